@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "nd/numtext.h"
+
+using nd::UString;
+
+struct FloatCase { double v; const char* text; };
+
+TEST(FloatToText, GeneralFormatTable) {
+    const FloatCase cases[] = {
+        {0, "0"}, {1, "1"}, {-1, "-1"}, {2.5, "2.5"}, {0.1, "0.1"}, {-0.25, "-0.25"},
+        {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"},
+        {123456789012345.0, "123456789012345"}, {1e14, "100000000000000"},
+        {1e15, "1E15"}, {1234567890123456.0, "1.23456789012346E15"}, {1e20, "1E20"},
+        {0.0001, "0.0001"}, {0.00001, "1E-5"}, {1.5e-7, "1.5E-7"}, {-2.5e-300, "-2.5E-300"},
+        {1.7976931348623157e308, "1.79769313486232E308"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nd::ToUtf8(nd::FloatToText(c.v)), c.text) << c.v;
+    EXPECT_EQ(nd::FloatToText(std::numeric_limits<double>::quiet_NaN()), u"NAN");
+    EXPECT_EQ(nd::FloatToText(-std::numeric_limits<double>::infinity()), u"-INF");
+}
+
+TEST(FloatToText, RoundTripKeepsFifteenDigits) {
+    for (double v : {0.1, 3.141592653589793, -123.456, 1e-10, 6.02214076e23, 1e300, 5e-324}) {
+        const auto back = nd::TextToFloat(nd::FloatToText(v));
+        ASSERT_TRUE(back.has_value()) << v;
+        EXPECT_NEAR(*back, v, std::fabs(v) * 1e-14) << v;
+        EXPECT_EQ(nd::FloatToText(*back), nd::FloatToText(v));
+    }
+}
+
+TEST(TextToNumber, Table) {
+    struct IntCase { const char16_t* s; std::optional<int32_t> v; };
+    const IntCase ints[] = {
+        {u"0", 0}, {u"12", 12}, {u"-5", -5}, {u"+7", 7}, {u"  42 ", 42},
+        {u"2147483647", 2147483647}, {u"-2147483648", int32_t(-2147483647 - 1)},
+        {u"2147483648", std::nullopt}, {u"12abc", std::nullopt}, {u"", std::nullopt},
+        {u"-", std::nullopt}, {u"+-1", std::nullopt}, {u"1.0", std::nullopt}, {u"１２", std::nullopt},
+    };
+    for (const auto& c : ints) EXPECT_EQ(nd::TextToInt(c.s), c.v) << nd::ToUtf8(c.s);
+
+    struct RealCase { const char16_t* s; std::optional<double> v; };
+    const RealCase reals[] = {
+        {u"2.5", 2.5}, {u"-0.5", -0.5}, {u".5", 0.5}, {u"5.", 5.0}, {u"1E20", 1e20}, {u"1.5E-7", 1.5e-7},
+        {u"2.500000E-001", 0.25}, {u"+3", 3.0}, {u" 7 ", 7.0}, {u"1e-400", 0.0},
+        {u"1,5", std::nullopt}, {u"abc", std::nullopt}, {u"", std::nullopt}, {u"1e999", std::nullopt},
+        {u"0x10", std::nullopt}, {u"-", std::nullopt}, {u"--1", std::nullopt},
+    };
+    for (const auto& c : reals) EXPECT_EQ(nd::TextToFloat(c.s), c.v) << nd::ToUtf8(c.s);
+}
+
+TEST(RoundHalfAway, Table) {
+    const std::pair<double, int32_t> cases[] = {
+        {0.5, 1}, {-0.5, -1}, {1.49, 1}, {-10.0, -10}, {-9.5, -10}, {2.5, 3}, {1e12, 2147483647}, {-1e12, -2147483647 - 1},
+    };
+    for (auto [v, r] : cases) EXPECT_EQ(nd::RoundHalfAway(v), r) << v;
+    EXPECT_EQ(nd::RoundHalfAway(std::nan("")), 0);
+}
+
+TEST(CrtFormat, FollowsWindowsRuntime) {
+    EXPECT_EQ(nd::CrtFormat(u"%E", 0.25), u"2.500000E-001");
+    EXPECT_EQ(nd::CrtFormat(u"%.7E", 2500000.5), u"2.5000005E+006");
+    EXPECT_EQ(nd::CrtFormat(u"%g", 1e-10), u"1e-010");
+    EXPECT_EQ(nd::CrtFormat(u"%12.3e|", 1234.5), u"  1.234e+003|");
+    EXPECT_EQ(nd::CrtFormat(u"%-12.3e|", 1234.5), u"1.234e+003  |");
+    EXPECT_EQ(nd::CrtFormat(u"%012.3e", -1234.5), u"-01.234e+003");
+    EXPECT_EQ(nd::CrtFormat(u"%i|%5d|%-5d|%05d", -7, 42, 42, -42), u"-7|   42|42   |-0042");
+    EXPECT_EQ(nd::CrtFormat(u"%ld %hd %I64d %lld", 70000, 70000, int64_t(1) << 40, -(int64_t(1) << 40)),
+              u"70000 4464 1099511627776 -1099511627776");
+    EXPECT_EQ(nd::CrtFormat(u"%x %X %04x %o %u", 255, 255, 10, 8, 4294967295u), u"ff FF 000a 10 4294967295");
+    EXPECT_EQ(nd::CrtFormat(u"%.2f %f", 3.14159, 1.0), u"3.14 1.000000");
+    EXPECT_EQ(nd::CrtFormat(u"[%s][%S][%c][%5s][%.2s]", u"宋体", "ab", u'X', u"ab", u"abcdef"),
+              u"[宋体][ab][X][   ab][ab]");
+    EXPECT_EQ(nd::CrtFormat(u"%*d|%.*f", 4, 7, 1, 2.25), u"   7|2.2");
+    EXPECT_EQ(nd::CrtFormat(u"100%%"), u"100%");
+    EXPECT_EQ(nd::CrtFormatA("%s=%S %E", "a", u"文", 0.5), "a=文 5.000000E-001");
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The whole check on a fresh Debian 12 machine: packages, configure, build, every test,
+# then the fuzz targets for a bounded time. Prints the time of each phase.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ND_BUILD_DIR:-$root/build/debug-asan}
+fuzzbuild=${ND_FUZZ_BUILD_DIR:-$root/build/fuzz}
+fuzz_seconds=${ND_FUZZ_SECONDS:-30}
+jobs=${ND_JOBS:-$(nproc)}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
+
+times=()
+phase_start=$(date +%s)
+end_phase() {
+  local now; now=$(date +%s)
+  times+=("$1: $((now - phase_start)) s")
+  echo "== $1 took $((now - phase_start)) s"
+  phase_start=$now
+}
+
+bash "$root/scripts/setup.sh"
+end_phase setup
+
+cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DND_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+end_phase build
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+end_phase tests
+
+cmake -G Ninja -S "$root" -B "$fuzzbuild" -DCMAKE_BUILD_TYPE=Debug -DND_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzzbuild" -j "$jobs" --target fuzzers
+fuzz_failed=0
+while IFS='|' read -r name corpus; do
+  [ -n "$name" ] || continue
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "fuzz: $name for ${fuzz_seconds}s"
+  if ! "$fuzzbuild/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$fuzzbuild/fuzz/$name-" -print_final_stats=0 "$work" >"$fuzzbuild/fuzz/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED"; tail -40 "$fuzzbuild/fuzz/$name.log"; fuzz_failed=1
+  fi
+  rm -rf "$work"
+done < "$fuzzbuild/fuzzers.txt"
+end_phase fuzz
+
+printf '%s\n' "${times[@]}"
+[ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed"; exit 1; }
