@@ -1,0 +1,54 @@
+// The XML encoding of the object archive: one element per node, one attribute per
+// value, every value kept as text; saved as UTF-16 with the root "XML_OBJ_STORE".
+#pragma once
+
+#include <string>
+
+#include "nd/CNdObjAr.h"
+#include "nd/xml.h"
+
+namespace nd {
+
+class CNdObjArBin;
+
+class CNdObjArXML : public CNdObjAr {
+public:
+    static constexpr const char16_t* kRootName = u"XML_OBJ_STORE";
+
+    CNdObjArXML();
+    ~CNdObjArXML() override;
+
+    using CNdObjAr::ReadString;
+
+    // Reading: a file that cannot be loaded or parsed raises ArchiveError.
+    bool Open(const UString& path, bool write) override;
+    // Storing: saves the document; a path that cannot be written raises ArchiveError.
+    bool Close() override;
+    bool IsStoring() override { return storing_; }
+    // Reading a child that does not exist answers false and makes an empty node
+    // current: reads give their defaults and the paired LeaveNode comes back.
+    bool EnterNode(UStringView name) override;
+    bool LeaveNode() override;
+    // A text with LF but no CR comes back with CR LF at each line break.
+    UString ReadString(UStringView key, UStringView def) override;
+    void WriteString(UStringView key, UStringView value) override;
+    bool HasNode(UStringView name) override;
+
+    // Reading from memory, for tests and fuzzing.
+    bool OpenBuffer(const void* data, size_t size, std::string* err = nullptr);
+    // Storing: the bytes Close would write.
+    std::string SaveToString() const { return doc_.SaveToString(); }
+
+    // Copies the whole tree into a storing archive, every value as text.
+    void CopyTreeTo(CNdObjAr& target);
+
+private:
+    xml::Document doc_;
+    xml::Element cur_;
+    UString path_;
+    bool storing_ = false;
+    bool open_ = false;
+    int phantom_ = 0;
+};
+
+}  // namespace nd
