@@ -1,6 +1,7 @@
 #include "nd/CNdObjArBin.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "nd/bytes.h"
 #include "nd/files.h"
@@ -39,6 +40,12 @@ struct CNdObjArBin::RNode {
     uint32_t entryCount;
 };
 
+// Children by name for nodes with many of them, built on the first look-up, so that
+// entering thousands of numbered children stays linear.
+struct CNdObjArBin::ChildIndex {
+    std::unordered_map<UString, uint32_t> first;  // name -> id of the first child of that name
+};
+
 struct CNdObjArBin::REntry {
     uint32_t keyOff;  // file offsets
     uint32_t keyLen;
@@ -56,6 +63,7 @@ void CNdObjArBin::Reset() {
     file_.clear();
     rnodes_.clear();
     rentries_.clear();
+    childIndex_.clear();
     rcur_ = 0;
     phantom_ = 0;
     lastFound_ = -1;
@@ -229,6 +237,21 @@ bool CNdObjArBin::Close() {
 std::vector<uint8_t> CNdObjArBin::BuildFile() {
     ByteWriter w;
     const uint32_t n = uint32_t(wnodes_.size());
+    auto valueBytes = [](const WValue& v) -> uint64_t {
+        return 2 * (v.key.size() + 1) + (v.type == kText ? 2 * (v.text.size() + 1) : (v.type == kInt ? 4 : 8));
+    };
+    {
+        // One allocation for the whole file.
+        uint64_t total = kHeader + 4 * (uint64_t(n) + 1);
+        for (const auto& node : wnodes_) {
+            uint64_t len = kBlockHeader + 4 * node->children.size() + 12 * node->values.size() +
+                           2 * (node->name.size() + 1);
+            for (const auto& v : node->values) len += valueBytes(v);
+            total += (len + 7) & ~uint64_t(7);
+        }
+        if (total > UINT32_MAX) throw ArchiveError("archive too large for its format: " + ToUtf8(path_));
+        w.data().reserve(size_t(total));
+    }
     w.Zeros(kHeader);
     w.U32(n);
     w.Zeros(4 * size_t(n));
@@ -241,10 +264,8 @@ std::vector<uint8_t> CNdObjArBin::BuildFile() {
         std::vector<std::pair<uint32_t, uint32_t>> offsets;
         offsets.reserve(v);
         for (const auto& val : node->values) {
-            const uint32_t keyOff = uint32_t(pos);
-            pos += 2 * (val.key.size() + 1);
-            offsets.emplace_back(keyOff, uint32_t(pos));
-            pos += val.type == kText ? 2 * (val.text.size() + 1) : (val.type == kInt ? 4 : 8);
+            offsets.emplace_back(uint32_t(pos), uint32_t(pos + 2 * (val.key.size() + 1)));
+            pos += valueBytes(val);
         }
         const uint64_t blen = (pos + 7) & ~uint64_t(7);
         w.U32(uint32_t(blen));
@@ -270,7 +291,6 @@ std::vector<uint8_t> CNdObjArBin::BuildFile() {
         // The values are no longer needed once their block is built.
         std::vector<WValue>().swap(node->values);
     }
-    if (w.size() > UINT32_MAX) throw ArchiveError("archive too large for its format: " + ToUtf8(path_));
     w.PatchU32(0, kMagic);
     w.PatchU32(4, uint32_t(w.size()));
     return w.take();
@@ -292,18 +312,41 @@ bool CNdObjArBin::EnterNode(UStringView name) {
         ++phantom_;
         return false;
     }
+    const uint32_t child = FindChild(name);
+    if (child == 0) {
+        ++phantom_;
+        return false;
+    }
+    rcur_ = child - 1;
+    lastFound_ = -1;
+    return true;
+}
+
+uint32_t CNdObjArBin::FindChild(UStringView name) {
     const RNode& r = rnodes_[rcur_];
-    for (uint32_t i = 0; i < r.childCount; ++i) {
-        const uint32_t child = LoadU32(file_.data() + r.childOff + 4 * i);
-        const RNode& c = rnodes_[child - 1];
-        if (c.nameLen == name.size() && std::memcmp(file_.data() + c.nameOff, name.data(), 2 * name.size()) == 0) {
-            rcur_ = child - 1;
-            lastFound_ = -1;
-            return true;
+    const uint8_t* f = file_.data();
+    if (r.childCount <= kIndexedChildren) {
+        for (uint32_t i = 0; i < r.childCount; ++i) {
+            const uint32_t child = LoadU32(f + r.childOff + 4 * i);
+            const RNode& c = rnodes_[child - 1];
+            if (c.nameLen == name.size() && std::memcmp(f + c.nameOff, name.data(), 2 * name.size()) == 0)
+                return child;
+        }
+        return 0;
+    }
+    auto& index = childIndex_[rcur_];
+    if (!index) {
+        index = std::make_unique<ChildIndex>();
+        for (uint32_t i = 0; i < r.childCount; ++i) {
+            const uint32_t child = LoadU32(f + r.childOff + 4 * i);
+            const RNode& c = rnodes_[child - 1];
+            UString childName(c.nameLen, u'\0');
+            std::memcpy(childName.data(), f + c.nameOff, 2 * size_t(c.nameLen));
+            index->first.emplace(std::move(childName), child);  // keeps the first of a name
         }
     }
-    ++phantom_;
-    return false;
+    const auto it = index->first.find(UString(name));
+    return it == index->first.end() ? 0 : it->second;
 }
 
 bool CNdObjArBin::LeaveNode() {
@@ -330,13 +373,7 @@ bool CNdObjArBin::HasNode(UStringView name) {
         return false;
     }
     if (!open_ || phantom_ > 0) return false;
-    const RNode& r = rnodes_[rcur_];
-    for (uint32_t i = 0; i < r.childCount; ++i) {
-        const RNode& c = rnodes_[LoadU32(file_.data() + r.childOff + 4 * i) - 1];
-        if (c.nameLen == name.size() && std::memcmp(file_.data() + c.nameOff, name.data(), 2 * name.size()) == 0)
-            return true;
-    }
-    return false;
+    return FindChild(name) != 0;
 }
 
 // Values are nearly always read in the order written: try the entry after the last

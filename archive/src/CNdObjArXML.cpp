@@ -12,17 +12,18 @@ bool CNdObjArXML::Open(const UString& path, bool write) {
     storing_ = write;
     phantom_ = 0;
     if (write) {
-        cur_ = doc_.Reset(kRootName);
+        SetCurrent(doc_.Reset(kRootName));
         open_ = true;
         return true;
     }
     std::string err;
+    childIndex_.clear();
     if (!doc_.Load(PathFromU(path), &err)) {
         open_ = false;
-        cur_ = {};
+        SetCurrent({});
         throw ArchiveError(err);
     }
-    cur_ = doc_.Root();
+    SetCurrent(doc_.Root());
     open_ = true;
     return true;
 }
@@ -30,8 +31,9 @@ bool CNdObjArXML::Open(const UString& path, bool write) {
 bool CNdObjArXML::OpenBuffer(const void* data, size_t size, std::string* err) {
     storing_ = false;
     phantom_ = 0;
+    childIndex_.clear();
     open_ = doc_.LoadBuffer(data, size, err);
-    cur_ = open_ ? doc_.Root() : xml::Element();
+    SetCurrent(open_ ? doc_.Root() : xml::Element());
     return open_;
 }
 
@@ -47,20 +49,41 @@ bool CNdObjArXML::Close() {
 
 bool CNdObjArXML::EnterNode(UStringView name) {
     if (storing_) {
-        cur_ = cur_.AppendChild(name);
+        SetCurrent(cur_.AppendChild(name));
         return bool(cur_);
     }
     if (phantom_ > 0 || !cur_) {
         ++phantom_;
         return false;
     }
-    const xml::Element child = cur_.FirstChild(name);
+    const xml::Element child = FindChild(name);
     if (!child) {
         ++phantom_;
         return false;
     }
-    cur_ = child;
+    SetCurrent(child);
     return true;
+}
+
+xml::Element CNdObjArXML::FindChild(UStringView name) {
+    const std::string n = ToUtf8(name);
+    const auto cached = childIndex_.find(cur_.Id());
+    if (cached != childIndex_.end()) {
+        const auto it = cached->second.find(n);
+        return it == cached->second.end() ? xml::Element() : it->second;
+    }
+    constexpr int kLinear = 16;
+    int seen = 0;
+    for (xml::Element c = cur_.FirstChild(); c; c = c.NextSibling()) {
+        if (n == c.NameUtf8()) return c;
+        if (++seen == kLinear && !storing_) {
+            auto& index = childIndex_[cur_.Id()];
+            for (xml::Element d = cur_.FirstChild(); d; d = d.NextSibling()) index.emplace(d.NameUtf8(), d);
+            const auto it = index.find(n);
+            return it == index.end() ? xml::Element() : it->second;
+        }
+    }
+    return {};
 }
 
 bool CNdObjArXML::LeaveNode() {
@@ -70,14 +93,20 @@ bool CNdObjArXML::LeaveNode() {
     }
     const xml::Element parent = cur_.Parent();
     if (!parent) return false;  // the root has no parent
-    cur_ = parent;
+    SetCurrent(parent);
     return true;
 }
 
 UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
     if (phantom_ > 0 || !cur_) return UString(def);
-    auto v = cur_.Attr(key);
-    UString s = v ? std::move(*v) : UString(def);
+    const xml::Attribute a = cur_.FindAttrUtf8(ToUtf8(key).c_str(), lastAttr_);
+    UString s;
+    if (a) {
+        lastAttr_ = a;
+        s = FromUtf8(a.ValueUtf8());
+    } else {
+        s = UString(def);
+    }
     if (s.find(u'\n') != UString::npos && s.find(u'\r') == UString::npos) s = ReplaceAll(s, u"\n", u"\r\n");
     return s;
 }
@@ -88,7 +117,8 @@ void CNdObjArXML::WriteString(UStringView key, UStringView value) {
 
 bool CNdObjArXML::HasNode(UStringView name) {
     if (phantom_ > 0 || !cur_) return false;
-    return bool(cur_.FirstChild(name));
+    if (storing_) return bool(cur_.FirstChild(name));
+    return bool(FindChild(name));
 }
 
 void CNdObjArXML::CopyTreeTo(CNdObjAr& target) {
@@ -98,9 +128,9 @@ void CNdObjArXML::CopyTreeTo(CNdObjAr& target) {
         const UString name = child.Name();
         target.EnterNode(name);
         const xml::Element saved = cur_;
-        cur_ = child;
+        SetCurrent(child);
         CopyTreeTo(target);
-        cur_ = saved;
+        SetCurrent(saved);
         target.LeaveNode();
     }
 }

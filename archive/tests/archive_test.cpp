@@ -190,6 +190,26 @@ TEST_P(ArchiveTest, NodesNavigateAndMissingChildrenGiveDefaults) {
     EXPECT_EQ(r->ReadInt(u"v", 0), 1);
 }
 
+TEST_P(ArchiveTest, ManyChildrenStillReachTheFirstOfEachName) {
+    auto r = RoundTrip([](CNdObjAr& a) {
+        for (int i = 0; i < 200; ++i) {
+            a.EnterNode(u"Item" + IntToText(i % 100));  // each name twice
+            a.WriteInt(u"v", i);
+            a.LeaveNode();
+        }
+    });
+    for (int i : {99, 0, 57, 57, 1}) {
+        ASSERT_TRUE(r->EnterNode(u"Item" + IntToText(i)));
+        EXPECT_EQ(r->ReadInt(u"v", -1), i);
+        r->LeaveNode();
+    }
+    EXPECT_TRUE(r->HasNode(u"Item42"));
+    EXPECT_FALSE(r->HasNode(u"Item100"));
+    EXPECT_FALSE(r->EnterNode(u"Item100"));
+    r->LeaveNode();
+    EXPECT_TRUE(r->EnterNode(u"Item3"));
+}
+
 TEST_P(ArchiveTest, ObjectsByClassName) {
     auto r = RoundTrip([](CNdObjAr& a) {
         CTestCircle c;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nd/CNdObjAr.h"
@@ -53,9 +54,12 @@ private:
     struct WNode;
     struct RNode;
     struct REntry;
+    struct ChildIndex;
+    static constexpr uint32_t kIndexedChildren = 16;
 
     bool Load(std::vector<uint8_t> file);
     int FindKey(UStringView key);
+    uint32_t FindChild(UStringView name);  // id of the first child of that name, 0 when none
     void Reset();
 
     bool storing_ = false;
@@ -72,6 +76,7 @@ private:
     std::vector<uint8_t> file_;
     std::vector<RNode> rnodes_;
     std::vector<REntry> rentries_;
+    std::unordered_map<uint32_t, std::unique_ptr<ChildIndex>> childIndex_;  // by node index
     uint32_t rcur_ = 0;  // index of the current node
     int lastFound_ = -1;
 };

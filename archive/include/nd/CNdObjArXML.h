@@ -2,7 +2,9 @@
 // value, every value kept as text; saved as UTF-16 with the root "XML_OBJ_STORE".
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "nd/CNdObjAr.h"
 #include "nd/xml.h"
@@ -43,8 +45,17 @@ public:
     void CopyTreeTo(CNdObjAr& target);
 
 private:
+    xml::Element FindChild(UStringView name);
+    void SetCurrent(xml::Element e) {
+        cur_ = e;
+        lastAttr_ = {};
+    }
+
     xml::Document doc_;
     xml::Element cur_;
+    xml::Attribute lastAttr_;  // the attribute read last in cur_
+    // Children by name for elements with many of them, built on first need.
+    std::unordered_map<const void*, std::unordered_map<std::string, xml::Element>> childIndex_;
     UString path_;
     bool storing_ = false;
     bool open_ = false;

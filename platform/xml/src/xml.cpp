@@ -59,6 +59,8 @@ bool WellFormedBeyondParser(const pugi::xml_document& doc, std::string* err) {
 
 UString Attribute::Name() const { return FromUtf8(pugi::xml_attribute(a_).name()); }
 UString Attribute::Value() const { return FromUtf8(pugi::xml_attribute(a_).value()); }
+const char* Attribute::NameUtf8() const { return pugi::xml_attribute(a_).name(); }
+const char* Attribute::ValueUtf8() const { return pugi::xml_attribute(a_).value(); }
 Attribute Attribute::Next() const { return Attribute(pugi::xml_attribute(a_).next_attribute().internal_object()); }
 
 UString Element::Name() const { return FromUtf8(N(n_).name()); }
@@ -94,6 +96,15 @@ void Element::SetAttrUtf8(const char* name, const char* value) {
 
 Attribute Element::FirstAttribute() const {
     return n_ ? Attribute(N(n_).first_attribute().internal_object()) : Attribute();
+}
+
+Attribute Element::FindAttrUtf8(const char* name, Attribute hint) const {
+    if (!n_) return {};
+    if (hint) {
+        const auto next = pugi::xml_attribute(hint.a_).next_attribute();
+        if (next && std::strcmp(next.name(), name) == 0) return Attribute(next.internal_object());
+    }
+    return Attribute(N(n_).attribute(name).internal_object());
 }
 
 Element Element::Parent() const {

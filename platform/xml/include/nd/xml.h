@@ -26,6 +26,8 @@ public:
     explicit operator bool() const { return a_ != nullptr; }
     UString Name() const;
     UString Value() const;
+    const char* NameUtf8() const;
+    const char* ValueUtf8() const;
     Attribute Next() const;
 
 private:
@@ -51,6 +53,11 @@ public:
     void SetAttr(UStringView name, UStringView value);
     void SetAttrUtf8(const char* name, const char* value);
     Attribute FirstAttribute() const;
+    // The attribute of that name; the one after `hint` is tried first, so reading
+    // attributes in document order costs one comparison each.
+    Attribute FindAttrUtf8(const char* name, Attribute hint = {}) const;
+    // Identity of the element, for caches keyed by element.
+    const void* Id() const { return n_; }
 
     Element Parent() const;
     Element FirstChild() const;                  // first element child

@@ -1,0 +1,133 @@
+// Reading and writing archives of about 10 MB, shaped like a large dictionary:
+// one node per variable with integers, reals and texts.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "nd/CNdObjArBin.h"
+#include "nd/CNdObjArXML.h"
+#include "nd/numtext.h"
+
+using namespace nd;
+
+namespace {
+
+constexpr int kVars = 40000;
+
+void WriteDictionary(CNdObjAr& a) {
+    a.EnterNode(u"Vars");
+    for (int i = 0; i < kVars; ++i) {
+        a.EnterNode(u"Var" + IntToText(i));
+        a.WriteInt(u"ID", i);
+        a.WriteString(u"Name", u"Boiler_Temperature_" + IntToText(i));
+        a.WriteString(u"Comment", u"锅炉温度测点 " + IntToText(i));
+        a.WriteInt(u"Kind", 3);
+        a.WriteFloat(u"Min", -100.5);
+        a.WriteFloat(u"Max", 1000.25 + i);
+        a.WriteInt(u"Group", i % 17);
+        a.WriteString(u"Unit", u"°C");
+        a.LeaveNode();
+    }
+    a.LeaveNode();
+}
+
+double ReadDictionary(CNdObjAr& a) {
+    double sum = 0;
+    a.EnterNode(u"Vars");
+    for (int i = 0; i < kVars; ++i) {
+        a.EnterNode(u"Var" + IntToText(i));
+        sum += a.ReadInt(u"ID", 0);
+        sum += double(a.ReadString(u"Name", u"").size());
+        sum += double(a.ReadString(u"Comment", u"").size());
+        sum += a.ReadInt(u"Kind", 0);
+        sum += a.ReadFloat(u"Min", 0);
+        sum += a.ReadFloat(u"Max", 0);
+        sum += a.ReadInt(u"Group", 0);
+        sum += double(a.ReadString(u"Unit", u"").size());
+        a.LeaveNode();
+    }
+    a.LeaveNode();
+    return sum;
+}
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))).string();
+}
+
+void BM_BinaryWrite(benchmark::State& state) {
+    const std::string path = TempPath("nd_bench_bin");
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CNdObjArBin a;
+        a.Open(FromUtf8(path), true);
+        WriteDictionary(a);
+        a.Close();
+        bytes = std::filesystem::file_size(path);
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    std::filesystem::remove(path);
+}
+
+void BM_BinaryRead(benchmark::State& state) {
+    const std::string path = TempPath("nd_bench_bin_r");
+    {
+        CNdObjArBin a;
+        a.Open(FromUtf8(path), true);
+        WriteDictionary(a);
+        a.Close();
+    }
+    const size_t bytes = std::filesystem::file_size(path);
+    for (auto _ : state) {
+        CNdObjArBin a;
+        a.Open(FromUtf8(path), false);
+        benchmark::DoNotOptimize(ReadDictionary(a));
+        a.Close();
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    std::filesystem::remove(path);
+}
+
+void BM_XmlWrite(benchmark::State& state) {
+    const std::string path = TempPath("nd_bench_xml");
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CNdObjArXML a;
+        a.Open(FromUtf8(path), true);
+        WriteDictionary(a);
+        a.Close();
+        bytes = std::filesystem::file_size(path);
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    std::filesystem::remove(path);
+}
+
+void BM_XmlRead(benchmark::State& state) {
+    const std::string path = TempPath("nd_bench_xml_r");
+    {
+        CNdObjArXML a;
+        a.Open(FromUtf8(path), true);
+        WriteDictionary(a);
+        a.Close();
+    }
+    const size_t bytes = std::filesystem::file_size(path);
+    for (auto _ : state) {
+        CNdObjArXML a;
+        a.Open(FromUtf8(path), false);
+        benchmark::DoNotOptimize(ReadDictionary(a));
+        a.Close();
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlRead)->Unit(benchmark::kMillisecond);
