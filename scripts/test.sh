@@ -28,8 +28,14 @@ cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DND_SANITIZE=ON 
 cmake --build "$build" -j "$jobs"
 end_phase build
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+ctest_log=$(mktemp)
+ctest_rc=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 2>&1 | tee "$ctest_log" || ctest_rc=$?
+[ "${PIPESTATUS[0]}" -eq 0 ] || ctest_rc=1
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1)
+rm -f "$ctest_log"
 end_phase tests
+[ "$ctest_rc" -eq 0 ] || { echo "tests failed"; exit 1; }
 
 cmake -G Ninja -S "$root" -B "$fuzzbuild" -DCMAKE_BUILD_TYPE=Debug -DND_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -50,3 +56,7 @@ end_phase fuzz
 
 printf '%s\n' "${times[@]}"
 [ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed"; exit 1; }
+# The plain closing line: how many test cases passed and failed.
+if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+  echo "ctest: $(( BASH_REMATCH[2] - BASH_REMATCH[1] )) passed, ${BASH_REMATCH[1]} failed"
+fi

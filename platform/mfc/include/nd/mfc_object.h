@@ -39,6 +39,7 @@ public:
     bool IsKindOf(const CRuntimeClass* cls) const;
 
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* StaticClass() { return &classCObject; }
 
 protected:
     CObject() = default;
@@ -49,9 +50,10 @@ protected:
 #define RUNTIME_CLASS(name) (&name::class##name)
 
 // In the class body.
-#define ND_DECLARE_DYNAMIC(name)                          \
-public:                                                   \
-    static const CRuntimeClass class##name;               \
+#define ND_DECLARE_DYNAMIC(name)                                        \
+public:                                                                 \
+    static const CRuntimeClass class##name;                             \
+    static const CRuntimeClass* StaticClass() { return &class##name; }  \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define ND_DECLARE_DYNCREATE(name) \
