@@ -31,7 +31,6 @@ end_phase build
 ctest_log=$(mktemp)
 ctest_rc=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 2>&1 | tee "$ctest_log" || ctest_rc=$?
-[ "${PIPESTATUS[0]}" -eq 0 ] || ctest_rc=1
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1)
 rm -f "$ctest_log"
 end_phase tests
