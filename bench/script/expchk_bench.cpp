@@ -31,11 +31,11 @@ std::u16string Script2000Lines() {
     std::u16string s = u"long i, k[10]; float f = 1.5; string t = \"start\";\r\n";
     const char16_t* lines[] = {
         u"if (TAG_1 > 10 && TAG_4 == 0) { TAG_2 = TAG_2 + Abs(TAG_6 - f) * 2; } // keep\r\n",
-        u"else TAG_5 = StrLeft(TAG_3, 4) + \"-\" + StrFromInt(TAG_2, 10);\r\n",
+        u"else TAG_3 = StrLeft(TAG_7, 4) + \"-\" + StrFromInt(TAG_2, 10);\r\n",
         u"while (i < 10) { k[i] = i * TAG_9 % 7; i = i + 1; }\r\n",
         u"/* block */ n.AlarmHH = Max(TAG_1, TAG_2, TAG_5 + 1) / 3;\r\n",
     };
-    for (int i = 1; i < 2000; ++i) s += lines[i % 4];
+    for (int i = 0; i < 1999; ++i) s += lines[i % 4];
     return s;
 }
 
@@ -43,8 +43,13 @@ void BM_Script2000Lines(benchmark::State& state) {
     TExpChk chk(&W().dict, &W().funcs);
     const std::u16string text = Script2000Lines();
     for (auto _ : state) {
-        const int code = chk.Check(text);
-        if (code != 0) state.SkipWithError("script rejected");
+        int32_t start = 0, end = 0;
+        const int code = chk.Check(text, start, end);
+        if (code != 0) {
+            const std::string msg = "script rejected: " + std::to_string(code) + " at " + std::to_string(start);
+            state.SkipWithError(msg.c_str());
+            break;
+        }
         benchmark::DoNotOptimize(code);
     }
     state.SetLabel("2000 lines");

@@ -13,6 +13,10 @@ namespace {
 // literals and identifiers stop at 131.
 constexpr size_t kMaxTokenText = 132;
 
+// Parentheses, element accesses and calls nested deeper than this are refused, so that
+// a pathological text cannot exhaust the stack of the editor.
+constexpr int kMaxNesting = 256;
+
 struct Keyword {
     const char16_t* name;
     ExpTokenKind kind;
@@ -145,9 +149,14 @@ UString ExpChkErrorText(int code, UStringView name) {
 
 TExpChk::TExpChk(const ScriptDictionary* dict, const TRuntimeFuncMgr* funcs) : dict_(dict), funcs_(funcs) {}
 
+TExpChk::NestingGuard::NestingGuard(TExpChk& c) : chk(c) {
+    if (++chk.nesting_ > kMaxNesting) chk.Fail(213);
+}
+
 void TExpChk::Reset(UStringView text) {
     BeginTokens(text);
     sectionEndErr_ = false;
+    nesting_ = 0;
     ifCount_ = parenDepth_ = braceDepth_ = exprType_ = 0;
 }
 
@@ -577,6 +586,8 @@ void TExpChk::Primary(bool shortForm) {
         if (err_) return;
         if (IsOp(u')')) return Fail(203);
         if (tok_.kind == etkEnd || IsOtherOperatorThanParen()) return Fail(213);
+        const NestingGuard guard(*this);
+        if (err_) return;
         if (shortForm) Additive(true);
         else Logical();
         if (err_) return;
@@ -645,6 +656,8 @@ void TExpChk::Primary(bool shortForm) {
 
 void TExpChk::ElementAccess() {
     const int32_t elemType = tok_.type;
+    const NestingGuard guard(*this);
+    if (err_) return;
     Next();
     if (err_) return;
     if (!IsOp(u'[')) return Fail(239);
@@ -658,6 +671,8 @@ void TExpChk::ElementAccess() {
 }
 
 void TExpChk::CallCheck() {
+    const NestingGuard guard(*this);
+    if (err_) return;
     const TFunPropItem& f = funcs_->Item(tok_.index);
     const int n = std::clamp<int>(f.ParamCount, 0, kMaxFuncParams);
     Next();
@@ -732,6 +747,12 @@ void TExpChk::FreeArgList() {
             Next();
         }
     }
+}
+
+void TExpChk::ForgetText() {
+    text_ = {};
+    pos_ = resume_ = 0;
+    tok_.text = {};
 }
 
 void TExpChk::BeginTokens(UStringView text) {

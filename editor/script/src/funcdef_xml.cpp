@@ -22,7 +22,8 @@ std::string FuncDefXmlBytes() {
         fun.SetAttr(u"Name", f.name);
         fun.SetAttrUtf8("Ret", f.ret);
         fun.SetAttr(u"Cnt", IntToText(f.paramCount));
-        for (int p = 0; p < f.paramCount; ++p) fun.SetAttrUtf8(("P" + std::to_string(p + 1)).c_str(), f.params[p]);
+        static const char* const kParamKeys[] = {"P1", "P2", "P3", "P4", "P5", "P6"};
+        for (int p = 0; p < f.paramCount; ++p) fun.SetAttrUtf8(kParamKeys[p], f.params[p]);
     }
     return doc.SaveToString();
 }

@@ -14,6 +14,7 @@ constexpr int32_t kPrefixLen = 5;
 
 int CheckWrapped(TExpChk& chk, const UString& built, bool prefixed, int32_t& start, int32_t& end) {
     const int code = chk.Check(built, start, end);
+    chk.ForgetText();  // built dies here
     if (code && prefixed) {
         if (start != 0) start -= kPrefixLen;
         if (end != 0) end -= kPrefixLen;
@@ -58,8 +59,7 @@ void TExpChk::CollectVarNames(TExpChk& chk, UStringView text, std::vector<VAR_Na
         if (std::none_of(list.begin(), list.end(), [&](const VAR_NameType& v) { return v.Name == name; }))
             list.push_back({chk.dict_->KindAt(t.index), std::move(name)});
     }
-    // The walk leaves nothing for a later reader of the error state.
-    chk.BeginTokens({});
+    chk.BeginTokens({});  // nothing of the walk is left for a later reader
 }
 
 TExpChk& GlobalExpChk() {

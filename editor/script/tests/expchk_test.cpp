@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(ExpChk, CheckTable, ::testing::ValuesIn(std::vector<Che
     {"x = Max((1);", 215, 12, 12, ""},
     {"x = Max(" + [] { std::string s; for (int i = 0; i < 17; ++i) s += "1,"; return s; }() + "1);", 215, 40, 41, ""},
     {"x = -\"a\";", 216, 7, 8, ""},
+    // nesting deep enough to exhaust the stack is refused
+    {"x = " + Rep('(', 300) + "1" + Rep(')', 300) + ";", 213, 261, 262, ""},
+    {"x = " + [] { std::string s; for (int i = 0; i < 300; ++i) s += "Abs("; return s; }() + "1" + Rep(')', 300) + ";",
+     213, 1028, 1031, ""},
     {"s = \"" + Rep('q', 132) + "\";", 217, 5, 137, ""},
     {"x = Abs (1);", 218, 4, 7, "Abs"},
     {"x = " + Rep('q', 131) + ";", 218, 4, 135, Rep('q', 131)},

@@ -79,7 +79,10 @@ public:
     int CheckDeclarations(UStringView text);
 
     // Token walk over a text without resetting the locals; errors do not stop it.
+    // Token texts point into the text, which must outlive the walk.
     void BeginTokens(UStringView text);
+    // Drops the reference to the last text; the error code and name stay.
+    void ForgetText();
     const ExpToken& NextToken();
     const ExpToken& Token() const { return tok_; }
 
@@ -125,6 +128,12 @@ private:
     void CallCheck();
     void FreeArgList();
 
+    struct NestingGuard {
+        explicit NestingGuard(TExpChk& c);
+        ~NestingGuard() { --chk.nesting_; }
+        TExpChk& chk;
+    };
+
     const ScriptDictionary* dict_;
     const TRuntimeFuncMgr* funcs_;
     bool disabled_ = false;
@@ -140,6 +149,7 @@ private:
     int32_t parenDepth_ = 0;
     int32_t braceDepth_ = 0;
     int32_t exprType_ = 0;
+    int nesting_ = 0;
     LocalList scalars_;
     LocalList arrays_;
 };
