@@ -38,6 +38,8 @@ void TVarUsageMsg::TakeLocation(const TCompileMsg& m) {
     Slot = m.Slot;
 }
 
+void TVarUsageMsg::Post() const { PostVarUsage(*this); }
+
 UString CompileLevelName(int32_t level) { return Row(kLevelNames, level); }
 UString CompileLevelTag(int32_t level) { return Row(kLevelTags, level); }
 UString CompileCategoryName(int32_t category) { return Row(kCategoryNames, category); }

@@ -230,9 +230,16 @@ TEST_F(UsageFixture, FreeFunctionsPostToTheOpenProjectsManager) {
     TVarUsageMsg u;
     u.Var = 0;
     PostVarUsage(u);
+    u.Post();
+    GlobalExpChk().SetDictionary(&dict_);
+    PostScriptVarUsage(u"a = 1;", u);
+    GlobalExpChk().SetDictionary(nullptr);
     SetCurrentCompileMgr(nullptr);
+    u.Post();
     EXPECT_EQ(mgr_.Messages().size(), 1u);
-    EXPECT_EQ(mgr_.Usages().size(), 1u);
+    ASSERT_EQ(mgr_.Usages().size(), 3u);
+    EXPECT_EQ(mgr_.Usages()[2].Var, dict_.IndexOfName(u"a"));
+    EXPECT_EQ(dict_.RefCount(0), 2);
 }
 
 }  // namespace

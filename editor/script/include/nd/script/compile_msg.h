@@ -46,6 +46,8 @@ struct TVarUsageMsg {
     uint16_t Slot = 0;
     // Takes Owner, Detail, Ref, Sub and Slot from a message.
     void TakeLocation(const TCompileMsg& m);
+    // Records this use with the open project's compile manager (PostVarUsage).
+    void Post() const;
 };
 
 // Level and category names and the level's tag; "" outside their ranges.
@@ -82,9 +84,13 @@ public:
 class CompileOutput {
 public:
     virtual ~CompileOutput() = default;
+    // Appends a line to the output pane with its message attached.
     virtual void AppendLine(const UString& line, const TCompileMsg* msg) = 0;
+    // Shows a text in the compile dialog's information label and repaints it.
     virtual void ShowInfo(const UString& text) = 0;
+    // Empties the output pane and the variable-reference tree.
     virtual void Clear() = 0;
+    // Moves the pane's caret to its last line and processes pending window messages.
     virtual void KeepAlive() = 0;
 };
 

@@ -51,6 +51,9 @@ private:
     std::vector<TFunPropItem> items_;
 };
 
+// What the editor shows before it ends when the catalogue cannot be loaded.
+inline constexpr const char16_t* kFuncCatalogueInitError = u"系统函数初始化错误!";
+
 // The catalogue file of an installation folder.
 std::string CatalogueFilePath(const std::string& appDir);
 
