@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@
 extern char** environ;
 
 namespace nd::testing {
+
+// ND_BIN_DIR and ND_SOURCE_DIR from the environment, else the build's own folders.
+inline std::string BinDir() {
+    const char* v = std::getenv("ND_BIN_DIR");
+    return v && *v ? v : ND_DEFAULT_BIN_DIR;
+}
+inline std::string SourceDir() {
+    const char* v = std::getenv("ND_SOURCE_DIR");
+    return v && *v ? v : ND_DEFAULT_SOURCE_DIR;
+}
 
 class Child {
 public:

@@ -13,11 +13,6 @@ namespace {
 
 using nd::testing::Child;
 
-std::string Env(const char* k) {
-    const char* v = std::getenv(k);
-    return v ? v : "";
-}
-
 std::string ReadFile(const std::string& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -59,7 +54,7 @@ protected:
         }
         const Peer& p = GetParam();
         std::vector<std::string> argv;
-        if (p.python) argv = {"/usr/bin/python3", Env("ND_SOURCE_DIR") + "/drivers/host/tests/modbus_slave.py", dir_ + "/slave", p.mode};
+        if (p.python) argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py", dir_ + "/slave", p.mode};
         else argv = {"./nd_modbus_rtu_slave", dir_ + "/slave"};
         ASSERT_TRUE(slave_.Start(argv));
         auto ready = slave_.ReadLine(20000);
@@ -82,7 +77,7 @@ protected:
                            << " timeout=" << timeout << " params=1,5,32," << order << " device=" << dir_ << "/host\n"
                            << "device COM9 PLC devid=1 params=1\n" << items;
         Child host;
-        EXPECT_TRUE(host.Start({Env("ND_BIN_DIR") + "/NdDrvHost", "-v", cfg}, dir_ + "/err", dir_ + "/out"));
+        EXPECT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", "-v", cfg}, dir_ + "/err", dir_ + "/out"));
         rc_ = host.Wait();
         err_ = ReadFile(dir_ + "/err");
         return ReadFile(dir_ + "/out");
