@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
                                 : !std::strcmp(kind, "di") ? map->tab_input_bits[i]
                                 : !std::strcmp(kind, "hr") ? map->tab_registers[i]
                                                            : map->tab_input_registers[i];
-                        out += (out.empty() ? "" : " ") + std::to_string(v);
+                        if (!out.empty()) out += ' ';
+                        out += std::to_string(v);
                     }
                     std::printf("%s\n", out.c_str());
                     std::fflush(stdout);
