@@ -16,14 +16,6 @@ namespace {
 
 using namespace nd::drv;
 
-PortSettings Settings(bool merge, int gap, int block) {
-    PortSettings s;
-    s.merge = merge;
-    s.gap = merge ? gap + 1 : 1;
-    s.block = block;
-    return s;
-}
-
 // One planner call at the head of 10,000 queued reads spread over the register space, so
 // that the walk visits every node.
 void BM_PlanTenThousandNodes(benchmark::State& state) {
@@ -32,7 +24,7 @@ void BM_PlanTenThousandNodes(benchmark::State& state) {
     std::uniform_int_distribution<uint32_t> addr(1, 65000);
     for (int i = 0; i < 10000; ++i) list.Add({1, 4, addr(rng), ND_INT16}, testing::FakeDevice(1));
     const SerialProtocol& proto = modbus::RtuProtocol();
-    const PlanRules rules = proto.rules(Settings(true, 5, 32));
+    const PlanRules rules = proto.rules(MakeSettings(true, 5, 32));
     Batch b;
     for (auto _ : state) {
         Plan(FirstWaiting(list.head()), false, rules, proto.plan, b);
@@ -47,7 +39,7 @@ BENCHMARK(BM_PlanTenThousandNodes)->Unit(benchmark::kMicrosecond);
 void BM_ContiguousRegisters(benchmark::State& state) {
     const int block = int(state.range(0));
     const SerialProtocol& proto = modbus::RtuProtocol();
-    const PlanRules rules = proto.rules(Settings(false, 0, block));
+    const PlanRules rules = proto.rules(MakeSettings(false, 0, block));
     int requests = 0;
     for (auto _ : state) {
         testing::NodeList list;

@@ -90,13 +90,18 @@ void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag
     if (NdMessageFn f = g_message.load(std::memory_order_acquire)) f(port.line.hostContext, text, tag, level);
 }
 
+PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order) {
+    PortSettings s;
+    s.merge = merge;
+    s.gap = merge ? int64_t(std::max(0, gap)) + 1 : 1;
+    s.block = block;
+    s.order = order;
+    return s;
+}
+
 NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params) {
     if (ParamCount(params) != size_t(proto.paramCount)) return nullptr;
-    PortSettings s;
-    s.merge = ParamInt(params[0]) != 0;
-    int64_t gap = std::max(0, ParamInt(params[1]));
-    s.gap = s.merge ? gap + 1 : 1;
-    s.block = ParamInt(params[2]);
+    PortSettings s = MakeSettings(ParamInt(params[0]) != 0, ParamInt(params[1]), ParamInt(params[2]));
     if (proto.hasByteOrder) {
         auto order = ParseByteOrder(params[3]);
         if (!order) return nullptr;

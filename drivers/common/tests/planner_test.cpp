@@ -13,14 +13,6 @@ namespace {
 using testing::NodeList;
 using testing::NodeSpec;
 
-PortSettings Settings(bool merge, int gap, int block) {
-    PortSettings s;
-    s.merge = merge;
-    s.gap = merge ? gap + 1 : 1;
-    s.block = block;
-    return s;
-}
-
 struct PlanCase {
     const char* name;
     bool ascii;
@@ -104,7 +96,7 @@ TEST_P(Planner, BuildsTheBatch) {
     NdItemNode* head = FirstWaiting(list.head());
     ASSERT_NE(head, nullptr);
     Batch b;
-    Plan(head, c.write, proto.rules(Settings(c.merge, c.gap, c.block)), proto.plan, b);
+    Plan(head, c.write, proto.rules(MakeSettings(c.merge, c.gap, c.block)), proto.plan, b);
     std::vector<size_t> got;
     for (size_t i = 0; i < b.count; ++i) got.push_back(list.IndexOf(b.nodes[i]));
     EXPECT_EQ(got, c.batch);

@@ -29,6 +29,10 @@ struct PortSettings {
     ByteOrder order = ByteOrder::B1234;
 };
 
+// The settings of NdAddPort's texts: the gap is stored as given + 1 with merging on and
+// as 1 with merging off, so that with merging off only neighbouring addresses join.
+PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order = ByteOrder::B1234);
+
 // What a request expects of its answer; filled by the protocol's builder.
 struct Request {
     uint8_t station = 0;
