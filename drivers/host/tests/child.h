@@ -24,6 +24,13 @@ inline std::string BinDir() {
     const char* v = std::getenv("ND_BIN_DIR");
     return v && *v ? v : ND_DEFAULT_BIN_DIR;
 }
+// The folder of the running test program (the tests folder, where the test peers are).
+inline std::string TestDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string p(buf, n > 0 ? size_t(n) : 0);
+    return p.substr(0, p.rfind('/'));
+}
 inline std::string SourceDir() {
     const char* v = std::getenv("ND_SOURCE_DIR");
     return v && *v ? v : ND_DEFAULT_SOURCE_DIR;

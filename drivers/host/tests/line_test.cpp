@@ -306,3 +306,72 @@ TEST(LineOpen, OneAndAHalfStopBitsOpenAsTwoWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two ports of one library served by two threads at once while the callbacks are handed
+// over again and again: every read must finish with its own port's values.
+TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
+    nd::DynLib lib;
+    std::string err;
+    ASSERT_TRUE(lib.OpenDriver(nd::testing::BinDir() + "/Drivers", u"RtuBus", err)) << err;
+    NdDriverFuncs f {};
+    ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
+    struct Side {
+        int master = -1, slave = -1;
+        NdPortHandle port = nullptr;
+        NdDeviceHandle dev = nullptr;
+        std::unique_ptr<ScriptedDevice> device;
+        NdVarDesc desc {};
+        NdItemNode node {};
+        int ok = 0;
+    } sides[2];
+    for (int i = 0; i < 2; ++i) {
+        Side& s = sides[i];
+        char name[128];
+        ASSERT_EQ(openpty(&s.master, &s.slave, name, nullptr, nullptr), 0);
+        setenv(("ND_COM" + std::to_string(22 + i)).c_str(), name, 1);
+        const char16_t* pp[] = {u"1", u"5", u"32", u"1234", nullptr};
+        s.port = f.addPort(u"COM", pp);
+        const char16_t* dp[] = {u"1", nullptr};
+        s.dev = f.addDevice(s.port, u"PLC", dp);
+        NdSerialPortParams p {&s, uint16_t(22 + i), 0, 9600, 8, 0, 0, 1, 500, 0};
+        ASSERT_EQ(f.openPort(s.port, &p), 1);
+        const uint8_t value = uint8_t(10 + i);
+        s.device = std::make_unique<ScriptedDevice>(s.master, false, [value](const Bytes&) {
+            return std::vector<ScriptedDevice::Chunk> {{Rtu({0x01, 0x03, 0x02, 0x00, value})}};
+        });
+        s.desc.devId = 1;
+        s.desc.area = 4;
+        s.desc.address = 1;
+        s.desc.dataType = ND_INT16;
+        s.desc.device = s.dev;
+        s.node.desc = &s.desc;
+    }
+    std::atomic<bool> go {false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            Side& s = sides[i];
+            for (int k = 0; k < 20; ++k) {
+                s.node.status = 0;
+                s.node.value.bits = 0;
+                if (f.process(s.port, &s.node, nullptr) == ND_READOK && s.node.value.bits == uint64_t(10 + i)) ++s.ok;
+            }
+        });
+    go = true;
+    NdHostHelper h {OnTrace, OnMessage};
+    for (int k = 0; k < 200; ++k) f.getHelper(k % 2 ? &h : nullptr);
+    for (auto& t : threads) t.join();
+    for (Side& s : sides) {
+        EXPECT_EQ(s.ok, 20);
+        s.device.reset();
+        f.deleteDevice(s.dev);
+        f.deletePort(s.port);
+        close(s.master);
+        close(s.slave);
+    }
+}
+
+}  // namespace

@@ -55,7 +55,7 @@ protected:
         const Peer& p = GetParam();
         std::vector<std::string> argv;
         if (p.python) argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py", dir_ + "/slave", p.mode};
-        else argv = {"./nd_modbus_rtu_slave", dir_ + "/slave"};
+        else argv = {nd::testing::TestDir() + "/nd_modbus_rtu_slave", dir_ + "/slave"};
         ASSERT_TRUE(slave_.Start(argv));
         auto ready = slave_.ReadLine(20000);
         ASSERT_TRUE(ready && *ready == "ready");
@@ -147,7 +147,49 @@ TEST_P(PeerTest, AddressOutsideTheMapGivesTheExceptionWithoutRetry) {
     EXPECT_EQ(Count(err_, " Tx:"), 1) << err_;
 }
 
+TEST_P(PeerTest, NodesTheProtocolCannotCarryFailAloneWithoutStallingThePort) {
+    const std::string out = Run("write PLC area=6 addr=1 type=INT32 value=5\n"  // FC 6 carries 16 bits
+                                "write PLC area=2 addr=1 type=BIT value=1\n"    // inputs are not writable
+                                "read PLC area=4 addr=1 type=FLOAT64\n"
+                                "read PLC area=4 addr=2 type=STRING\n"
+                                "read PLC area=4 addr=3 type=INT16\n");
+    EXPECT_EQ(rc_, 1) << out << err_;
+    for (const char* line : {"write PLC 6:1 INT32 WRITEFAIL", "write PLC 2:1 BIT WRITEFAIL", "read PLC 4:1 FLOAT64 READFAIL",
+                             "read PLC 4:2 STRING READFAIL", "read PLC 4:3 INT16 READOK 0"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(Count(err_, " Tx:"), 1) << err_;  // only the INT16 read reached the line
+    EXPECT_EQ(Get("hr 0 1"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Slaves, PeerTest, ::testing::ValuesIn(kPeers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Configurations the host or the driver must refuse before anything reaches a line.
+TEST(HostConfig, RefusedStationsAndDriverNames) {
+    char tmpl[] = "/tmp/nd-host-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Case {
+        const char* config;
+        const char* error;
+    } cases[] = {
+        {"driver RtuBus\nport P com=9 params=1,5,32,3412\ndevice P D params=256\n", "refused device D"},
+        {"driver RtuBus\nport P com=9 params=1,5,32,3412\ndevice P D params=0\n", "refused device D"},
+        {"driver RtuBus\nport P com=9 params=1,5,32,3412\ndevice P D params=x1\n", "refused device D"},
+        {"driver RtuBus\nport P com=9 params=1,5,32,1243\n", "refused port P"},
+        {"driver RtuBus\nport P com=9 params=1,5,32\n", "refused port P"},
+        {"driver ../Drivers/RtuBus\n", "not a plain name"},
+        {"driver /usr/lib/x86_64-linux-gnu/libc.so.6\n", "not a plain name"},
+        {"driver NoSuchBus\n", "not found"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir + "/cfg") << c.config;
+        Child host;
+        ASSERT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", dir + "/cfg"}, dir + "/err", dir + "/out"));
+        EXPECT_EQ(host.Wait(), 2) << c.config;
+        EXPECT_NE(ReadFile(dir + "/err").find(c.error), std::string::npos) << c.config << ReadFile(dir + "/err");
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
 
 }  // namespace
