@@ -30,11 +30,6 @@ void CopyName(char16_t* dst, const char16_t* src) {
     dst[n] = 0;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void SetAll(Batch& b, uint16_t status) {
     for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
 }
@@ -50,7 +45,8 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
         Message(p, u"send fail!", proto.txTag, proto.sendFailLevel);
         return AttemptResult::Failed;
     }
-    const int64_t deadline = NowMs() + p.line.timeOut;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p.line.timeOut);
     uint8_t chunk[kReadChunk];
     for (;;) {
         long n = p.serial.ReadAvailable(chunk, sizeof chunk);
@@ -66,11 +62,13 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
             }
             continue;  // read again at once: more may be waiting
         }
-        int64_t left = deadline - NowMs();
-        if (left <= 0) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
             if (proto.timeoutLevel) Message(p, u"Receive timeout.", proto.rxTag, proto.timeoutLevel);
             return AttemptResult::Failed;
         }
+        // Round the rest up so that the wait never ends before the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         p.serial.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
     }
 }
