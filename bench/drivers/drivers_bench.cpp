@@ -73,7 +73,7 @@ void BM_RtuTransaction(benchmark::State& state) {
     NdPortHandle port = AddPort(modbus::RtuProtocol(), u"COM30", pp);
     const char16_t* dp[] = {u"1", nullptr};
     NdDeviceHandle dev = AddDevice(port, u"PLC", dp);
-    NdSerialPortParams p {nullptr, 30, 0, 115200, 8, 0, 0, 0, 1000, 0};
+    NdSerialPortParams p{nullptr, 30, 0, 115200, 8, 0, 0, 0, 1000, 0};
     if (!OpenPort(port, &p)) {
         state.SkipWithError("open");
         return;
@@ -83,12 +83,12 @@ void BM_RtuTransaction(benchmark::State& state) {
     uint16_t crc = modbus::Crc16(answer.data(), answer.size());
     answer.push_back(uint8_t(crc));
     answer.push_back(uint8_t(crc >> 8));
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread device([&] {
         uint8_t buf[64];
         size_t have = 0;
         while (!stop) {
-            pollfd pf {master, POLLIN, 0};
+            pollfd pf{master, POLLIN, 0};
             if (poll(&pf, 1, 10) <= 0) continue;
             ssize_t n = read(master, buf + have, sizeof buf - have);
             if (n <= 0) continue;

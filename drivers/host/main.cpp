@@ -34,10 +34,10 @@ struct TypeName {
     const char* name;
     uint16_t code;
 };
-const TypeName kTypes[] = {{"BIT", ND_BIT},         {"INT8", ND_INT8},       {"INT16", ND_INT16},
-                           {"INT32", ND_INT32},     {"UINT8", ND_UINT8},     {"UINT16", ND_UINT16},
-                           {"UINT32", ND_UINT32},   {"FLOAT32", ND_FLOAT32}, {"FLOAT64", ND_FLOAT64},
-                           {"BCD16", ND_BCD16},     {"BCD32", ND_BCD32},     {"STRING", ND_STRING}};
+const TypeName kTypes[] = {{"BIT", ND_BIT},       {"INT8", ND_INT8},       {"INT16", ND_INT16},
+                           {"INT32", ND_INT32},   {"UINT8", ND_UINT8},     {"UINT16", ND_UINT16},
+                           {"UINT32", ND_UINT32}, {"FLOAT32", ND_FLOAT32}, {"FLOAT64", ND_FLOAT64},
+                           {"BCD16", ND_BCD16},   {"BCD32", ND_BCD32},     {"STRING", ND_STRING}};
 
 const char* TypeText(uint16_t t) {
     for (const TypeName& n : kTypes)
@@ -47,11 +47,16 @@ const char* TypeText(uint16_t t) {
 
 const char* StatusText(uint16_t s) {
     switch (s) {
-    case ND_READOK: return "READOK";
-    case ND_READFAIL: return "READFAIL";
-    case ND_WRITEOK: return "WRITEOK";
-    case ND_WRITEFAIL: return "WRITEFAIL";
-    default: return "UNFINISHED";
+        case ND_READOK:
+            return "READOK";
+        case ND_READFAIL:
+            return "READFAIL";
+        case ND_WRITEOK:
+            return "WRITEOK";
+        case ND_WRITEFAIL:
+            return "WRITEFAIL";
+        default:
+            return "UNFINISHED";
     }
 }
 
@@ -70,8 +75,8 @@ int32_t OnTrace(void* ctx, const uint8_t* bytes, int32_t n, const char16_t* tag,
 int32_t OnMessage(void* ctx, const char16_t* text, const char16_t* tag, int32_t level) {
     if (!g_verbose) return 1;
     std::lock_guard lock(g_out);
-    std::fprintf(stderr, "%s %s [%d] %s\n", static_cast<const char*>(ctx), nd::ToUtf8(tag ? tag : u"").c_str(),
-                 level, nd::ToUtf8(text ? text : u"").c_str());
+    std::fprintf(stderr, "%s %s [%d] %s\n", static_cast<const char*>(ctx), nd::ToUtf8(tag ? tag : u"").c_str(), level,
+                 nd::ToUtf8(text ? text : u"").c_str());
     return 1;
 }
 
@@ -80,13 +85,13 @@ struct Device;
 struct Port {
     std::string name;
     std::vector<nd::UString> params;
-    NdSerialPortParams line {};
+    NdSerialPortParams line{};
     NdPortHandle handle = nullptr;
     bool open = false;
     std::vector<Device*> devices;
     NdItemNode* reads = nullptr;  // first node of each list
     NdItemNode* writes = nullptr;
-    std::atomic<size_t> pending {0};
+    std::atomic<size_t> pending{0};
 };
 
 struct Device {
@@ -100,8 +105,8 @@ struct Device {
 struct Item {
     std::string text;  // how the node is printed
     bool write = false;
-    NdVarDesc desc {};
-    NdItemNode node {};
+    NdVarDesc desc{};
+    NdItemNode node{};
 };
 
 std::map<std::string, std::string> Keys(std::istringstream& in) {
@@ -109,8 +114,10 @@ std::map<std::string, std::string> Keys(std::istringstream& in) {
     std::string w;
     while (in >> w) {
         auto eq = w.find('=');
-        if (eq == std::string::npos) k[w] = "1";
-        else k[w.substr(0, eq)] = w.substr(eq + 1);
+        if (eq == std::string::npos)
+            k[w] = "1";
+        else
+            k[w.substr(0, eq)] = w.substr(eq + 1);
     }
     return k;
 }
@@ -173,10 +180,17 @@ bool ParseValue(uint16_t type, const std::string& s, NdItemValue& out) {
     if (!v) return false;
     out.bits = uint64_t(*v);
     switch (NdDataTypeRegisters(type)) {
-    case 0: out.bits &= type == ND_BIT ? 1u : 0xFFu; break;
-    case 1: out.bits &= 0xFFFFu; break;
-    case 2: out.bits &= 0xFFFFFFFFu; break;
-    default: break;
+        case 0:
+            out.bits &= type == ND_BIT ? 1u : 0xFFu;
+            break;
+        case 1:
+            out.bits &= 0xFFFFu;
+            break;
+        case 2:
+            out.bits &= 0xFFFFFFFFu;
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -185,22 +199,31 @@ std::string ValueText(const NdItemNode& n) {
     uint64_t v = n.value.bits;
     char buf[64];
     switch (n.desc->dataType) {
-    case ND_INT8: std::snprintf(buf, sizeof buf, "%d", int(int8_t(v))); break;
-    case ND_INT16: std::snprintf(buf, sizeof buf, "%d", int(int16_t(v))); break;
-    case ND_INT32: std::snprintf(buf, sizeof buf, "%d", int32_t(v)); break;
-    case ND_FLOAT32: {
-        uint32_t b = uint32_t(v);
-        float f;
-        std::memcpy(&f, &b, 4);
-        return nd::ToUtf8(nd::FloatToText(f));
-    }
-    case ND_FLOAT64: {
-        double d;
-        std::memcpy(&d, &v, 8);
-        return nd::ToUtf8(nd::FloatToText(d));
-    }
-    case ND_STRING: return n.value.text ? nd::ToUtf8(n.value.text) : "";
-    default: std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v)); break;
+        case ND_INT8:
+            std::snprintf(buf, sizeof buf, "%d", int(int8_t(v)));
+            break;
+        case ND_INT16:
+            std::snprintf(buf, sizeof buf, "%d", int(int16_t(v)));
+            break;
+        case ND_INT32:
+            std::snprintf(buf, sizeof buf, "%d", int32_t(v));
+            break;
+        case ND_FLOAT32: {
+            uint32_t b = uint32_t(v);
+            float f;
+            std::memcpy(&f, &b, 4);
+            return nd::ToUtf8(nd::FloatToText(f));
+        }
+        case ND_FLOAT64: {
+            double d;
+            std::memcpy(&d, &v, 8);
+            return nd::ToUtf8(nd::FloatToText(d));
+        }
+        case ND_STRING:
+            return n.value.text ? nd::ToUtf8(n.value.text) : "";
+        default:
+            std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v));
+            break;
     }
     return buf;
 }
@@ -217,8 +240,10 @@ void Append(NdItemNode*& first, NdItemNode* n) {
 }
 
 void Unlink(NdItemNode*& first, NdItemNode* n) {
-    if (n->prev) n->prev->next = n->next;
-    else first = n->next;
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        first = n->next;
     if (n->next) n->next->prev = n->prev;
     n->prev = n->next = nullptr;
 }
@@ -227,13 +252,13 @@ bool Final(uint16_t s) { return s == ND_READOK || s == ND_READFAIL || s == ND_WR
 
 struct Host {
     nd::DynLib lib;
-    NdDriverFuncs f {};
+    NdDriverFuncs f{};
     std::vector<std::unique_ptr<Port>> ports;
     std::vector<std::unique_ptr<Device>> devices;
     std::vector<std::unique_ptr<Item>> items;
     std::unordered_map<const NdItemNode*, Item*> byNode;
-    std::atomic<bool> stop {false};
-    std::atomic<int> failures {0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
 
     Port* FindPort(const std::string& n) {
         for (auto& p : ports)
@@ -319,8 +344,10 @@ int Load(Host& h, const std::string& path) {
                 !ToInt(k, "failtimes", fail, false) || !ToInt(k, "timeout", timeout, false) ||
                 !ToInt(k, "comdelay", delay, false) || com < 1 || com > 255)
                 return Fail(lineNo, "bad port setting");
-            p->line = {p->name.data(), uint16_t(com), 0, uint32_t(baud), uint16_t(data), uint16_t(stop),
-                       uint16_t(parity), int16_t(fail), uint32_t(timeout), uint32_t(delay)};
+            p->line = {p->name.data(),   uint16_t(com),  0,
+                       uint32_t(baud),   uint16_t(data), uint16_t(stop),
+                       uint16_t(parity), int16_t(fail),  uint32_t(timeout),
+                       uint32_t(delay)};
             if (k.count("device")) setenv(("ND_COM" + std::to_string(com)).c_str(), k["device"].c_str(), 1);
             p->params = ParamList(k["params"]);
             auto pp = ParamPointers(p->params);
@@ -352,8 +379,8 @@ int Load(Host& h, const std::string& path) {
             auto k = Keys(ls);
             int64_t area = 0, addr = 0, grouped = 0;
             uint16_t type = 0;
-            if (!ToInt(k, "area", area, true) || !ToInt(k, "addr", addr, true) || !ToInt(k, "grouped", grouped, false) ||
-                !ParseType(k["type"], type))
+            if (!ToInt(k, "area", area, true) || !ToInt(k, "addr", addr, true) ||
+                !ToInt(k, "grouped", grouped, false) || !ParseType(k["type"], type))
                 return Fail(lineNo, "bad " + cmd + " item");
             it->write = cmd == "write";
             it->desc.devId = d->devId;
@@ -362,11 +389,15 @@ int Load(Host& h, const std::string& path) {
             it->desc.dataType = type;
             it->desc.device = d->handle;
             it->desc.enabled = 1;
-            it->desc.kind = type == ND_BIT ? 1 : type == ND_STRING ? 4 : (type == ND_FLOAT32 || type == ND_FLOAT64) ? 3 : 2;
+            it->desc.kind = type == ND_BIT                               ? 1
+                            : type == ND_STRING                          ? 4
+                            : (type == ND_FLOAT32 || type == ND_FLOAT64) ? 3
+                                                                         : 2;
             it->node.desc = &it->desc;
             it->node.grouped = grouped ? 1 : 0;
             if (it->write && !ParseValue(type, k["value"], it->node.value)) return Fail(lineNo, "bad value");
-            it->text = cmd + " " + d->name + " " + std::to_string(area) + ":" + std::to_string(addr) + " " + TypeText(type);
+            it->text =
+                cmd + " " + d->name + " " + std::to_string(area) + ":" + std::to_string(addr) + " " + TypeText(type);
             Append(it->write ? d->port->writes : d->port->reads, &it->node);
             ++d->port->pending;
             h.byNode[&it->node] = it.get();
@@ -386,9 +417,12 @@ int main(int argc, char** argv) {
     std::string config;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-v") g_verbose = true;
-        else if (a == "--timeout" && i + 1 < argc) timeoutMs = std::atoi(argv[++i]);
-        else config = a;
+        if (a == "-v")
+            g_verbose = true;
+        else if (a == "--timeout" && i + 1 < argc)
+            timeoutMs = std::atoi(argv[++i]);
+        else
+            config = a;
     }
     if (config.empty()) {
         std::fprintf(stderr, "usage: NdDrvHost [-v] [--timeout ms] config\n");
@@ -408,7 +442,7 @@ int main(int argc, char** argv) {
                         break;
                     }
         }
-        NdHostHelper helper {OnTrace, OnMessage};
+        NdHostHelper helper{OnTrace, OnMessage};
         h.f.getHelper(&helper);
         std::latch gate(1);
         std::vector<std::thread> threads;

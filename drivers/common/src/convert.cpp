@@ -23,11 +23,16 @@ std::optional<ByteOrder> ParseByteOrder(const char16_t* text) {
     auto v = ParamIntStrict(text);
     if (!v) return std::nullopt;
     switch (*v) {
-    case 1234: return ByteOrder::B1234;
-    case 2143: return ByteOrder::B2143;
-    case 3412: return ByteOrder::B3412;
-    case 4321: return ByteOrder::B4321;
-    default: return std::nullopt;
+        case 1234:
+            return ByteOrder::B1234;
+        case 2143:
+            return ByteOrder::B2143;
+        case 3412:
+            return ByteOrder::B3412;
+        case 4321:
+            return ByteOrder::B4321;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -53,10 +58,14 @@ const uint8_t* Positions(ByteOrder order) {
     static const uint8_t k3412[4] = {2, 3, 0, 1};  // V3 V4 V1 V2
     static const uint8_t k4321[4] = {3, 2, 1, 0};  // V4 V3 V2 V1
     switch (order) {
-    case ByteOrder::B2143: return k2143;
-    case ByteOrder::B3412: return k3412;
-    case ByteOrder::B4321: return k4321;
-    default: return k1234;
+        case ByteOrder::B2143:
+            return k2143;
+        case ByteOrder::B3412:
+            return k3412;
+        case ByteOrder::B4321:
+            return k4321;
+        default:
+            return k1234;
     }
 }
 }  // namespace

@@ -14,8 +14,8 @@ namespace nd::drv {
 namespace {
 
 // Written by NdGetHelper on the UI thread while port threads may already run.
-std::atomic<NdTraceFn> g_trace {nullptr};
-std::atomic<NdMessageFn> g_message {nullptr};
+std::atomic<NdTraceFn> g_trace{nullptr};
+std::atomic<NdMessageFn> g_message{nullptr};
 
 size_t ParamCount(const char16_t* const* params) {
     size_t n = 0;

@@ -26,11 +26,16 @@ namespace {
 
 bool RegisterType(uint16_t t) {
     switch (t) {
-    case ND_INT16: case ND_UINT16: case ND_INT32: case ND_UINT32:
-    case ND_FLOAT32: case ND_BCD16: case ND_BCD32:
-        return true;
-    default:
-        return false;
+        case ND_INT16:
+        case ND_UINT16:
+        case ND_INT32:
+        case ND_UINT32:
+        case ND_FLOAT32:
+        case ND_BCD16:
+        case ND_BCD32:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -40,9 +45,12 @@ bool SingleRegisterType(uint16_t t) { return t == ND_INT16 || t == ND_UINT16 || 
 std::optional<uint32_t> RegisterBits(const NdItemNode* n) {
     uint64_t v = n->value.bits;
     switch (n->desc->dataType) {
-    case ND_BCD16: return EncodeBcd(int16_t(uint16_t(v)), 4);
-    case ND_BCD32: return EncodeBcd(int32_t(uint32_t(v)), 8);
-    default: return uint32_t(v);
+        case ND_BCD16:
+            return EncodeBcd(int16_t(uint16_t(v)), 4);
+        case ND_BCD32:
+            return EncodeBcd(int32_t(uint32_t(v)), 8);
+        default:
+            return uint32_t(v);
     }
 }
 
@@ -55,7 +63,7 @@ bool Servable(const NdItemNode* node, bool write) {
     if ((write ? WriteFunction(area) : ReadFunction(area)) == 0) return false;
     const uint16_t t = d->dataType;
     const uint32_t addr = d->address & 0xFFFFu;
-    if (addr == 0) return false;  // addresses count from 1
+    if (addr == 0) return false;                                                // addresses count from 1
     if (IsBitArea(area)) return t != ND_STRING && NdDataTypeRegisters(t) >= 0;  // a string value is a pointer
     if (!RegisterType(t)) return false;
     if (addr + uint32_t(NdDataTypeRegisters(t)) - 1 > 0x10000u) return false;
@@ -73,65 +81,70 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
     req.address = start;
     req.quantity = uint16_t(qty);
     req.dataBytes = 0;
-    auto put16 = [](uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); };
+    auto put16 = [](uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+    };
     out[0] = fc;
     put16(out + 1, start);
     switch (fc) {
-    case 1: case 2:
-        if (qty > kMaxReadBits || cap < 5) return 0;
-        put16(out + 3, qty);
-        req.dataBytes = (qty + 7) / 8;
-        return 5;
-    case 3: case 4:
-        if (qty > kMaxReadRegisters || cap < 5) return 0;
-        put16(out + 3, qty);
-        req.dataBytes = 2 * qty;
-        return 5;
-    case 5:
-        if (b.count != 1 || cap < 5) return 0;
-        req.quantity = b.nodes[0]->value.bits ? 0xFF00 : 0x0000;
-        put16(out + 3, req.quantity);
-        return 5;
-    case 6: {
-        if (b.count != 1 || cap < 5 || !SingleRegisterType(b.nodes[0]->desc->dataType)) return 0;
-        auto v = RegisterBits(b.nodes[0]);
-        if (!v) return 0;
-        Put16(order, uint16_t(*v), out + 3);
-        req.quantity = uint16_t(out[3] << 8 | out[4]);
-        return 5;
-    }
-    case 15: {
-        const size_t bytes = (qty + 7) / 8;
-        if (qty > kMaxWriteBits || cap < 6 + bytes) return 0;
-        put16(out + 3, qty);
-        out[5] = uint8_t(bytes);
-        std::memset(out + 6, 0, bytes);
-        for (size_t i = 0; i < b.count; ++i) {
-            uint32_t bit = NodeAddress(b.nodes[i]) - b.first;
-            if (b.nodes[i]->value.bits) out[6 + bit / 8] |= uint8_t(1u << (bit % 8));
+        case 1:
+        case 2:
+            if (qty > kMaxReadBits || cap < 5) return 0;
+            put16(out + 3, qty);
+            req.dataBytes = (qty + 7) / 8;
+            return 5;
+        case 3:
+        case 4:
+            if (qty > kMaxReadRegisters || cap < 5) return 0;
+            put16(out + 3, qty);
+            req.dataBytes = 2 * qty;
+            return 5;
+        case 5:
+            if (b.count != 1 || cap < 5) return 0;
+            req.quantity = b.nodes[0]->value.bits ? 0xFF00 : 0x0000;
+            put16(out + 3, req.quantity);
+            return 5;
+        case 6: {
+            if (b.count != 1 || cap < 5 || !SingleRegisterType(b.nodes[0]->desc->dataType)) return 0;
+            auto v = RegisterBits(b.nodes[0]);
+            if (!v) return 0;
+            Put16(order, uint16_t(*v), out + 3);
+            req.quantity = uint16_t(out[3] << 8 | out[4]);
+            return 5;
         }
-        return 6 + bytes;
-    }
-    case 16: {
-        const size_t bytes = 2 * qty;
-        if (qty > kMaxWriteRegisters || cap < 6 + bytes) return 0;
-        put16(out + 3, qty);
-        out[5] = uint8_t(bytes);
-        std::memset(out + 6, 0, bytes);
-        for (size_t i = 0; i < b.count; ++i) {
-            const NdItemNode* n = b.nodes[i];
-            uint8_t* at = out + 6 + 2 * (NodeAddress(n) - b.first);
-            auto v = RegisterBits(n);
-            if (!v || !RegisterType(n->desc->dataType)) return 0;
-            if (NdDataTypeRegisters(n->desc->dataType) == 1)
-                Put16(order, uint16_t(*v), at);
-            else
-                Put32(order, *v, at);
+        case 15: {
+            const size_t bytes = (qty + 7) / 8;
+            if (qty > kMaxWriteBits || cap < 6 + bytes) return 0;
+            put16(out + 3, qty);
+            out[5] = uint8_t(bytes);
+            std::memset(out + 6, 0, bytes);
+            for (size_t i = 0; i < b.count; ++i) {
+                uint32_t bit = NodeAddress(b.nodes[i]) - b.first;
+                if (b.nodes[i]->value.bits) out[6 + bit / 8] |= uint8_t(1u << (bit % 8));
+            }
+            return 6 + bytes;
         }
-        return 6 + bytes;
-    }
-    default:
-        return 0;
+        case 16: {
+            const size_t bytes = 2 * qty;
+            if (qty > kMaxWriteRegisters || cap < 6 + bytes) return 0;
+            put16(out + 3, qty);
+            out[5] = uint8_t(bytes);
+            std::memset(out + 6, 0, bytes);
+            for (size_t i = 0; i < b.count; ++i) {
+                const NdItemNode* n = b.nodes[i];
+                uint8_t* at = out + 6 + 2 * (NodeAddress(n) - b.first);
+                auto v = RegisterBits(n);
+                if (!v || !RegisterType(n->desc->dataType)) return 0;
+                if (NdDataTypeRegisters(n->desc->dataType) == 1)
+                    Put16(order, uint16_t(*v), at);
+                else
+                    Put32(order, *v, at);
+            }
+            return 6 + bytes;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -146,15 +159,30 @@ void UnpackData(Batch& b, const uint8_t* data, ByteOrder order) {
         } else {
             const uint8_t* at = data + 2 * off;
             switch (n->desc->dataType) {
-            case ND_INT16: case ND_UINT16: value = Get16(order, at); break;
-            case ND_INT32: case ND_UINT32: case ND_FLOAT32: value = Get32(order, at); break;
-            case ND_BCD16:
-                if (auto v = DecodeBcd(Get16(order, at), 4)) value = *v; else status = ND_READFAIL;
-                break;
-            case ND_BCD32:
-                if (auto v = DecodeBcd(Get32(order, at), 8)) value = *v; else status = ND_READFAIL;
-                break;
-            default: status = ND_READFAIL; break;
+                case ND_INT16:
+                case ND_UINT16:
+                    value = Get16(order, at);
+                    break;
+                case ND_INT32:
+                case ND_UINT32:
+                case ND_FLOAT32:
+                    value = Get32(order, at);
+                    break;
+                case ND_BCD16:
+                    if (auto v = DecodeBcd(Get16(order, at), 4))
+                        value = *v;
+                    else
+                        status = ND_READFAIL;
+                    break;
+                case ND_BCD32:
+                    if (auto v = DecodeBcd(Get32(order, at), 8))
+                        value = *v;
+                    else
+                        status = ND_READFAIL;
+                    break;
+                default:
+                    status = ND_READFAIL;
+                    break;
             }
         }
         if (status == ND_READOK) n->value.bits = value;
@@ -265,7 +293,8 @@ Scan AsciiScan(RxState& rx, const Request& req, uint8_t* scratch, size_t cap, An
     while (start > 0 && rx.buf[start - 1] != ':') --start;
     if (start == 0) {
         // No colon at all: nothing of a frame has come yet.
-        if (!cr) rx.len = 0;
+        if (!cr)
+            rx.len = 0;
         else {
             std::memmove(rx.buf, cr + 1, rx.len - end - 1);
             rx.len -= end + 1;
@@ -367,16 +396,28 @@ void Unpack(const void* ctx, Batch& b, const Request&, const Answer& a, const Po
 }
 
 SerialProtocol MakeProtocol(const Framing& f, PlanRules (*rules)(const PortSettings&)) {
-    return SerialProtocol {f.txTag, f.rxTag, f.sendFailLevel, f.timeoutLevel, 4, true, StationValid, rules,
-                           PlanProtocol {IsBitArea, Servable}, &f, Build, ScanFn, Check, Unpack};
+    return SerialProtocol{f.txTag,
+                          f.rxTag,
+                          f.sendFailLevel,
+                          f.timeoutLevel,
+                          4,
+                          true,
+                          StationValid,
+                          rules,
+                          PlanProtocol{IsBitArea, Servable},
+                          &f,
+                          Build,
+                          ScanFn,
+                          Check,
+                          Unpack};
 }
 
 }  // namespace
 
-const Framing kRtuFraming {u"RtuBus Tx", u"RtuBus Rx", ND_MSG_ERROR, ND_MSG_DEBUG, 1, 2, 5,
-                           StationHeader, RtuFinish, RtuScan};
-const Framing kAsciiFraming {u"AsciiBus Tx", u"AsciiBus Rx", ND_MSG_DEBUG, 0, 1, 1, 4,
-                             StationHeader, AsciiFinish, AsciiScan};
+const Framing kRtuFraming{u"RtuBus Tx",  u"RtuBus Rx", ND_MSG_ERROR, ND_MSG_DEBUG, 1, 2, 5,
+                          StationHeader, RtuFinish,    RtuScan};
+const Framing kAsciiFraming{u"AsciiBus Tx", u"AsciiBus Rx", ND_MSG_DEBUG, 0, 1, 1, 4,
+                            StationHeader,  AsciiFinish,    AsciiScan};
 
 const SerialProtocol& RtuProtocol() {
     static const SerialProtocol p = MakeProtocol(kRtuFraming, RtuRules);

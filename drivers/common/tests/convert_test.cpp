@@ -48,8 +48,9 @@ TEST(Bcd, EncodesDecodesAndRefusesWhatIsNotBcd) {
         int digits;
         std::optional<uint32_t> raw;
     } enc[] = {
-        {0, 4, 0x0000}, {1234, 4, 0x1234}, {9999, 4, 0x9999}, {12345, 4, 0x2345},
-        {12345678, 8, 0x12345678}, {99999999, 8, 0x99999999}, {-1, 4, std::nullopt}, {-5, 8, std::nullopt},
+        {0, 4, 0x0000},        {1234, 4, 0x1234},         {9999, 4, 0x9999},
+        {12345, 4, 0x2345},    {12345678, 8, 0x12345678}, {99999999, 8, 0x99999999},
+        {-1, 4, std::nullopt}, {-5, 8, std::nullopt},
     };
     for (const Case& c : enc) EXPECT_EQ(EncodeBcd(c.value, c.digits), c.raw) << c.value;
     struct Dec {
@@ -57,7 +58,7 @@ TEST(Bcd, EncodesDecodesAndRefusesWhatIsNotBcd) {
         int digits;
         std::optional<uint32_t> value;
     } dec[] = {
-        {0x1234, 4, 1234}, {0x9999, 4, 9999}, {0x12345678, 8, 12345678},
+        {0x1234, 4, 1234},         {0x9999, 4, 9999},         {0x12345678, 8, 12345678},
         {0x12A4, 4, std::nullopt}, {0xF000, 4, std::nullopt}, {0x1234567F, 8, std::nullopt},
     };
     for (const Dec& d : dec) EXPECT_EQ(DecodeBcd(d.raw, d.digits), d.value) << std::hex << d.raw;

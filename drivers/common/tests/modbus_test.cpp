@@ -19,7 +19,10 @@ using testing::NodeSpec;
 std::vector<uint8_t> Hex(const std::string& s) {
     std::vector<uint8_t> v;
     for (size_t i = 0; i + 1 < s.size();) {
-        if (s[i] == ' ') { ++i; continue; }
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
         v.push_back(uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
         i += 2;
     }
@@ -99,7 +102,10 @@ const GoldenCase kGolden[] = {
     {"input_register_9", u"17", false, {Reg(3, 9)}, "11 04 00 08 00 01 B2 98"},
     {"write_coil_173_on", u"17", true, {Bit(1, 173, 1)}, "11 05 00 AC FF 00 4E 8B"},
     {"write_register_2", u"17", true, {Reg(6, 2, 3)}, "11 06 00 01 00 03 9A 9B"},
-    {"write_registers_2_3", u"17", true, {Reg(4, 2, 0x000A, true), Reg(4, 3, 0x0102, true)},
+    {"write_registers_2_3",
+     u"17",
+     true,
+     {Reg(4, 2, 0x000A, true), Reg(4, 3, 0x0102, true)},
      "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"},
     {"write_coils_20_10", u"17", true, Coils(20, 0x01CD, 10), "11 0F 00 13 00 0A 02 CD 01 BF 0B"},
 };
@@ -151,23 +157,35 @@ TEST(Golden, AsciiReadOfTenHoldingRegisters) {
 struct TypeCase {
     uint16_t type;
     const char16_t* order;
-    uint64_t value;   // device form in the node
-    const char* wire; // the register bytes
+    uint64_t value;    // device form in the node
+    const char* wire;  // the register bytes
 };
 
 const TypeCase kTypes[] = {
-    {ND_INT16, u"1234", 0xFF38, "FF 38"},          {ND_INT16, u"2143", 0xFF38, "38 FF"},
-    {ND_INT16, u"3412", 0xFF38, "FF 38"},          {ND_INT16, u"4321", 0xFF38, "38 FF"},
-    {ND_UINT16, u"1234", 0xBEEF, "BE EF"},         {ND_UINT16, u"4321", 0xBEEF, "EF BE"},
-    {ND_INT32, u"1234", 0x11223344, "11 22 33 44"}, {ND_INT32, u"2143", 0x11223344, "22 11 44 33"},
-    {ND_INT32, u"3412", 0x11223344, "33 44 11 22"}, {ND_INT32, u"4321", 0x11223344, "44 33 22 11"},
-    {ND_UINT32, u"3412", 0xDEADBEEF, "BE EF DE AD"}, {ND_UINT32, u"2143", 0xDEADBEEF, "AD DE EF BE"},
-    {ND_FLOAT32, u"1234", 0x3FC00000, "3F C0 00 00"}, {ND_FLOAT32, u"2143", 0x3FC00000, "C0 3F 00 00"},
-    {ND_FLOAT32, u"3412", 0x3FC00000, "00 00 3F C0"}, {ND_FLOAT32, u"4321", 0x3FC00000, "00 00 C0 3F"},
-    {ND_BCD16, u"1234", 1234, "12 34"},            {ND_BCD16, u"2143", 1234, "34 12"},
-    {ND_BCD16, u"3412", 9876, "98 76"},            {ND_BCD16, u"4321", 9876, "76 98"},
-    {ND_BCD32, u"1234", 12345678, "12 34 56 78"},  {ND_BCD32, u"2143", 12345678, "34 12 78 56"},
-    {ND_BCD32, u"3412", 12345678, "56 78 12 34"},  {ND_BCD32, u"4321", 12345678, "78 56 34 12"},
+    {ND_INT16, u"1234", 0xFF38, "FF 38"},
+    {ND_INT16, u"2143", 0xFF38, "38 FF"},
+    {ND_INT16, u"3412", 0xFF38, "FF 38"},
+    {ND_INT16, u"4321", 0xFF38, "38 FF"},
+    {ND_UINT16, u"1234", 0xBEEF, "BE EF"},
+    {ND_UINT16, u"4321", 0xBEEF, "EF BE"},
+    {ND_INT32, u"1234", 0x11223344, "11 22 33 44"},
+    {ND_INT32, u"2143", 0x11223344, "22 11 44 33"},
+    {ND_INT32, u"3412", 0x11223344, "33 44 11 22"},
+    {ND_INT32, u"4321", 0x11223344, "44 33 22 11"},
+    {ND_UINT32, u"3412", 0xDEADBEEF, "BE EF DE AD"},
+    {ND_UINT32, u"2143", 0xDEADBEEF, "AD DE EF BE"},
+    {ND_FLOAT32, u"1234", 0x3FC00000, "3F C0 00 00"},
+    {ND_FLOAT32, u"2143", 0x3FC00000, "C0 3F 00 00"},
+    {ND_FLOAT32, u"3412", 0x3FC00000, "00 00 3F C0"},
+    {ND_FLOAT32, u"4321", 0x3FC00000, "00 00 C0 3F"},
+    {ND_BCD16, u"1234", 1234, "12 34"},
+    {ND_BCD16, u"2143", 1234, "34 12"},
+    {ND_BCD16, u"3412", 9876, "98 76"},
+    {ND_BCD16, u"4321", 9876, "76 98"},
+    {ND_BCD32, u"1234", 12345678, "12 34 56 78"},
+    {ND_BCD32, u"2143", 12345678, "34 12 78 56"},
+    {ND_BCD32, u"3412", 12345678, "56 78 12 34"},
+    {ND_BCD32, u"4321", 12345678, "78 56 34 12"},
 };
 
 class Types : public ::testing::TestWithParam<TypeCase> {};
@@ -224,16 +242,16 @@ TEST(Servable, WhatModbusCanCarry) {
         uint64_t value;
         bool read, write;
     } cases[] = {
-        {4, 1, ND_INT16, 0, true, true},          {4, 1, ND_FLOAT32, 0, true, true},
-        {4, 1, ND_FLOAT64, 0, false, false},      {4, 1, ND_STRING, 0, false, false},
-        {4, 1, ND_INT8, 0, false, false},         {4, 1, ND_BIT, 0, false, false},
-        {6, 1, ND_INT32, 0, true, false},         {6, 1, ND_BCD16, 5, true, true},
-        {6, 1, ND_BCD16, 0xFFFF, true, false},    {4, 1, ND_BCD32, 0xFFFFFFFF, true, false},
-        {2, 1, ND_BIT, 0, true, false},           {3, 1, ND_INT16, 0, true, false},
-        {1, 1, ND_BIT, 0, true, true},            {5, 1, ND_BIT, 1, true, true},
-        {1, 1, ND_STRING, 0, false, false},       {7, 1, ND_INT16, 0, false, false},
-        {0, 1, ND_INT16, 0, false, false},        {4, 0, ND_INT16, 0, false, false},
-        {4, 65536, ND_INT32, 0, false, false},    {4, 65535, ND_INT32, 0, true, true},
+        {4, 1, ND_INT16, 0, true, true},       {4, 1, ND_FLOAT32, 0, true, true},
+        {4, 1, ND_FLOAT64, 0, false, false},   {4, 1, ND_STRING, 0, false, false},
+        {4, 1, ND_INT8, 0, false, false},      {4, 1, ND_BIT, 0, false, false},
+        {6, 1, ND_INT32, 0, true, false},      {6, 1, ND_BCD16, 5, true, true},
+        {6, 1, ND_BCD16, 0xFFFF, true, false}, {4, 1, ND_BCD32, 0xFFFFFFFF, true, false},
+        {2, 1, ND_BIT, 0, true, false},        {3, 1, ND_INT16, 0, true, false},
+        {1, 1, ND_BIT, 0, true, true},         {5, 1, ND_BIT, 1, true, true},
+        {1, 1, ND_STRING, 0, false, false},    {7, 1, ND_INT16, 0, false, false},
+        {0, 1, ND_INT16, 0, false, false},     {4, 0, ND_INT16, 0, false, false},
+        {4, 65536, ND_INT32, 0, false, false}, {4, 65535, ND_INT32, 0, true, true},
         {4, 1, 4096, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -283,8 +301,8 @@ TEST(AddDevice, StationOutsideOneTo247IsRefused) {
     struct Case {
         const char16_t* text;
         int station;  // -1: refused
-    } cases[] = {{u"1", 1}, {u"247", 247}, {u" 12 ", 12}, {u"0", -1}, {u"248", -1},
-                 {u"256", -1}, {u"257", -1}, {u"-1", -1}, {u"abc", -1}, {u"", -1}, {u"1a", -1}};
+    } cases[] = {{u"1", 1},    {u"247", 247}, {u" 12 ", 12}, {u"0", -1}, {u"248", -1}, {u"256", -1},
+                 {u"257", -1}, {u"-1", -1},   {u"abc", -1},  {u"", -1},  {u"1a", -1}};
     for (const Case& c : cases) {
         DevicePtr d = MakeDevice(port.get(), c.text);
         EXPECT_EQ(d ? int(d->station) : -1, c.station) << nd::ToUtf8(c.text);
@@ -303,13 +321,13 @@ TEST(Process, NodesThatCannotBeServedFailAtOnceAlone) {
     EXPECT_EQ(Process(port.get(), nullptr, nullptr), 0);
     EXPECT_EQ(Process(nullptr, nullptr, nullptr), 0);
     NodeList reads;
-    reads.Add({1, 4, 1, ND_FLOAT64}, dev.get());    // no Modbus type
-    reads.Add({1, 9, 1, ND_INT16}, dev.get());      // no such area
+    reads.Add({1, 4, 1, ND_FLOAT64}, dev.get());  // no Modbus type
+    reads.Add({1, 9, 1, ND_INT16}, dev.get());    // no such area
     reads.Add({1, 4, 1, ND_STRING}, dev.get());
-    reads.Add({1, 4, 2, ND_INT16}, nullptr);        // no device: would be broadcast
+    reads.Add({1, 4, 2, ND_INT16}, nullptr);  // no device: would be broadcast
     NodeList writes;
-    writes.Add({1, 2, 1, ND_BIT, true}, dev.get());      // discrete inputs are not writable
-    writes.Add({1, 6, 1, ND_INT32, true}, dev.get());    // FC 6 carries 16 bits
+    writes.Add({1, 2, 1, ND_BIT, true}, dev.get());               // discrete inputs are not writable
+    writes.Add({1, 6, 1, ND_INT32, true}, dev.get());             // FC 6 carries 16 bits
     writes.Add({1, 4, 1, ND_BCD16, true, 0, 0xFFFF}, dev.get());  // negative BCD
     for (size_t i = 0; i < writes.size(); ++i) {
         EXPECT_EQ(Process(port.get(), reads.head(), writes.head()), ND_WRITEFAIL) << i;
@@ -330,11 +348,11 @@ TEST(Process, NegativeFailTimesFailsWithoutSendingAndAClosedPortReportsSendFail)
     static int traces;
     messages.clear();
     traces = 0;
-    NdHostHelper h {[](void*, const uint8_t*, int32_t, const char16_t*, int32_t) { return ++traces; },
-                    [](void*, const char16_t* t, const char16_t*, int32_t) {
-                        messages.push_back(t);
-                        return 1;
-                    }};
+    NdHostHelper h{[](void*, const uint8_t*, int32_t, const char16_t*, int32_t) { return ++traces; },
+                   [](void*, const char16_t* t, const char16_t*, int32_t) {
+                       messages.push_back(t);
+                       return 1;
+                   }};
     SetHostHelper(&h);
     NodeList reads;
     reads.Add({1, 4, 1, ND_INT16}, dev.get());

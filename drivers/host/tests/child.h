@@ -46,10 +46,14 @@ public:
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        if (outFile.empty()) posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        else posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (errFile == "-") posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-        else if (!errFile.empty()) posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFile.empty())
+            posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFile == "-")
+            posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+        else if (!errFile.empty())
+            posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -65,7 +69,8 @@ public:
     ~Child() { Stop(); }
 
     void Send(const std::string& s) {
-        if (in_ >= 0 && write(in_, s.data(), s.size()) < 0) {}
+        if (in_ >= 0 && write(in_, s.data(), s.size()) < 0) {
+        }
     }
     // The next line of its stdout within timeoutMs.
     std::optional<std::string> ReadLine(int timeoutMs) { return ReadLineFrom(out_, buf_, timeoutMs); }
@@ -78,9 +83,11 @@ public:
                 buf.erase(0, nl + 1);
                 return line;
             }
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+            int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                        .count());
             if (left <= 0) return std::nullopt;
-            pollfd p {fd, POLLIN, 0};
+            pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, left) <= 0) continue;
             char c[512];
             ssize_t n = read(fd, c, sizeof c);

@@ -65,7 +65,7 @@ private:
     void Loop() {
         Bytes req;
         while (!stop_) {
-            pollfd p {fd_, POLLIN, 0};
+            pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 10) <= 0) continue;
             uint8_t buf[256];
             ssize_t n = read(fd_, buf, sizeof buf);
@@ -83,7 +83,7 @@ private:
     int fd_;
     bool ascii_;
     Script script_;
-    std::atomic<bool> stop_ {false};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -97,7 +97,7 @@ Bytes Rtu(Bytes msg) {
 Bytes Ascii(Bytes msg, bool lower = false) {
     msg.push_back(nd::drv::modbus::Lrc(msg.data(), msg.size()));
     const char* hex = lower ? "0123456789abcdef" : "0123456789ABCDEF";
-    Bytes out {':'};
+    Bytes out{':'};
     for (uint8_t b : msg) {
         out.push_back(uint8_t(hex[b >> 4]));
         out.push_back(uint8_t(hex[b & 15]));
@@ -126,8 +126,8 @@ struct LineCase {
     const char* driver;
     int16_t failTimes;
     ScriptedDevice::Script script;
-    bool ok;            // both nodes READOK with their values
-    int attempts;       // requests sent
+    bool ok;                  // both nodes READOK with their values
+    int attempts;             // requests sent
     const char16_t* message;  // a message that must appear, or null
 };
 
@@ -140,34 +140,45 @@ const LineCase kCases[] = {
     {"ascii_silent_no_attempt", "AsciiBus", -1, nullptr, false, 0, nullptr},
     {"ascii_silent_once", "AsciiBus", 0, nullptr, false, 1, nullptr},
     {"ascii_silent_four_times", "AsciiBus", 3, nullptr, false, 4, nullptr},
-    {"rtu_answer", "RtuBus", 2, [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Rtu(kAnswer)}}; }, true, 1, nullptr},
+    {"rtu_answer", "RtuBus", 2, [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Rtu(kAnswer)}}; }, true,
+     1, nullptr},
     {"rtu_noise_before_frame", "RtuBus", 2,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{{0xFF, 0x00, 0x01, 0x03, 0x7E}, 3}, {Rtu(kAnswer)}}; }, true, 1, nullptr},
+     [](const Bytes&) {
+         return std::vector<ScriptedDevice::Chunk>{{{0xFF, 0x00, 0x01, 0x03, 0x7E}, 3}, {Rtu(kAnswer)}};
+     },
+     true, 1, nullptr},
     {"rtu_trailing_byte", "RtuBus", 2,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Cat(Rtu(kAnswer), {0x00})}}; }, false, 1,
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Cat(Rtu(kAnswer), {0x00})}}; }, false, 1,
      u"wrong receive data length."},
     {"rtu_split_over_reads", "RtuBus", 2, [](const Bytes&) { return OneByOne(Rtu(kAnswer)); }, true, 1, nullptr},
     {"rtu_other_station_ignored", "RtuBus", 1,
      [](const Bytes&) {
          Bytes other = kAnswer;
          other[0] = 2;
-         return std::vector<ScriptedDevice::Chunk> {{Rtu(other)}};
-     }, false, 2, u"Receive timeout."},
+         return std::vector<ScriptedDevice::Chunk>{{Rtu(other)}};
+     },
+     false, 2, u"Receive timeout."},
     {"rtu_exception_no_retry", "RtuBus", 3,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Rtu({0x01, 0x83, 0x02})}}; }, false, 1,
-     u"Negative Acknowledge,code:2."},
-    {"ascii_answer", "AsciiBus", 2, [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Ascii(kAnswer)}}; }, true, 1, nullptr},
+     [](const Bytes&) {
+         return std::vector<ScriptedDevice::Chunk>{{Rtu({0x01, 0x83, 0x02})}};
+     },
+     false, 1, u"Negative Acknowledge,code:2."},
+    {"ascii_answer", "AsciiBus", 2, [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer)}}; },
+     true, 1, nullptr},
     {"ascii_noise_before_last_colon", "AsciiBus", 2,
      [](const Bytes&) {
          Bytes noise = {'x', ':', '0', '1', '0', '3', '9'};
-         return std::vector<ScriptedDevice::Chunk> {{Cat(noise, Ascii(kAnswer))}};
-     }, true, 1, nullptr},
+         return std::vector<ScriptedDevice::Chunk>{{Cat(noise, Ascii(kAnswer))}};
+     },
+     true, 1, nullptr},
     {"ascii_split_over_reads", "AsciiBus", 2, [](const Bytes&) { return OneByOne(Ascii(kAnswer)); }, true, 1, nullptr},
     {"ascii_lower_case_hex_refused", "AsciiBus", 1,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Ascii(kAnswer, true)}}; }, false, 2, nullptr},
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer, true)}}; }, false, 2, nullptr},
     {"ascii_exception_no_retry", "AsciiBus", 3,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk> {{Ascii({0x01, 0x83, 0x02})}}; }, false, 1,
-     u"Negative Acknowledge,code:2."},
+     [](const Bytes&) {
+         return std::vector<ScriptedDevice::Chunk>{{Ascii({0x01, 0x83, 0x02})}};
+     },
+     false, 1, u"Negative Acknowledge,code:2."},
 };
 
 constexpr uint32_t kTimeOut = 100;
@@ -179,8 +190,7 @@ protected:
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         setenv("ND_COM20", name, 1);
         std::string err;
-        ASSERT_TRUE(lib_.OpenDriver(nd::testing::BinDir() + "/Drivers",
-                                    nd::FromUtf8(GetParam().driver), err)) << err;
+        ASSERT_TRUE(lib_.OpenDriver(nd::testing::BinDir() + "/Drivers", nd::FromUtf8(GetParam().driver), err)) << err;
         ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib_.handle(), &f_));
         const char16_t* pp[] = {u"1", u"5", u"32", u"1234", nullptr};
         port_ = f_.addPort(u"COM20", pp);
@@ -198,9 +208,9 @@ protected:
         close(slave_);
     }
     bool Open(int16_t failTimes, uint16_t stopBits = 0) {
-        NdSerialPortParams p {this, 20, 0, 9600, 8, stopBits, 0, failTimes, kTimeOut, 0};
+        NdSerialPortParams p{this, 20, 0, 9600, 8, stopBits, 0, failTimes, kTimeOut, 0};
         bool ok = f_.openPort(port_, &p) == 1;
-        NdHostHelper h {OnTrace, OnMessage};
+        NdHostHelper h{OnTrace, OnMessage};
         f_.getHelper(&h);
         return ok;
     }
@@ -221,12 +231,12 @@ protected:
     }
 
     nd::DynLib lib_;
-    NdDriverFuncs f_ {};
+    NdDriverFuncs f_{};
     NdPortHandle port_ = nullptr;
     NdDeviceHandle dev_ = nullptr;
     int master_ = -1, slave_ = -1;
-    NdVarDesc descs_[4] {};
-    NdItemNode nodes_[4] {};
+    NdVarDesc descs_[4]{};
+    NdItemNode nodes_[4]{};
     size_t count_ = 0;
 };
 
@@ -275,7 +285,7 @@ TEST(LineOpen, OneAndAHalfStopBitsOpenAsTwoWithAWarning) {
     nd::DynLib lib;
     std::string err;
     ASSERT_TRUE(lib.OpenDriver(nd::testing::BinDir() + "/Drivers", u"RtuBus", err)) << err;
-    NdDriverFuncs f {};
+    NdDriverFuncs f{};
     ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
     const char16_t* pp[] = {u"1", u"5", u"32", u"1234", nullptr};
     NdPortHandle port = f.addPort(u"COM21", pp);
@@ -284,17 +294,17 @@ TEST(LineOpen, OneAndAHalfStopBitsOpenAsTwoWithAWarning) {
         int32_t opens;
     } bauds[] = {{109, 0}, {256001, 0}, {110, 1}, {256000, 1}};
     for (const Baud& b : bauds) {
-        NdSerialPortParams p {nullptr, 21, 0, b.rate, 8, 1, 0, 0, 100, 0};
+        NdSerialPortParams p{nullptr, 21, 0, b.rate, 8, 1, 0, 0, 100, 0};
         EXPECT_EQ(f.openPort(port, &p), b.opens) << b.rate;
         f.closePort(port);
     }
-    NdSerialPortParams p {nullptr, 21, 0, 9600, 8, 1, 0, -1, 100, 0};
+    NdSerialPortParams p{nullptr, 21, 0, 9600, 8, 1, 0, -1, 100, 0};
     ASSERT_EQ(f.openPort(port, &p), 1);
     {
         std::lock_guard l(g_log.m);
         g_log.messages.clear();
     }
-    NdHostHelper h {OnTrace, OnMessage};
+    NdHostHelper h{OnTrace, OnMessage};
     f.getHelper(&h);
     EXPECT_EQ(f.process(port, nullptr, nullptr), 0);
     std::lock_guard l(g_log.m);
@@ -315,15 +325,15 @@ TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
     nd::DynLib lib;
     std::string err;
     ASSERT_TRUE(lib.OpenDriver(nd::testing::BinDir() + "/Drivers", u"RtuBus", err)) << err;
-    NdDriverFuncs f {};
+    NdDriverFuncs f{};
     ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
     struct Side {
         int master = -1, slave = -1;
         NdPortHandle port = nullptr;
         NdDeviceHandle dev = nullptr;
         std::unique_ptr<ScriptedDevice> device;
-        NdVarDesc desc {};
-        NdItemNode node {};
+        NdVarDesc desc{};
+        NdItemNode node{};
         int ok = 0;
     } sides[2];
     for (int i = 0; i < 2; ++i) {
@@ -335,11 +345,11 @@ TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
         s.port = f.addPort(u"COM", pp);
         const char16_t* dp[] = {u"1", nullptr};
         s.dev = f.addDevice(s.port, u"PLC", dp);
-        NdSerialPortParams p {&s, uint16_t(22 + i), 0, 9600, 8, 0, 0, 1, 500, 0};
+        NdSerialPortParams p{&s, uint16_t(22 + i), 0, 9600, 8, 0, 0, 1, 500, 0};
         ASSERT_EQ(f.openPort(s.port, &p), 1);
         const uint8_t value = uint8_t(10 + i);
         s.device = std::make_unique<ScriptedDevice>(s.master, false, [value](const Bytes&) {
-            return std::vector<ScriptedDevice::Chunk> {{Rtu({0x01, 0x03, 0x02, 0x00, value})}};
+            return std::vector<ScriptedDevice::Chunk>{{Rtu({0x01, 0x03, 0x02, 0x00, value})}};
         });
         s.desc.devId = 1;
         s.desc.area = 4;
@@ -348,7 +358,7 @@ TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
         s.desc.device = s.dev;
         s.node.desc = &s.desc;
     }
-    std::atomic<bool> go {false};
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i)
         threads.emplace_back([&, i] {
@@ -361,7 +371,7 @@ TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
             }
         });
     go = true;
-    NdHostHelper h {OnTrace, OnMessage};
+    NdHostHelper h{OnTrace, OnMessage};
     for (int k = 0; k < 200; ++k) f.getHelper(k % 2 ? &h : nullptr);
     for (auto& t : threads) t.join();
     for (Side& s : sides) {

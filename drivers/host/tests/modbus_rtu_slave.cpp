@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
         if (select(fd + 1, &set, nullptr, nullptr, nullptr) < 0) break;
         if (FD_ISSET(fd, &set)) {
             int rc = modbus_receive(ctx, query);
-            if (rc > 0) modbus_reply(ctx, query, rc, map);
-            else if (rc < 0) modbus_flush(ctx);  // a bad frame: drop it and go on
+            if (rc > 0)
+                modbus_reply(ctx, query, rc, map);
+            else if (rc < 0)
+                modbus_flush(ctx);  // a bad frame: drop it and go on
         }
         if (FD_ISSET(0, &set)) {
             char buf[256];

@@ -46,7 +46,8 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_TRUE(socat_.Start({"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + dir_ + "/host",
-                                  "pty,raw,echo=0,link=" + dir_ + "/slave"}, "-"));
+                                  "pty,raw,echo=0,link=" + dir_ + "/slave"},
+                                 "-"));
         for (;;) {
             auto line = socat_.ReadLine(10000);
             ASSERT_TRUE(line) << "socat did not start";
@@ -54,8 +55,11 @@ protected:
         }
         const Peer& p = GetParam();
         std::vector<std::string> argv;
-        if (p.python) argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py", dir_ + "/slave", p.mode};
-        else argv = {nd::testing::TestDir() + "/nd_modbus_rtu_slave", dir_ + "/slave"};
+        if (p.python)
+            argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py",
+                    dir_ + "/slave", p.mode};
+        else
+            argv = {nd::testing::TestDir() + "/nd_modbus_rtu_slave", dir_ + "/slave"};
         ASSERT_TRUE(slave_.Start(argv));
         auto ready = slave_.ReadLine(20000);
         ASSERT_TRUE(ready && *ready == "ready");
@@ -75,7 +79,8 @@ protected:
         std::string cfg = dir_ + "/cfg";
         std::ofstream(cfg) << "driver " << GetParam().driver << "\nport COM9 com=9 baud=9600 failtimes=" << failTimes
                            << " timeout=" << timeout << " params=1,5,32," << order << " device=" << dir_ << "/host\n"
-                           << "device COM9 PLC devid=1 params=1\n" << items;
+                           << "device COM9 PLC devid=1 params=1\n"
+                           << items;
         Child host;
         EXPECT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", "-v", cfg}, dir_ + "/err", dir_ + "/out"));
         rc_ = host.Wait();
@@ -94,33 +99,33 @@ protected:
 };
 
 TEST_P(PeerTest, EveryObjectKindAndFunctionCode) {
-    const std::string out = Run(
-        "write PLC area=1 addr=3 type=BIT value=1\n"                    // FC 5
-        "write PLC area=5 addr=11 type=BIT value=1 grouped=1\n"         // FC 15, one request
-        "write PLC area=5 addr=12 type=BIT value=0 grouped=1\n"
-        "write PLC area=5 addr=13 type=BIT value=1 grouped=1\n"
-        "write PLC area=6 addr=5 type=INT16 value=-2\n"                 // FC 6
-        "write PLC area=4 addr=21 type=INT32 value=305419896 grouped=1\n"  // FC 16, one request
-        "write PLC area=4 addr=23 type=FLOAT32 value=1.5 grouped=1\n"
-        "write PLC area=4 addr=25 type=BCD16 value=1234 grouped=1\n"
-        "read PLC area=1 addr=3 type=BIT\n"                             // FC 1
-        "read PLC area=5 addr=12 type=BIT\n"
-        "read PLC area=2 addr=1 type=BIT\n"                             // FC 2
-        "read PLC area=2 addr=2 type=BIT\n"
-        "read PLC area=3 addr=1 type=INT16\n"                           // FC 4
-        "read PLC area=3 addr=3 type=UINT16\n"
-        "read PLC area=4 addr=21 type=INT32\n"                          // FC 3
-        "read PLC area=4 addr=23 type=FLOAT32\n"
-        "read PLC area=4 addr=25 type=BCD16\n"
-        "read PLC area=6 addr=5 type=INT16\n");
+    const std::string out =
+        Run("write PLC area=1 addr=3 type=BIT value=1\n"             // FC 5
+            "write PLC area=5 addr=11 type=BIT value=1 grouped=1\n"  // FC 15, one request
+            "write PLC area=5 addr=12 type=BIT value=0 grouped=1\n"
+            "write PLC area=5 addr=13 type=BIT value=1 grouped=1\n"
+            "write PLC area=6 addr=5 type=INT16 value=-2\n"                    // FC 6
+            "write PLC area=4 addr=21 type=INT32 value=305419896 grouped=1\n"  // FC 16, one request
+            "write PLC area=4 addr=23 type=FLOAT32 value=1.5 grouped=1\n"
+            "write PLC area=4 addr=25 type=BCD16 value=1234 grouped=1\n"
+            "read PLC area=1 addr=3 type=BIT\n"  // FC 1
+            "read PLC area=5 addr=12 type=BIT\n"
+            "read PLC area=2 addr=1 type=BIT\n"  // FC 2
+            "read PLC area=2 addr=2 type=BIT\n"
+            "read PLC area=3 addr=1 type=INT16\n"  // FC 4
+            "read PLC area=3 addr=3 type=UINT16\n"
+            "read PLC area=4 addr=21 type=INT32\n"  // FC 3
+            "read PLC area=4 addr=23 type=FLOAT32\n"
+            "read PLC area=4 addr=25 type=BCD16\n"
+            "read PLC area=6 addr=5 type=INT16\n");
     EXPECT_EQ(rc_, 0) << out << err_;
-    for (const char* line : {
-             "write PLC 1:3 BIT WRITEOK", "write PLC 5:11 BIT WRITEOK", "write PLC 5:13 BIT WRITEOK",
-             "write PLC 6:5 INT16 WRITEOK", "write PLC 4:21 INT32 WRITEOK", "write PLC 4:25 BCD16 WRITEOK",
-             "read PLC 1:3 BIT READOK 1", "read PLC 5:12 BIT READOK 0", "read PLC 2:1 BIT READOK 0",
-             "read PLC 2:2 BIT READOK 1", "read PLC 3:1 INT16 READOK 1000", "read PLC 3:3 UINT16 READOK 1002",
-             "read PLC 4:21 INT32 READOK 305419896", "read PLC 4:23 FLOAT32 READOK 1.5",
-             "read PLC 4:25 BCD16 READOK 1234", "read PLC 6:5 INT16 READOK -2"})
+    for (const char* line :
+         {"write PLC 1:3 BIT WRITEOK", "write PLC 5:11 BIT WRITEOK", "write PLC 5:13 BIT WRITEOK",
+          "write PLC 6:5 INT16 WRITEOK", "write PLC 4:21 INT32 WRITEOK", "write PLC 4:25 BCD16 WRITEOK",
+          "read PLC 1:3 BIT READOK 1", "read PLC 5:12 BIT READOK 0", "read PLC 2:1 BIT READOK 0",
+          "read PLC 2:2 BIT READOK 1", "read PLC 3:1 INT16 READOK 1000", "read PLC 3:3 UINT16 READOK 1002",
+          "read PLC 4:21 INT32 READOK 305419896", "read PLC 4:23 FLOAT32 READOK 1.5", "read PLC 4:25 BCD16 READOK 1234",
+          "read PLC 6:5 INT16 READOK -2"})
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out << err_;
     // Four write requests (the grouped ones as one FC 15 and one FC 16) and one read request
     // per area: the reads of one area are joined.
@@ -133,8 +138,10 @@ TEST_P(PeerTest, EveryObjectKindAndFunctionCode) {
 }
 
 TEST_P(PeerTest, ByteOrderReachesTheSlave) {
-    const std::string out = Run("write PLC area=4 addr=31 type=INT32 value=305419896 grouped=1\n"
-                                "read PLC area=4 addr=31 type=INT32\n", 1, 1000, "3412");
+    const std::string out =
+        Run("write PLC area=4 addr=31 type=INT32 value=305419896 grouped=1\n"
+            "read PLC area=4 addr=31 type=INT32\n",
+            1, 1000, "3412");
     EXPECT_NE(out.find("read PLC 4:31 INT32 READOK 305419896"), std::string::npos) << out << err_;
     EXPECT_EQ(Get("hr 30 2"), "22136 4660");
 }
@@ -148,14 +155,16 @@ TEST_P(PeerTest, AddressOutsideTheMapGivesTheExceptionWithoutRetry) {
 }
 
 TEST_P(PeerTest, NodesTheProtocolCannotCarryFailAloneWithoutStallingThePort) {
-    const std::string out = Run("write PLC area=6 addr=1 type=INT32 value=5\n"  // FC 6 carries 16 bits
-                                "write PLC area=2 addr=1 type=BIT value=1\n"    // inputs are not writable
-                                "read PLC area=4 addr=1 type=FLOAT64\n"
-                                "read PLC area=4 addr=2 type=STRING\n"
-                                "read PLC area=4 addr=3 type=INT16\n");
+    const std::string out =
+        Run("write PLC area=6 addr=1 type=INT32 value=5\n"  // FC 6 carries 16 bits
+            "write PLC area=2 addr=1 type=BIT value=1\n"    // inputs are not writable
+            "read PLC area=4 addr=1 type=FLOAT64\n"
+            "read PLC area=4 addr=2 type=STRING\n"
+            "read PLC area=4 addr=3 type=INT16\n");
     EXPECT_EQ(rc_, 1) << out << err_;
-    for (const char* line : {"write PLC 6:1 INT32 WRITEFAIL", "write PLC 2:1 BIT WRITEFAIL", "read PLC 4:1 FLOAT64 READFAIL",
-                             "read PLC 4:2 STRING READFAIL", "read PLC 4:3 INT16 READOK 0"})
+    for (const char* line :
+         {"write PLC 6:1 INT32 WRITEFAIL", "write PLC 2:1 BIT WRITEFAIL", "read PLC 4:1 FLOAT64 READFAIL",
+          "read PLC 4:2 STRING READFAIL", "read PLC 4:3 INT16 READOK 0"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(Count(err_, " Tx:"), 1) << err_;  // only the INT16 read reached the line
     EXPECT_EQ(Get("hr 0 1"), "0");

@@ -11,10 +11,10 @@ TEST(DriverName, OnlyPlainNamesAreAccepted) {
         const char16_t* name;
         bool plain;
     } cases[] = {
-        {u"RtuBus", true},       {u"RtuBus.dll", true},  {u"总线", true},
-        {u"", false},            {u".", false},          {u"..", false},
-        {u"../RtuBus", false},   {u"..\\RtuBus", false}, {u"/lib/libc.so.6", false},
-        {u"sub/RtuBus", false},  {u"C:RtuBus", false},   {u"Rtu\nBus", false},
+        {u"RtuBus", true},      {u"RtuBus.dll", true},  {u"总线", true},
+        {u"", false},           {u".", false},          {u"..", false},
+        {u"../RtuBus", false},  {u"..\\RtuBus", false}, {u"/lib/libc.so.6", false},
+        {u"sub/RtuBus", false}, {u"C:RtuBus", false},   {u"Rtu\nBus", false},
     };
     for (const Case& c : cases) EXPECT_EQ(nd::IsPlainDriverName(c.name), c.plain) << nd::ToUtf8(c.name);
 }

@@ -21,19 +21,32 @@ namespace {
 
 speed_t StandardSpeed(uint32_t baud) {
     switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return 0;
+        case 110:
+            return B110;
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return 0;
     }
 }
 
@@ -50,8 +63,7 @@ std::string ComDevicePath(unsigned comNumber) {
 
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(const std::string& path, const SerialSettings& s, std::string& err,
-                      std::string& warning) {
+bool SerialPort::Open(const std::string& path, const SerialSettings& s, std::string& err, std::string& warning) {
     Close();
     warning.clear();
     if (s.baudRate < kMinBaudRate || s.baudRate > kMaxBaudRate) {
@@ -79,7 +91,7 @@ bool SerialPort::Open(const std::string& path, const SerialSettings& s, std::str
         ::close(fd);
         return false;
     }
-    termios t {};
+    termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         err = SysError(("tcgetattr " + path).c_str());
         ::close(fd);
@@ -143,7 +155,7 @@ bool SerialPort::Write(const uint8_t* data, size_t n, int timeoutMs) {
         if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p {fd_, POLLOUT, 0};
+        pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, int(left.count()));
     }
     return true;
@@ -164,7 +176,7 @@ long SerialPort::ReadAvailable(uint8_t* buf, size_t cap) {
 
 bool SerialPort::WaitReadable(int ms) {
     if (fd_ < 0) return false;
-    pollfd p {fd_, POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     int r = ::poll(&p, 1, ms);
     if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
         // Nothing to read on a hung-up line: wait out the step instead of spinning.

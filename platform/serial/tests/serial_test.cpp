@@ -5,8 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(SerialPort, OpensRawWithoutFlowControlAndMovesBinaryBytesUnchanged) {
     nd::SerialPort port;
     std::string err, warn;
     ASSERT_TRUE(port.Open(pty.path, {19200, 8, nd::StopBits::One, nd::Parity::Even}, err, warn)) << err;
-    termios t {};
+    termios t{};
     ASSERT_EQ(tcgetattr(port.fd(), &t), 0);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR), 0u);
@@ -66,10 +66,10 @@ TEST(SerialPort, BaudRateLimitsStopBitsAndDataBits) {
         bool opens;
         bool warns;
     } cases[] = {
-        {109, 8, nd::StopBits::One, false, false},    {110, 8, nd::StopBits::One, true, false},
-        {256000, 8, nd::StopBits::One, true, false},  {256001, 8, nd::StopBits::One, false, false},
-        {14400, 7, nd::StopBits::Two, true, false},   {9600, 8, nd::StopBits::OneAndHalf, true, true},
-        {9600, 9, nd::StopBits::One, false, false},   {9600, 4, nd::StopBits::One, false, false},
+        {109, 8, nd::StopBits::One, false, false},   {110, 8, nd::StopBits::One, true, false},
+        {256000, 8, nd::StopBits::One, true, false}, {256001, 8, nd::StopBits::One, false, false},
+        {14400, 7, nd::StopBits::Two, true, false},  {9600, 8, nd::StopBits::OneAndHalf, true, true},
+        {9600, 9, nd::StopBits::One, false, false},  {9600, 4, nd::StopBits::One, false, false},
     };
     for (const Case& c : cases) {
         Pty pty;
@@ -79,7 +79,7 @@ TEST(SerialPort, BaudRateLimitsStopBitsAndDataBits) {
         EXPECT_EQ(ok, c.opens) << c.baud << " " << int(c.dataBits) << " " << err;
         EXPECT_EQ(!warn.empty(), c.warns) << c.baud;
         if (ok && c.stop != nd::StopBits::One) {
-            termios t {};
+            termios t{};
             tcgetattr(port.fd(), &t);
             EXPECT_TRUE(t.c_cflag & CSTOPB);
         }

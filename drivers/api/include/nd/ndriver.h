@@ -51,11 +51,24 @@ enum NdDataType {
 /* Number of 16-bit registers a data type occupies in a register area; -1 for an unknown code. */
 static inline int NdDataTypeRegisters(uint16_t type) {
     switch (type) {
-    case ND_BIT: case ND_INT8: case ND_UINT8: case ND_STRING: return 0;
-    case ND_INT16: case ND_UINT16: case ND_BCD16: return 1;
-    case ND_INT32: case ND_UINT32: case ND_FLOAT32: case ND_BCD32: return 2;
-    case ND_FLOAT64: return 4;
-    default: return -1;
+        case ND_BIT:
+        case ND_INT8:
+        case ND_UINT8:
+        case ND_STRING:
+            return 0;
+        case ND_INT16:
+        case ND_UINT16:
+        case ND_BCD16:
+            return 1;
+        case ND_INT32:
+        case ND_UINT32:
+        case ND_FLOAT32:
+        case ND_BCD32:
+            return 2;
+        case ND_FLOAT64:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -66,12 +79,12 @@ typedef struct NdSerialPortParams { /* PortKind "COM" */
     uint16_t comNumber; /* COM n; the device path comes from the host's serial settings */
     uint16_t comKind;   /* 0 RS232, 1 RS485, 2 RS422 */
     uint32_t baudRate;
-    uint16_t dataBits;  /* low byte used */
-    uint16_t stopBits;  /* 0 one, 1 one and a half, 2 two */
-    uint16_t parity;    /* 0 none, 1 odd, 2 even */
-    int16_t failTimes;  /* retries after a failed attempt; negative: every request fails */
-    uint32_t timeOut;   /* answer time-out, ms */
-    uint32_t comDelay;  /* pause before each request, ms */
+    uint16_t dataBits; /* low byte used */
+    uint16_t stopBits; /* 0 one, 1 one and a half, 2 two */
+    uint16_t parity;   /* 0 none, 1 odd, 2 even */
+    int16_t failTimes; /* retries after a failed attempt; negative: every request fails */
+    uint32_t timeOut;  /* answer time-out, ms */
+    uint32_t comDelay; /* pause before each request, ms */
 } NdSerialPortParams;
 
 typedef struct NdNetPortParams { /* PortKind "NET" */
@@ -101,20 +114,20 @@ typedef struct NdVarDesc {
     struct NdVarDesc* next;      /* next descriptor of the same device */
     const char16_t* addressText; /* may be null */
     uint16_t varNumber;
-    uint16_t kind;               /* 1 discrete, 2 integer, 3 real, 4 string */
-    uint16_t devId;              /* tells the devices of one port apart */
-    uint16_t area;               /* per protocol; 0 marks a device-control variable */
-    uint32_t address;            /* drivers read the low 16 bits */
+    uint16_t kind;    /* 1 discrete, 2 integer, 3 real, 4 string */
+    uint16_t devId;   /* tells the devices of one port apart */
+    uint16_t area;    /* per protocol; 0 marks a device-control variable */
+    uint32_t address; /* drivers read the low 16 bits */
     uint32_t reserved;
-    uint16_t dataType;           /* NdDataType */
-    uint8_t access;              /* 1 read-only, 2 write-only, else read and write */
+    uint16_t dataType; /* NdDataType */
+    uint8_t access;    /* 1 read-only, 2 write-only, else read and write */
     uint8_t unused;
-    uint32_t scanPeriod;         /* ms; 0: never read cyclically */
-    uint32_t scanElapsed;        /* ms since the last cyclic read */
+    uint32_t scanPeriod;  /* ms; 0: never read cyclically */
+    uint32_t scanElapsed; /* ms since the last cyclic read */
     uint32_t reserved2;
-    NdDeviceHandle device;       /* from NdAddDevice */
-    int32_t queuedWrites;        /* changed by two host threads: use NdQueuedWritesAdd */
-    uint32_t enabled;            /* 1 when the IO binding is enabled */
+    NdDeviceHandle device; /* from NdAddDevice */
+    int32_t queuedWrites;  /* changed by two host threads: use NdQueuedWritesAdd */
+    uint32_t enabled;      /* 1 when the IO binding is enabled */
 } NdVarDesc;
 
 static inline int32_t NdQueuedWritesAdd(NdVarDesc* d, int32_t delta) {
@@ -140,19 +153,17 @@ typedef struct NdItemNode {
     struct NdItemNode* prev;
     struct NdItemNode* next;
     const NdVarDesc* desc;
-    uint16_t status;       /* NdItemStatus; 0 until a driver takes the node up */
-    uint8_t grouped;       /* 1: part of a grouped batch; drivers join only equal values */
-    uint8_t errorDetail;   /* per driver */
-    uint32_t itemIndex;    /* driver-private */
+    uint16_t status;     /* NdItemStatus; 0 until a driver takes the node up */
+    uint8_t grouped;     /* 1: part of a grouped batch; drivers join only equal values */
+    uint8_t errorDetail; /* per driver */
+    uint32_t itemIndex;  /* driver-private */
     NdItemValue value;
 } NdItemNode;
 
 /* Host callbacks; both may be called from any port thread at the same time. */
-typedef int32_t (*NdTraceFn)(void* hostContext, const uint8_t* bytes, int32_t count,
-                             const char16_t* tag, int32_t flag);
+typedef int32_t (*NdTraceFn)(void* hostContext, const uint8_t* bytes, int32_t count, const char16_t* tag, int32_t flag);
 /* level: 1 extended debug, 2 debug, 4 warning, 5 error */
-typedef int32_t (*NdMessageFn)(void* hostContext, const char16_t* text, const char16_t* tag,
-                               int32_t level);
+typedef int32_t (*NdMessageFn)(void* hostContext, const char16_t* text, const char16_t* tag, int32_t level);
 typedef struct NdHostHelper {
     NdTraceFn trace;
     NdMessageFn message;
@@ -166,8 +177,7 @@ typedef struct NdHostHelper {
 /* Entry points. params lists are arrays of texts ended by a null pointer. */
 typedef NdPortHandle (*NdAddPortFn)(const char16_t* name, const char16_t* const* params);
 typedef void (*NdDeletePortFn)(NdPortHandle port);
-typedef NdDeviceHandle (*NdAddDeviceFn)(NdPortHandle port, const char16_t* name,
-                                        const char16_t* const* params);
+typedef NdDeviceHandle (*NdAddDeviceFn)(NdPortHandle port, const char16_t* name, const char16_t* const* params);
 typedef void (*NdDeleteDeviceFn)(NdDeviceHandle device);
 typedef int32_t (*NdOpenPortFn)(NdPortHandle port, const void* portParams);
 typedef void (*NdClosePortFn)(NdPortHandle port);
@@ -203,8 +213,7 @@ typedef struct NdDriverFuncs {
 /* Resolves every entry point through `resolve` (dlsym or the like). Returns 1 when the
  * required ones (NdAddPort, NdDeletePort, NdAddDevice, NdDeleteDevice, NdProcess,
  * NdGetHelper) are all present, else 0; missing optional ones stay null. */
-static inline int NdBindDriver(void* (*resolve)(void* lib, const char* name), void* lib,
-                               NdDriverFuncs* f) {
+static inline int NdBindDriver(void* (*resolve)(void* lib, const char* name), void* lib, NdDriverFuncs* f) {
     f->addPort = (NdAddPortFn)resolve(lib, "NdAddPort");
     f->deletePort = (NdDeletePortFn)resolve(lib, "NdDeletePort");
     f->addDevice = (NdAddDeviceFn)resolve(lib, "NdAddDevice");
@@ -219,8 +228,7 @@ static inline int NdBindDriver(void* (*resolve)(void* lib, const char* name), vo
     f->smsSend = (NdSmsSendFn)resolve(lib, "NdSmsSend");
     f->smsRecv = (NdSmsRecvFn)resolve(lib, "NdSmsRecv");
     f->enableDevice = (NdEnableDeviceFn)resolve(lib, "NdEnableDevice");
-    return f->addPort && f->deletePort && f->addDevice && f->deleteDevice && f->process &&
-           f->getHelper;
+    return f->addPort && f->deletePort && f->addDevice && f->deleteDevice && f->process && f->getHelper;
 }
 
 #define ND_DRIVER_EXPORT __attribute__((visibility("default")))

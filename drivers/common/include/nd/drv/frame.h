@@ -17,14 +17,14 @@ namespace nd::drv {
 
 inline constexpr size_t kTxBufferSize = 1024;
 inline constexpr size_t kRxBufferSize = 1024;
-inline constexpr size_t kReadChunk = 512;    // at most this much per read of the line
-inline constexpr int kPollStepMs = 5;        // the receive loop's step
+inline constexpr size_t kReadChunk = 512;  // at most this much per read of the line
+inline constexpr int kPollStepMs = 5;      // the receive loop's step
 inline constexpr uint32_t kDefaultTimeOut = 3000;
 inline constexpr size_t kNameChars = 31;
 
 struct PortSettings {
     bool merge = false;
-    int64_t gap = 1;     // stored form: gap + 1 with merging on, else 1
+    int64_t gap = 1;  // stored form: gap + 1 with merging on, else 1
     int32_t block = 32;
     ByteOrder order = ByteOrder::B1234;
 };
@@ -37,10 +37,10 @@ PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder orde
 struct Request {
     uint8_t station = 0;
     uint8_t function = 0;
-    size_t answerLength = 0;   // complete answer in the protocol's binary form
-    uint16_t address = 0;      // protocol address, for the echo check
-    uint16_t quantity = 0;     // quantity, or the written value of a single write
-    size_t dataBytes = 0;      // data bytes a read answer must carry
+    size_t answerLength = 0;  // complete answer in the protocol's binary form
+    uint16_t address = 0;     // protocol address, for the echo check
+    uint16_t quantity = 0;    // quantity, or the written value of a single write
+    size_t dataBytes = 0;     // data bytes a read answer must carry
 };
 
 struct RxState {
@@ -65,7 +65,7 @@ struct NdPortObject {
     const nd::drv::SerialProtocol* proto = nullptr;
     char16_t name[nd::drv::kNameChars + 1] = {};
     nd::drv::PortSettings settings;
-    NdSerialPortParams line {};  // copied by NdOpenPort; hostContext passed back
+    NdSerialPortParams line{};  // copied by NdOpenPort; hostContext passed back
     nd::SerialPort serial;
     std::string pendingWarning;  // from opening, sent once the callbacks are known
     uint8_t tx[nd::drv::kTxBufferSize];
@@ -96,8 +96,8 @@ struct SerialProtocol {
     PlanProtocol plan;
     const void* ctx;  // handed back to the functions below
     // Writes the request into out; 0 when the builder refuses the batch.
-    size_t (*build)(const void* ctx, const Batch& b, uint8_t station, const PortSettings& s, Request& req,
-                    uint8_t* out, size_t cap);
+    size_t (*build)(const void* ctx, const Batch& b, uint8_t station, const PortSettings& s, Request& req, uint8_t* out,
+                    size_t cap);
     // Looks for the answer in rx after new bytes came; may move or drop bytes of rx.
     Scan (*scan)(const void* ctx, RxState& rx, const Request& req, uint8_t* scratch, size_t cap, Answer& out);
     // Checks an accepted answer; false (after its message) fails the transaction at once.

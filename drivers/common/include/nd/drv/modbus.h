@@ -41,9 +41,9 @@ struct Framing {
     const char16_t* rxTag;
     int32_t sendFailLevel;
     int32_t timeoutLevel;
-    size_t headerLength;    // bytes before the function code
-    size_t checksumLength;  // bytes after the PDU in the binary form
-    size_t exceptionLength; // a complete exception answer in the binary form
+    size_t headerLength;     // bytes before the function code
+    size_t checksumLength;   // bytes after the PDU in the binary form
+    size_t exceptionLength;  // a complete exception answer in the binary form
     // Writes the header for station into adu.
     void (*header)(uint8_t* adu, uint8_t station);
     // Turns the binary request (header and PDU) into the bytes on the wire.

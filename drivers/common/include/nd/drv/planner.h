@@ -10,11 +10,11 @@ namespace nd::drv {
 
 // The limits of one driver, computed from the port's settings.
 struct PlanRules {
-    size_t maxNodes = 128;      // nodes per batch
-    int64_t gap = 1;            // stored gap: given gap + 1 with merging on, else 1
-    bool single = false;        // block size 1 or less: every node alone
-    int64_t bitReadSpan = 0;    // a read joins while max - min address stays below this
-    int64_t bitGapFactor = 1;   // G: bit reads join across gap x G addresses
+    size_t maxNodes = 128;     // nodes per batch
+    int64_t gap = 1;           // stored gap: given gap + 1 with merging on, else 1
+    bool single = false;       // block size 1 or less: every node alone
+    int64_t bitReadSpan = 0;   // a read joins while max - min address stays below this
+    int64_t bitGapFactor = 1;  // G: bit reads join across gap x G addresses
     int64_t regReadSpan = 0;
     uint16_t bitWriteArea = 0;  // the area of joined bit writes, 0 for none
     int64_t bitWriteSpan = 0;
