@@ -60,13 +60,14 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
                 if (s == Scan::Accept) return AttemptResult::Answered;
                 if (s == Scan::Reject) return AttemptResult::Failed;
             }
-            continue;  // read again at once: more may be waiting
         }
+        // Checked after every read too: a line that never stops babbling must still time out.
         const auto now = Clock::now();
         if (now >= deadline) {
             if (proto.timeoutLevel) Message(p, u"Receive timeout.", proto.rxTag, proto.timeoutLevel);
             return AttemptResult::Failed;
         }
+        if (n > 0) continue;  // read again at once: more may be waiting
         // Round the rest up so that the wait never ends before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         p.serial.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));

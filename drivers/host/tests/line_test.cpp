@@ -129,9 +129,10 @@ struct LineCase {
     bool ok;                  // both nodes READOK with their values
     int attempts;             // requests sent
     const char16_t* message;  // a message that must appear, or null
+    int boundMs = 0;          // for a device that answers: the call must end within this
 };
 
-const bool kAsciiDriver = true;
+constexpr uint32_t kTimeOut = 100;
 
 const LineCase kCases[] = {
     {"rtu_silent_no_attempt", "RtuBus", -1, nullptr, false, 0, nullptr},
@@ -158,6 +159,12 @@ const LineCase kCases[] = {
          return std::vector<ScriptedDevice::Chunk>{{Rtu(other)}};
      },
      false, 2, u"Receive timeout."},
+    {"rtu_babbling_device_times_out", "RtuBus", 0,
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>(400, {Bytes(16, 0xFF), 1}); }, false, 1,
+     u"Receive timeout.", int(kTimeOut) + 60},
+    {"ascii_babbling_device_times_out", "AsciiBus", 0,
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>(400, {Bytes(16, ':'), 1}); }, false, 1, nullptr,
+     int(kTimeOut) + 60},
     {"rtu_exception_no_retry", "RtuBus", 3,
      [](const Bytes&) {
          return std::vector<ScriptedDevice::Chunk>{{Rtu({0x01, 0x83, 0x02})}};
@@ -180,8 +187,6 @@ const LineCase kCases[] = {
      },
      false, 1, u"Negative Acknowledge,code:2."},
 };
-
-constexpr uint32_t kTimeOut = 100;
 
 class LineTest : public ::testing::TestWithParam<LineCase> {
 protected:
@@ -266,6 +271,9 @@ TEST_P(LineTest, AttemptsStatusAndTime) {
     }
     if (c.message) {
         EXPECT_NE(std::find(g_log.messages.begin(), g_log.messages.end(), c.message), g_log.messages.end());
+    }
+    if (c.boundMs) {
+        EXPECT_LE(ms, c.boundMs);
     }
     if (!c.script) {
         // A silent device costs each attempt its time-out, plus at most one poll step.
