@@ -207,7 +207,7 @@ uint8_t Lrc(const uint8_t* data, size_t n) {
 
 namespace {
 
-void StationHeader(uint8_t* adu, uint8_t station) { adu[0] = station; }
+void StationHeader(uint8_t* adu, uint8_t station, uint16_t) { adu[0] = station; }
 
 // ---- RTU: station, PDU, CRC low byte first.
 size_t RtuFinish(const uint8_t* adu, size_t len, uint8_t* wire, size_t cap) {
@@ -350,7 +350,7 @@ size_t Build(const void* ctx, const Batch& b, uint8_t station, const PortSetting
              size_t cap) {
     const Framing& f = *static_cast<const Framing*>(ctx);
     uint8_t adu[kTxBufferSize];
-    f.header(adu, station);
+    f.header(adu, station, 0);
     size_t pdu = BuildPdu(b, s.order, req, adu + f.headerLength, sizeof adu - f.headerLength);
     if (pdu == 0) return 0;
     req.station = station;

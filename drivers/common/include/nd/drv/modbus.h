@@ -44,9 +44,10 @@ struct Framing {
     size_t headerLength;     // bytes before the function code
     size_t checksumLength;   // bytes after the PDU in the binary form
     size_t exceptionLength;  // a complete exception answer in the binary form
-    // Writes the header for station into adu.
-    void (*header)(uint8_t* adu, uint8_t station);
-    // Turns the binary request (header and PDU) into the bytes on the wire.
+    // Writes the header for station into adu (TCP also carries a transaction id).
+    void (*header)(uint8_t* adu, uint8_t station, uint16_t transactionId);
+    // Turns the binary request (header and PDU) into the bytes on the wire (adding the
+    // checksum, or the length field of a TCP header).
     size_t (*finish)(const uint8_t* adu, size_t len, uint8_t* wire, size_t cap);
     Scan (*scan)(RxState& rx, const Request& req, uint8_t* scratch, size_t cap, Answer& out);
 };
