@@ -115,7 +115,7 @@ std::map<std::string, std::string> Keys(std::istringstream& in) {
     while (in >> w) {
         auto eq = w.find('=');
         if (eq == std::string::npos)
-            k[w] = "1";
+            k[w].assign(1, '1');  // a bare word is a switch
         else
             k[w.substr(0, eq)] = w.substr(eq + 1);
     }
