@@ -158,6 +158,9 @@ bool SerialPort::Write(const uint8_t* data, size_t n, int timeoutMs) {
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, int(left.count()));
     }
+    // Return once the bytes are on the line, as a Windows write without time-outs does, so
+    // that an answer time-out counts from the end of the request even at low baud rates.
+    ::tcdrain(fd_);
     return true;
 }
 

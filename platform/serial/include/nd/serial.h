@@ -43,7 +43,8 @@ public:
 
     // Discards what waits in both directions.
     void Purge();
-    // Writes all bytes (waiting while the output queue is full, at most timeoutMs).
+    // Writes all bytes (waiting while the output queue is full, at most timeoutMs) and
+    // returns when they have been transmitted.
     bool Write(const uint8_t* data, size_t n, int timeoutMs);
     // Reads what has arrived, at most cap bytes, without waiting. -1 on an error of the line.
     long ReadAvailable(uint8_t* buf, size_t cap);
