@@ -130,6 +130,7 @@ struct LineCase {
     int attempts;             // requests sent
     const char16_t* message;  // a message that must appear, or null
     int boundMs = 0;          // for a device that answers: the call must end within this
+    uint32_t timeOut = 1000;  // answer time-out; silent devices use kTimeOut
 };
 
 constexpr uint32_t kTimeOut = 100;
@@ -158,13 +159,13 @@ const LineCase kCases[] = {
          other[0] = 2;
          return std::vector<ScriptedDevice::Chunk>{{Rtu(other)}};
      },
-     false, 2, u"Receive timeout."},
+     false, 2, u"Receive timeout.", 0, kTimeOut},
     {"rtu_babbling_device_times_out", "RtuBus", 0,
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>(400, {Bytes(16, 0xFF), 1}); }, false, 1,
-     u"Receive timeout.", int(kTimeOut) + 60},
+     u"Receive timeout.", int(kTimeOut) + 60, kTimeOut},
     {"ascii_babbling_device_times_out", "AsciiBus", 0,
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>(400, {Bytes(16, ':'), 1}); }, false, 1, nullptr,
-     int(kTimeOut) + 60},
+     int(kTimeOut) + 60, kTimeOut},
     {"rtu_exception_no_retry", "RtuBus", 3,
      [](const Bytes&) {
          return std::vector<ScriptedDevice::Chunk>{{Rtu({0x01, 0x83, 0x02})}};
@@ -247,7 +248,7 @@ protected:
 
 TEST_P(LineTest, AttemptsStatusAndTime) {
     const LineCase& c = GetParam();
-    ASSERT_TRUE(Open(c.failTimes));
+    ASSERT_TRUE(Open(c.failTimes, c.script ? c.timeOut : kTimeOut));
     std::unique_ptr<ScriptedDevice> device;
     if (c.script) device = std::make_unique<ScriptedDevice>(master_, std::string(c.driver) == "AsciiBus", c.script);
     AddRead(1, ND_INT16);
