@@ -38,6 +38,21 @@ T ClampTo(int v) {
     return T(std::clamp<int>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
+// The value and range keys of a number, in file order, in either direction.
+template <class T>
+void LoadStoreRange(CNdObjAr& ar, T& value, T& min, T& max, T& sensi) {
+    const std::pair<const char16_t*, T*> keys[] = {{u"Value", &value}, {u"Min", &min}, {u"Max", &max}, {u"Sensi", &sensi}};
+    for (const auto& [key, field] : keys) {
+        if constexpr (std::is_same_v<T, double>) {
+            if (ar.IsStoring()) ar.WriteFloat(key, *field);
+            else *field = ar.ReadFloat(key, 0.0);
+        } else {
+            if (ar.IsStoring()) ar.WriteInt(key, *field);
+            else *field = ar.ReadInt(key, 0);
+        }
+    }
+}
+
 }  // namespace
 
 int ValidateMaxSysVar(const UString& text) {
@@ -63,18 +78,8 @@ void TDictItem::LoadStore(CNdObjAr& ar) {
         ar.WriteInt(u"SaveVP", v.SaveVP);
         switch (v.Type) {
         case VarKind::Disc: ar.WriteInt(u"Value", v.Value ? 1 : 0); break;
-        case VarKind::Int:
-            ar.WriteInt(u"Value", v.Value);
-            ar.WriteInt(u"Min", v.Min);
-            ar.WriteInt(u"Max", v.Max);
-            ar.WriteInt(u"Sensi", v.Sensi);
-            break;
-        case VarKind::Real:
-            ar.WriteFloat(u"Value", v.FValue);
-            ar.WriteFloat(u"Min", v.FMin);
-            ar.WriteFloat(u"Max", v.FMax);
-            ar.WriteFloat(u"Sensi", v.FSensi);
-            break;
+        case VarKind::Int: LoadStoreRange(ar, v.Value, v.Min, v.Max, v.Sensi); break;
+        case VarKind::Real: LoadStoreRange(ar, v.FValue, v.FMin, v.FMax, v.FSensi); break;
         case VarKind::Str:
             ar.WriteString(u"Value", v.StrValue);
             ar.WriteInt(u"SID_Value", v.SID_Value);
@@ -101,18 +106,8 @@ void TDictItem::LoadStore(CNdObjAr& ar) {
     }
     switch (v.Type) {
     case VarKind::Disc: v.Value = ar.ReadInt(u"Value", 0) != 0 ? 1 : 0; break;
-    case VarKind::Int:
-        v.Value = ar.ReadInt(u"Value", 0);
-        v.Min = ar.ReadInt(u"Min", 0);
-        v.Max = ar.ReadInt(u"Max", 0);
-        v.Sensi = ar.ReadInt(u"Sensi", 0);
-        break;
-    case VarKind::Real:
-        v.FValue = ar.ReadFloat(u"Value", 0.0);
-        v.FMin = ar.ReadFloat(u"Min", 0.0);
-        v.FMax = ar.ReadFloat(u"Max", 0.0);
-        v.FSensi = ar.ReadFloat(u"Sensi", 0.0);
-        break;
+    case VarKind::Int: LoadStoreRange(ar, v.Value, v.Min, v.Max, v.Sensi); break;
+    case VarKind::Real: LoadStoreRange(ar, v.FValue, v.FMin, v.FMax, v.FSensi); break;
     case VarKind::Str:
         v.StrValue = ar.ReadString(u"Value", u"");
         v.SID_Value = ar.ReadInt(u"SID_Value", 0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 namespace nd {
 
@@ -18,6 +20,15 @@ template <class T>
 void Put(uint8_t* rec, size_t at, T v) {
     static_assert(std::is_trivially_copyable_v<T>);
     std::memcpy(rec + at, &v, sizeof v);  // the host is little-endian (checked in nd_core)
+}
+
+// Value, minimum, maximum and sensitivity, one after the other.
+template <class T>
+void PutRange(uint8_t* at, std::initializer_list<T> values) {
+    for (T v : values) {
+        Put<T>(at, 0, v);
+        at += sizeof(T);
+    }
 }
 
 void PutText(uint8_t* at, UStringView text, size_t maxUnits) {
@@ -46,18 +57,8 @@ std::array<uint8_t, kVarRecordSize> EncodeVarRecord(const DictVar& v) {
     Put<uint16_t>(r, kOffSaveVP, v.SaveVP);
     switch (v.Type) {
     case VarKind::Disc: Put<int16_t>(r, kOffValue, v.Value ? 1 : 0); break;
-    case VarKind::Int:
-        Put<int32_t>(r, kOffValue, v.Value);
-        Put<int32_t>(r, kOffValue + 4, v.Min);
-        Put<int32_t>(r, kOffValue + 8, v.Max);
-        Put<int32_t>(r, kOffValue + 12, v.Sensi);
-        break;
-    case VarKind::Real:
-        Put<double>(r, kOffValue, v.FValue);
-        Put<double>(r, kOffValue + 8, v.FMin);
-        Put<double>(r, kOffValue + 16, v.FMax);
-        Put<double>(r, kOffValue + 24, v.FSensi);
-        break;
+    case VarKind::Int: PutRange(r + kOffValue, {v.Value, v.Min, v.Max, v.Sensi}); break;
+    case VarKind::Real: PutRange(r + kOffValue, {v.FValue, v.FMin, v.FMax, v.FSensi}); break;
     case VarKind::Str:
         Put<int32_t>(r, kOffValue, v.SID_Value);
         Put<int32_t>(r, kOffValue + 4, v.KeptIndex);

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "nd/DataServices.h"
+#include <gtest/gtest.h>
+
 #include "nd/GroupMgr.h"
+#include "nd/files.h"
 #include "nd/report.h"
 
 namespace fake {
@@ -130,6 +133,12 @@ struct TempDir {
     ~TempDir() { std::filesystem::remove_all(path); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> b;
+    if (!nd::ReadWholeFile(path, b)) ADD_FAILURE() << "cannot read " << path;
+    return b;
+}
 
 inline std::string Golden(const std::string& name) {
     const char* src = std::getenv("ND_SOURCE_DIR");

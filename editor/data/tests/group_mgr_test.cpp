@@ -15,15 +15,16 @@ using fake::DictEnv;
 
 namespace {
 
-std::vector<uint8_t> Read(const std::string& path) {
-    std::vector<uint8_t> b;
-    EXPECT_TRUE(ReadWholeFile(path, b)) << path;
-    return b;
-}
-
 void WriteText(const std::string& path, const UString& text) {
     const std::string b = EncodeUtf16LeBom(text);
     std::ofstream(path, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+}
+
+// prefix + number (built by appending: GCC 12 warns falsely about "lit" + temporary).
+UString Numbered(const char16_t* prefix, size_t n) {
+    UString s = prefix;
+    s += FromUtf8(std::to_string(n));
+    return s;
 }
 
 std::vector<UString> Tail(const std::vector<UString>& v) { return {v.begin() + 1, v.end()}; }
@@ -38,7 +39,7 @@ TEST_F(GroupTest, VarGroupFileOfTheExampleLoadsAndWritesBack) {
     EXPECT_EQ(groups->DisplayList(), (std::vector<UString>{u"", u"系统变量组", u"A", u" B"}));
     std::filesystem::remove(dir / "VarGroup.Dat");
     ASSERT_TRUE(groups->Save());
-    EXPECT_EQ(Read(dir / "VarGroup.Dat"), Read(fake::Golden("VarGroup.Dat")));
+    EXPECT_EQ(fake::ReadFile(dir / "VarGroup.Dat"), fake::ReadFile(fake::Golden("VarGroup.Dat")));
     EXPECT_TRUE(reports.got.empty());
 }
 
@@ -66,8 +67,8 @@ TEST_F(GroupTest, BadLinesAreSkippedWithAWarningAndTheRestIsRead) {
 TEST_F(GroupTest, NewGroupsStopAtTheEighthLevelAnd255Siblings) {
     GroupNode* parent = nullptr;
     for (int level = 1; level <= 9; ++level) {
-        ASSERT_TRUE(groups->NewGroup(parent, u"L" + FromUtf8(std::to_string(level))));
-        parent = groups->FindNode(u"L" + FromUtf8(std::to_string(level)));
+        ASSERT_TRUE(groups->NewGroup(parent, Numbered(u"L", size_t(level))));
+        parent = groups->FindNode(Numbered(u"L", size_t(level)));
         ASSERT_NE(parent, nullptr);
     }
     EXPECT_EQ(groups->FindNode(u"L8")->Level(), 8);
@@ -76,7 +77,7 @@ TEST_F(GroupTest, NewGroupsStopAtTheEighthLevelAnd255Siblings) {
 
     GroupNode* top = groups->FindNode(u"L1");
     for (size_t i = top->children.size(); i < kMaxGroupSiblings; ++i)
-        ASSERT_TRUE(groups->NewGroup(top, u"S" + FromUtf8(std::to_string(i))));
+        ASSERT_TRUE(groups->NewGroup(top, Numbered(u"S", size_t(i))));
     EXPECT_EQ(groups->GetCode(u"S254"), u"02FF");
     reports.got.clear();
     EXPECT_FALSE(groups->NewGroup(top, u"S255"));
@@ -84,7 +85,7 @@ TEST_F(GroupTest, NewGroupsStopAtTheEighthLevelAnd255Siblings) {
     EXPECT_EQ(groups->IndexOf(u"S255"), -1);
     // The same cap when a file holds a 256th sibling.
     UString text = u"\r\n";
-    for (int i = 0; i < 256; ++i) text += u"G" + FromUtf8(std::to_string(i)) + u"\r\n";
+    for (int i = 0; i < 256; ++i) text += Numbered(u"G", size_t(i)) + u"\r\n";
     WriteText(dir / "AlmGroup.Dat", text);
     TAlmGroupMgr alm(dir.path, &names, &alarms);
     ASSERT_TRUE(alm.Load());
@@ -141,7 +142,7 @@ TEST_F(GroupTest, DeleteClearsTheWholeSubtreeOnly) {
     EXPECT_EQ(Tail(groups->Names()), (std::vector<UString>{u"系统变量组", u"B", u"A2x"}));
     EXPECT_EQ(groups->GetCode(u"A2x"), u"03");
     EXPECT_FALSE(groups->DeleteGroup(groups->Branch()));
-    EXPECT_EQ(Read(dir / "VarGroup.Dat").size(), 2 + 2 * (2 + 7 + 3 + 5u));
+    EXPECT_EQ(fake::ReadFile(dir / "VarGroup.Dat").size(), 2 + 2 * (2 + 7 + 3 + 5u));
 }
 
 TEST_F(GroupTest, FiltersSelectAGroupWithItsSubtree) {
@@ -186,8 +187,8 @@ TEST_F(GroupTest, AlarmGroupFilesAndTheRuntimeTree) {
     std::filesystem::create_directory(rt);
     fake::Msgs cm;
     ASSERT_TRUE(alm.WriteCompiled(rt, &cm));
-    const auto compiled = Read(rt + "/AlmGroup.dat");
-    EXPECT_EQ(compiled, Read(fake::Golden("AlmGroup.Dat")));
+    const auto compiled = fake::ReadFile(rt + "/AlmGroup.dat");
+    EXPECT_EQ(compiled, fake::ReadFile(fake::Golden("AlmGroup.Dat")));
 
     std::vector<rt::Group> tree;
     ASSERT_EQ(rt::LoadAlmGroups(compiled, tree), 0);
@@ -218,8 +219,8 @@ TEST_F(GroupTest, CompiledAlarmGroupsWithoutGroups) {
     const std::string rt = dir / "RunTime";
     std::filesystem::create_directory(rt);
     ASSERT_TRUE(alm.WriteCompiled(rt, nullptr));
-    const auto f = Read(rt + "/AlmGroup.dat");
-    EXPECT_EQ(f, Read(fake::Golden("AlmGroup_empty.dat")));
+    const auto f = fake::ReadFile(rt + "/AlmGroup.dat");
+    EXPECT_EQ(f, fake::ReadFile(fake::Golden("AlmGroup_empty.dat")));
     std::vector<rt::Group> tree;
     EXPECT_EQ(rt::LoadAlmGroups(f, tree), 0);
     EXPECT_EQ(tree.size(), 1u);

@@ -13,12 +13,6 @@ using fake::DictEnv;
 
 namespace {
 
-std::vector<uint8_t> Read(const std::string& path) {
-    std::vector<uint8_t> b;
-    EXPECT_TRUE(ReadWholeFile(path, b)) << path;
-    return b;
-}
-
 const UString kKept2 = UString(126, u'a') + u"\U0001F600" + UString(72, u'b');
 
 // The fixture behind golden/vardb_variety.dat (see make_golden.py).
@@ -62,8 +56,8 @@ TEST_P(VarDbDatTest, CompiledFileMatchesTheGoldenBytes) {
     const std::string rt = env.dir / "RunTime";
     std::filesystem::create_directory(rt);
     ASSERT_TRUE(env.dict->CompileEnd(rt));
-    const auto got = Read(rt + "/VarDB.dat");
-    const auto want = Read(fake::Golden(GetParam().name));
+    const auto got = fake::ReadFile(rt + "/VarDB.dat");
+    const auto want = fake::ReadFile(fake::Golden(GetParam().name));
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "byte " << i;
     EXPECT_TRUE(FileExists(env.dir / "VarDB.xml"));
@@ -78,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VarDbDatTest,
                          [](const auto& i) { return i.param.variety ? "Variety" : "SystemOnly"; });
 
 TEST(VarDbDat, SystemOnlyFileHasTheSpecifiedSize) {
-    const auto f = Read(fake::Golden("vardb_sysonly.dat"));
+    const auto f = fake::ReadFile(fake::Golden("vardb_sysonly.dat"));
     EXPECT_EQ(f.size(), 2304u);
     rt::VarDb db;
     ASSERT_EQ(rt::LoadVarDb(f, db, [](uint32_t) { return UString(); }), 0);
@@ -96,7 +90,7 @@ TEST(VarDbDat, RuntimeReaderReadsTheVarietyBack) {
     env.AddSystemVars();
     AddVariety(env);
     env.dict->CompileBegin();
-    const auto f = Read(fake::Golden("vardb_variety.dat"));
+    const auto f = fake::ReadFile(fake::Golden("vardb_variety.dat"));
     rt::VarDb db;
     ASSERT_EQ(rt::LoadVarDb(f, db, [&](uint32_t id) { return env.lang.Text(id); }), 0);
     ASSERT_EQ(db.vars.size(), 26u);

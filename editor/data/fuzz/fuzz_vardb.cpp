@@ -1,0 +1,28 @@
+// VarDB.xml as the dictionary reads it, in either encoding: any bytes either load or
+// are refused, and what loads is written and read back to the same count.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "nd/DictMgr.h"
+#include "nd/files.h"
+#include "nd/report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string dir = [] {
+        nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});
+        char tmpl[] = "/tmp/nd_fuzz_vardb_XXXXXX";
+        return std::string(::mkdtemp(tmpl));
+    }();
+    const std::string in = dir + "/in.xml", out = dir + "/out.xml";
+    if (!nd::WriteWholeFile(in, data, size)) return 0;
+    nd::TDictMgr d(nd::DictContext{});
+    if (!d.LoadFromFile(in)) return 0;
+    if (!d.SaveToFile(out)) __builtin_trap();
+    nd::TDictMgr again(nd::DictContext{});
+    if (!again.LoadFromFile(out) || again.GetCount() != d.GetCount()) __builtin_trap();
+    return 0;
+}
