@@ -140,9 +140,6 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
     return b;
 }
 
-inline std::string Golden(const std::string& name) {
-    const char* src = std::getenv("ND_SOURCE_DIR");
-    return std::string(src ? src : ".") + "/editor/data/tests/golden/" + name;
-}
+inline std::string Golden(const std::string& name) { return std::string(ND_DATA_GOLDEN_DIR "/") + name; }
 
 }  // namespace fake
