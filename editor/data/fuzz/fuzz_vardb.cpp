@@ -14,6 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dir = [] {
         nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});
+        nd::TDictMgr::MaxVarsInFile = 10'000;   // keeps each input small
         char tmpl[] = "/tmp/nd_fuzz_vardb_XXXXXX";
         return std::string(::mkdtemp(tmpl));
     }();

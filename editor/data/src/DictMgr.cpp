@@ -13,9 +13,6 @@ namespace nd {
 
 namespace {
 
-// A count beyond this is a damaged file, not a dictionary.
-constexpr int kMaxVarsInFile = 2'000'000;
-
 constexpr const char16_t* kPageCaption = u"数据词典";
 constexpr const char16_t* kRefuseSysVar = u"不可编辑系统内置变量!";
 constexpr const char16_t* kNameTooLong = u"变量名称不可超过31个字符:\"%s\"";
@@ -156,7 +153,7 @@ bool TDictMgr::LoadFromFile(const std::string& path) {
         if (!ar) return false;  // reported by the archive
         if (!ar->EnterNode(u"VarDB")) throw ArchiveError("no VarDB node");
         const int count = ar->ReadInt(u"Count", -1);
-        if (count < 0 || count > kMaxVarsInFile) throw ArchiveError("bad Count");
+        if (count < 0 || count > MaxVarsInFile) throw ArchiveError("bad Count");
         loaded.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             auto v = std::make_unique<DictVar>();

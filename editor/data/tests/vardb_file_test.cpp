@@ -44,6 +44,7 @@ struct Golden {
     const char* name;
     bool variety;
 };
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
 
 class VarDbDatTest : public ::testing::TestWithParam<Golden> {};
 

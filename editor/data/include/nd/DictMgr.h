@@ -62,6 +62,8 @@ public:
     bool Save();
     void Close();
     bool LoadFromFile(const std::string& path);   // appends
+    // A VarDB.xml that declares more variables is damaged, not a dictionary.
+    inline static int MaxVarsInFile = 2'000'000;
     bool SaveToFile(const std::string& path);
     void Clear();
 
