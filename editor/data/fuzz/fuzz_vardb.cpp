@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "nd/DictMgr.h"
@@ -12,12 +13,18 @@
 #include "nd/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});
-        nd::TDictMgr::MaxVarsInFile = 10'000;   // keeps each input small
-        char tmpl[] = "/tmp/nd_fuzz_vardb_XXXXXX";
-        return std::string(::mkdtemp(tmpl));
-    }();
+    // One scratch folder per process, removed at exit.
+    static const struct Scratch {
+        std::string path;
+        Scratch() {
+            nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});
+            nd::TDictMgr::MaxVarsInFile = 10'000;   // keeps each input small
+            char tmpl[] = "/tmp/nd_fuzz_vardb_XXXXXX";
+            path = ::mkdtemp(tmpl);
+        }
+        ~Scratch() { std::filesystem::remove_all(path); }
+    } scratch;
+    const std::string& dir = scratch.path;
     const std::string in = dir + "/in.xml", out = dir + "/out.xml";
     if (!nd::WriteWholeFile(in, data, size)) return 0;
     nd::TDictMgr d(nd::DictContext{});

@@ -64,6 +64,24 @@ TEST_F(GroupTest, BadLinesAreSkippedWithAWarningAndTheRestIsRead) {
     }
 }
 
+// The path of the Excel import: groups added one by one after a reset.
+TEST_F(GroupTest, AddLoadedGroupAnswersWhetherTheGroupWasAdded) {
+    groups->Clear();
+    groups->ResetLoadState();
+    const struct { int depth; const char16_t* name; bool added; } steps[] = {
+        {1, u"A", true}, {2, u" B ", true}, {4, u"C", false}, {3, u"C", true}, {0, u"D", true},
+        {1, u"a", false}, {1, u"  ", false}, {2, u"E", true}, {1, u"F", true},
+    };
+    for (const auto& s : steps) EXPECT_EQ(groups->AddLoadedGroup(s.depth, s.name), s.added) << ToUtf8(s.name);
+    groups->Rebuild();
+    EXPECT_EQ(Tail(groups->Names()), (std::vector<UString>{u"A", u"B", u"C", u"D", u"E", u"F"}));
+    EXPECT_EQ(Tail(groups->Codes()), (std::vector<UString>{u"01", u"0101", u"010101", u"02", u"0201", u"03"}));
+    EXPECT_EQ(groups->IndexOf(u" b "), 2);
+    EXPECT_EQ(groups->IndexOf(u""), 0);
+    EXPECT_EQ(groups->IndexOf(u"X"), -1);
+    EXPECT_EQ(groups->GetCode(u"*"), u"");
+}
+
 TEST_F(GroupTest, NewGroupsStopAtTheEighthLevelAnd255Siblings) {
     GroupNode* parent = nullptr;
     for (int level = 1; level <= 9; ++level) {
