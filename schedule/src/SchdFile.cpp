@@ -22,13 +22,6 @@ const UStringView kMissing(kMissingText, 8);
 
 UString ItemName(int i) { return u"Item" + IntToText(i); }
 
-// Reads a list count: none for a negative count or one beyond the limit.
-std::optional<int> ReadCount(CNdObjAr& ar, int limit) {
-    const int n = ar.ReadInt(u"Count", 0);
-    if (n < 0 || n > limit) return std::nullopt;
-    return n;
-}
-
 // The archive of a schedule file, opened without any message. The desktop build
 // reads either encoding by content; the compact build only the binary one.
 std::unique_ptr<CNdObjAr> OpenSchedule(const UString& path, SchdBuild build) {
@@ -59,6 +52,12 @@ int TNdSchdMgr::ReadIntKey(CNdObjAr& ar, UStringView key, int def) {
 double TNdSchdMgr::ReadFloatKey(CNdObjAr& ar, UStringView key, double def) {
     if (build_ == SchdBuild::Compact && ar.ReadString(key, kMissing) != kMissing) return 0.0;
     return ar.ReadFloat(key, def);
+}
+
+std::optional<int> TNdSchdMgr::ReadCount(CNdObjAr& ar, int limit) {
+    const int n = ReadIntKey(ar, u"Count", 0);
+    if (n < 0 || n > limit) return std::nullopt;
+    return n;
 }
 
 bool TNdSchdMgr::LoadFromFile(const UString& path) {

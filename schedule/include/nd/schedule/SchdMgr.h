@@ -130,6 +130,8 @@ private:
     bool ReadItem(class CNdObjAr& ar, TSchdItem& item);
     int ReadIntKey(class CNdObjAr& ar, UStringView key, int def);
     double ReadFloatKey(class CNdObjAr& ar, UStringView key, double def);
+    // A list count: none for a negative count or one beyond the limit.
+    std::optional<int> ReadCount(class CNdObjAr& ar, int limit);
 
     struct Gen;
     void GenItemOccurrences(Gen& gen, TDateTime from, TDateTime to, TSchdItem& e, TSchdItem& owner);
