@@ -87,9 +87,12 @@ void TNdSchdMgr::EnumItem(TDateTime from, TDateTime to, const EnumCallback& call
 
 void TNdSchdMgr::GenItemOccurrences(Gen& gen, TDateTime from, TDateTime to, TSchdItem& e, TSchdItem& owner) {
     const double end = e.tmEnd == 0 ? kNoEnd : e.tmEnd;
-    if (end < from || e.tmStart > to) return;
+    if (end < from) return;
     const TDateTime s = e.tmStart;
     if (build_ == SchdBuild::Desktop && !AlignStart(e)) return;
+    // Compared after aligning: an aligned start can lie before the stored one, and the
+    // answer must not depend on whether an earlier enumeration aligned it already.
+    if (e.tmStart > to) return;
 
     // Repeats NextOccurrence from g, stepping from each occurrence with next().
     auto run = [&](TDateTime g, auto next) {

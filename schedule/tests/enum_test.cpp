@@ -87,6 +87,9 @@ const EnumCase kCases[] = {
      {"0@2011-06-15 08:00"}},
     {"YearlyDateBeforeItsDay", {{5, "2009-03-01 08:00", "", 6, 15}}, {}, "2011-06-10", "2011-06-11", {}},
     {"YearlyDateAfterItsDay", {{5, "2009-03-01 08:00", "", 6, 15}}, {}, "2011-06-20", "2011-06-21", {}},
+    // Aligned to 19 February 2004, before the stored start: a day window finds it too.
+    {"YearlyUnalignedStartAfterWindow", {{5, "2004-12-12 23:08", "", 2, 19}}, {}, "2004-02-19", "2004-02-20",
+     {"0@2004-02-19 23:08"}},
     {"YearlyFeb29OnlyInLeapYears", {{5, "2021-01-01 08:00", "", 2, 29}}, {}, "2021-01-01", "2029-01-01",
      {"0@2024-02-29 08:00", "0@2028-02-29 08:00"}},
     // 2012-05-01 is a Tuesday and a holiday.
