@@ -1,9 +1,9 @@
 // The schedule library as the runtime and the editor call it, on a large schedule.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "NdSchdEx.h"
 #include "nd/bstr.h"

@@ -1,10 +1,10 @@
 // Any bytes as a schedule file, read by both builds and enumerated over a year.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "nd/schedule/SchdMgr.h"
 

@@ -24,15 +24,15 @@ typedef struct TNdGuid {
 // The runtime reads DelayExec and GUID through the entry pointer; the byte positions
 // are fixed. Script is a pointer, so it takes 8 bytes on a 64-bit build.
 typedef struct TSchdItemRec {
-    double tmStart;      // 0
-    double tmEnd;        // 8, 0 = no end
-    int32_t Type;        // 16
-    int32_t ParamX;      // 20
-    int32_t ParamY;      // 24
-    int32_t ParamW;      // 28
-    int32_t UseHoliday;  // 32
-    int32_t DelayExec;   // 36
-    TNdGuid GUID;        // 40
+    double tmStart;          // 0
+    double tmEnd;            // 8, 0 = no end
+    int32_t Type;            // 16
+    int32_t ParamX;          // 20
+    int32_t ParamY;          // 24
+    int32_t ParamW;          // 28
+    int32_t UseHoliday;      // 32
+    int32_t DelayExec;       // 36
+    TNdGuid GUID;            // 40
     const char16_t* Script;  // 56: NUL-terminated script text
 } TSchdItemRec;
 

@@ -32,12 +32,10 @@ nd::TNdSchdMgr* Mgr(NDSCHD_HANDLE h) { return static_cast<nd::TNdSchdMgr*>(h); }
 extern "C" {
 
 #ifdef ND_SCHD_COMPACT
-const TNdOrdinalEntry NdOrdinalTable[] = {
-    {1, "NdSchdClose"}, {2, "NdSchdCreate"}, {3, "NdSchdEnumItem"}, {0, nullptr}};
+const TNdOrdinalEntry NdOrdinalTable[] = {{1, "NdSchdClose"}, {2, "NdSchdCreate"}, {3, "NdSchdEnumItem"}, {0, nullptr}};
 #else
-const TNdOrdinalEntry NdOrdinalTable[] = {{1, "NdSchdCreate"},     {2, "NdSchdClose"},
-                                          {3, "NdSchdEnumItem"},   {4, "NdSchdCompile"},
-                                          {8, "NdSchdChangePass"}, {0, nullptr}};
+const TNdOrdinalEntry NdOrdinalTable[] = {{1, "NdSchdCreate"},  {2, "NdSchdClose"},      {3, "NdSchdEnumItem"},
+                                          {4, "NdSchdCompile"}, {8, "NdSchdChangePass"}, {0, nullptr}};
 #endif
 
 NDSCHD_HANDLE NdSchdCreate(const char16_t* path) {

@@ -1,9 +1,9 @@
 #include "nd/schedule/SchdDateTime.h"
 
+#include <sys/time.h>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <sys/time.h>
 
 namespace nd::schdtime {
 
@@ -79,8 +79,8 @@ double Now() {
     const time_t secs = tv.tv_sec;
     tm local{};
     localtime_r(&secs, &local);
-    const double date = double(DaysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1),
-                                             unsigned(local.tm_mday)) + kEpochShift);
+    const double date =
+        double(DaysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) + kEpochShift);
     const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + tv.tv_usec / 1e6;
     return date + seconds / 86400.0;
 }

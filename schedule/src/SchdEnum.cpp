@@ -35,23 +35,23 @@ bool WorkdayOrRest(int dow, bool holiday, bool wantWorkday) {
 bool ItemIsUsable(const TSchdItem& e) {
     if (!InRange(e.tmStart) || !(e.tmEnd == 0 || InRange(e.tmEnd))) return false;
     switch (e.Type) {
-    case 0:
-        return true;
-    case 1:
-        return Between(e.ParamX, 0, 999);
-    case 2:
-        return Between(e.ParamX, 0, 999) && Between(e.ParamY, 0, 127);
-    case 3:
-        return Between(e.ParamX, 0, 99) && Between(e.ParamY, 0, 31);
-    case 4:
-        return Between(e.ParamX, 0, 99) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
-    case 5:
-        return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 31) &&
-               e.ParamY <= DaysInAMonth(2000, e.ParamX == 0 ? 1 : e.ParamX);
-    case 6:
-        return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
-    default:
-        return false;
+        case 0:
+            return true;
+        case 1:
+            return Between(e.ParamX, 0, 999);
+        case 2:
+            return Between(e.ParamX, 0, 999) && Between(e.ParamY, 0, 127);
+        case 3:
+            return Between(e.ParamX, 0, 99) && Between(e.ParamY, 0, 31);
+        case 4:
+            return Between(e.ParamX, 0, 99) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
+        case 5:
+            return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 31) &&
+                   e.ParamY <= DaysInAMonth(2000, e.ParamX == 0 ? 1 : e.ParamX);
+        case 6:
+            return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
+        default:
+            return false;
     }
 }
 
@@ -61,8 +61,8 @@ void NormaliseParams(TSchdItem& e) {
 }
 
 struct TNdSchdMgr::Gen {
-    size_t steps = 0;          // occurrences considered for the owner entry
-    TDateTime notBefore = 0;   // types 4 and 6: the day of the aligned start
+    size_t steps = 0;         // occurrences considered for the owner entry
+    TDateTime notBefore = 0;  // types 4 and 6: the day of the aligned start
 };
 
 void TNdSchdMgr::EnumItem(TDateTime from, TDateTime to, const EnumCallback& callback) {
@@ -107,39 +107,39 @@ void TNdSchdMgr::GenItemOccurrences(Gen& gen, TDateTime from, TDateTime to, TSch
     };
 
     switch (e.Type) {
-    case 0:
-        if (from <= s && s < to) AddOccurrence(gen, s, e, owner);
-        break;
-    case 1:
-        run(from, [&](TDateTime h) { return h + e.ParamX; });
-        break;
-    case 2: {
-        TSchdItem c = e;
-        SetType(c, 1);
-        for (int i = 0; i < 7; ++i) {
-            if (!(e.ParamY & (1 << i))) continue;
-            c.tmStart = NextWeekday(e.tmStart, i);
-            c.tmEnd = e.tmEnd;
-            c.ParamX = e.ParamX * 7;
-            GenItemOccurrences(gen, from, to, c, e);
+        case 0:
+            if (from <= s && s < to) AddOccurrence(gen, s, e, owner);
+            break;
+        case 1:
+            run(from, [&](TDateTime h) { return h + e.ParamX; });
+            break;
+        case 2: {
+            TSchdItem c = e;
+            SetType(c, 1);
+            for (int i = 0; i < 7; ++i) {
+                if (!(e.ParamY & (1 << i))) continue;
+                c.tmStart = NextWeekday(e.tmStart, i);
+                c.tmEnd = e.tmEnd;
+                c.ParamX = e.ParamX * 7;
+                GenItemOccurrences(gen, from, to, c, e);
+            }
+            break;
         }
-        break;
-    }
-    case 3:
-        run(from, [&](TDateTime h) { return IncMonth(h, e.ParamX); });
-        break;
-    case 5:
-        run(from, [&](TDateTime h) { return IncYear(h, 1); });
-        break;
-    case 4:
-    case 6:
-        // These rules give dates; the next one is searched from the following day, so
-        // that a month whose chosen day comes earlier than this one's is not passed over.
-        gen.notBefore = DateOf(e.tmStart);
-        run(std::max(from, gen.notBefore), [](TDateTime h) { return DateOf(h) + 1; });
-        break;
-    default:
-        break;
+        case 3:
+            run(from, [&](TDateTime h) { return IncMonth(h, e.ParamX); });
+            break;
+        case 5:
+            run(from, [&](TDateTime h) { return IncYear(h, 1); });
+            break;
+        case 4:
+        case 6:
+            // These rules give dates; the next one is searched from the following day, so
+            // that a month whose chosen day comes earlier than this one's is not passed over.
+            gen.notBefore = DateOf(e.tmStart);
+            run(std::max(from, gen.notBefore), [](TDateTime h) { return DateOf(h) + 1; });
+            break;
+        default:
+            break;
     }
 }
 
@@ -150,61 +150,61 @@ std::optional<TDateTime> TNdSchdMgr::NextOccurrence(TSchdItem& e, TDateTime t, T
     const Ymd at = DecodeDate(t);
     const bool useHoliday = e.UseHoliday != 0;
     switch (e.Type) {
-    case 1: {
-        if (t <= tS) return tS;
-        const double k = std::trunc((t - tS) / e.ParamX + kCeil);
-        return tS + e.ParamX * k;
-    }
-    case 3: {
-        if (t <= tS) return tS;
-        // The desktop build has aligned the start to the chosen day (clamped in a
-        // shorter month); the compact build recurs on the stored day.
-        const int dS = build_ == SchdBuild::Desktop ? e.ParamY : start.day;
-        const long n = 12L * (at.year - start.year) + (at.month - start.month) + (at.day > dS ? 1 : 0);
-        const long k = long(std::trunc(double(n) / e.ParamX + kCeil));
-        const long m = long(start.month - 1) + k * e.ParamX;
-        const int year = int(start.year + m / 12), month = int(m % 12 + 1);
-        if (year > 9999) return std::nullopt;
-        const auto d = EncodeDate(year, month, std::min(dS, DaysInAMonth(year, month)));
-        if (!d) return std::nullopt;
-        return *d + TimeOf(tS);
-    }
-    case 4: {
-        long n = 12L * (at.year - start.year) + (at.month - start.month);
-        if (n < 0) n = 0;
-        const long k = long(std::trunc(double(n) / e.ParamX + kCeil));
-        long m = long(start.month - 1) + k * e.ParamX;
-        // The chosen day of this interval's month, else of the following intervals'.
-        while (true) {
+        case 1: {
+            if (t <= tS) return tS;
+            const double k = std::trunc((t - tS) / e.ParamX + kCeil);
+            return tS + e.ParamX * k;
+        }
+        case 3: {
+            if (t <= tS) return tS;
+            // The desktop build has aligned the start to the chosen day (clamped in a
+            // shorter month); the compact build recurs on the stored day.
+            const int dS = build_ == SchdBuild::Desktop ? e.ParamY : start.day;
+            const long n = 12L * (at.year - start.year) + (at.month - start.month) + (at.day > dS ? 1 : 0);
+            const long k = long(std::trunc(double(n) / e.ParamX + kCeil));
+            const long m = long(start.month - 1) + k * e.ParamX;
             const int year = int(start.year + m / 12), month = int(m % 12 + 1);
-            const auto first = EncodeDate(year, month, 1);
-            if (!first || *first >= limit) return std::nullopt;
-            const auto h = WeekdayOfMonth(year, month, e.ParamY, e.ParamW, useHoliday);
-            if (h && *h >= t) return h;
-            m += e.ParamX;
+            if (year > 9999) return std::nullopt;
+            const auto d = EncodeDate(year, month, std::min(dS, DaysInAMonth(year, month)));
+            if (!d) return std::nullopt;
+            return *d + TimeOf(tS);
         }
-    }
-    case 5: {
-        if (t <= tS) return tS;
-        int year = at.year;
-        if (at.month > start.month || (at.month == start.month && at.day > start.day)) ++year;
-        // A day that a year lacks (29 February) is skipped in that year.
-        for (int i = 0; i < kLeapSearchYears; ++i, ++year) {
-            if (const auto d = EncodeDate(year, start.month, start.day)) return *d + TimeOf(tS);
-            if (year >= 9999) break;
+        case 4: {
+            long n = 12L * (at.year - start.year) + (at.month - start.month);
+            if (n < 0) n = 0;
+            const long k = long(std::trunc(double(n) / e.ParamX + kCeil));
+            long m = long(start.month - 1) + k * e.ParamX;
+            // The chosen day of this interval's month, else of the following intervals'.
+            while (true) {
+                const int year = int(start.year + m / 12), month = int(m % 12 + 1);
+                const auto first = EncodeDate(year, month, 1);
+                if (!first || *first >= limit) return std::nullopt;
+                const auto h = WeekdayOfMonth(year, month, e.ParamY, e.ParamW, useHoliday);
+                if (h && *h >= t) return h;
+                m += e.ParamX;
+            }
         }
-        return std::nullopt;
-    }
-    case 6: {
-        for (int year = at.year;; ++year) {
-            const auto first = EncodeDate(year, 1, 1);
-            if (!first || *first >= limit) return std::nullopt;
-            const auto h = WeekdayOfMonth(year, e.ParamX, e.ParamY, e.ParamW, useHoliday);
-            if (h && *h >= t) return h;
+        case 5: {
+            if (t <= tS) return tS;
+            int year = at.year;
+            if (at.month > start.month || (at.month == start.month && at.day > start.day)) ++year;
+            // A day that a year lacks (29 February) is skipped in that year.
+            for (int i = 0; i < kLeapSearchYears; ++i, ++year) {
+                if (const auto d = EncodeDate(year, start.month, start.day)) return *d + TimeOf(tS);
+                if (year >= 9999) break;
+            }
+            return std::nullopt;
         }
-    }
-    default:
-        return 0.0;
+        case 6: {
+            for (int year = at.year;; ++year) {
+                const auto first = EncodeDate(year, 1, 1);
+                if (!first || *first >= limit) return std::nullopt;
+                const auto h = WeekdayOfMonth(year, e.ParamX, e.ParamY, e.ParamW, useHoliday);
+                if (h && *h >= t) return h;
+            }
+        }
+        default:
+            return 0.0;
     }
 }
 
@@ -223,9 +223,7 @@ std::optional<TDateTime> TNdSchdMgr::WeekdayOfMonth(int y, int m, int which, int
     if (!firstDay) return std::nullopt;
     const double first = *firstDay;
     const double last = first + days - 1;
-    auto matches = [&](double day) {
-        return WorkdayOrRest(DayOfWeek(day), useHoliday && IsHoliday(day), kind == 7);
-    };
+    auto matches = [&](double day) { return WorkdayOrRest(DayOfWeek(day), useHoliday && IsHoliday(day), kind == 7); };
     if (which == 4) {
         const int wL = DayOfWeek(last);
         if (kind <= 6) return kind <= wL ? last - (wL - kind) : last - (wL + 7 - kind);
@@ -265,20 +263,21 @@ bool TNdSchdMgr::AlignStart(TSchdItem& e) {
     const int month = std::max(e.ParamX, 1);
     std::optional<double> d;
     switch (e.Type) {
-    case 3:
-        // A day the start's month lacks falls on its last day, as later months do.
-        d = EncodeDate(s.year, s.month, std::min(day, DaysInAMonth(s.year, s.month)));
-        break;
-    case 4:
-        d = EncodeDate(s.year, s.month, 1);
-        break;
-    case 5:
-        // The first year from the start's own that has the day (29 February).
-        for (int i = 0; i < kLeapSearchYears && !d && s.year + i <= 9999; ++i) d = EncodeDate(s.year + i, month, day);
-        break;
-    case 6:
-        d = month <= 12 ? EncodeDate(s.year, month, 1) : std::nullopt;
-        break;
+        case 3:
+            // A day the start's month lacks falls on its last day, as later months do.
+            d = EncodeDate(s.year, s.month, std::min(day, DaysInAMonth(s.year, s.month)));
+            break;
+        case 4:
+            d = EncodeDate(s.year, s.month, 1);
+            break;
+        case 5:
+            // The first year from the start's own that has the day (29 February).
+            for (int i = 0; i < kLeapSearchYears && !d && s.year + i <= 9999; ++i)
+                d = EncodeDate(s.year + i, month, day);
+            break;
+        case 6:
+            d = month <= 12 ? EncodeDate(s.year, month, 1) : std::nullopt;
+            break;
     }
     if (!d) return false;
     e.tmStart = *d + time;
@@ -302,22 +301,22 @@ UString TNdSchdMgr::RecurrenceText(const TSchdItem& e) {
     const char16_t* ordinal = Between(e.ParamY, 0, 4) ? kOrdinals[e.ParamY] : u"";
     const char16_t* kind = Between(e.ParamW, 0, 8) ? kKinds[e.ParamW] : u"";
     switch (e.Type) {
-    case 0:
-        return u"单次执行";
-    case 1:
-        return CrtFormat(u"每隔%d天执行", e.ParamX);
-    case 2:
-        return CrtFormat(u"每隔%d周的[%s]执行", e.ParamX, WeekdayListText(e.ParamY).c_str());
-    case 3:
-        return CrtFormat(u"每隔%d个月的%d日执行", e.ParamX, e.ParamY);
-    case 4:
-        return CrtFormat(u"每隔%d个月的%s%s执行", e.ParamX, ordinal, kind);
-    case 5:
-        return CrtFormat(u"每年%d月%d日执行", e.ParamX, e.ParamY);
-    case 6:
-        return CrtFormat(u"每年的%d月的%s%s执行", e.ParamX, ordinal, kind);
-    default:
-        return {};
+        case 0:
+            return u"单次执行";
+        case 1:
+            return CrtFormat(u"每隔%d天执行", e.ParamX);
+        case 2:
+            return CrtFormat(u"每隔%d周的[%s]执行", e.ParamX, WeekdayListText(e.ParamY).c_str());
+        case 3:
+            return CrtFormat(u"每隔%d个月的%d日执行", e.ParamX, e.ParamY);
+        case 4:
+            return CrtFormat(u"每隔%d个月的%s%s执行", e.ParamX, ordinal, kind);
+        case 5:
+            return CrtFormat(u"每年%d月%d日执行", e.ParamX, e.ParamY);
+        case 6:
+            return CrtFormat(u"每年的%d月的%s%s执行", e.ParamX, ordinal, kind);
+        default:
+            return {};
     }
 }
 

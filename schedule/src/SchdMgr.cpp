@@ -32,9 +32,7 @@ void TSchdItem::SetScript(UStringView text) {
     PointScript(false);
 }
 
-void TSchdItem::PointScript(bool emptyAsText) {
-    Script = script_.empty() && !emptyAsText ? nullptr : script_.c_str();
-}
+void TSchdItem::PointScript(bool emptyAsText) { Script = script_.empty() && !emptyAsText ? nullptr : script_.c_str(); }
 
 UString GuidToText(const TNdGuid& g) {
     return CrtFormat(u"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1), unsigned(g.Data2),
@@ -56,10 +54,14 @@ std::optional<TNdGuid> GuidFromText(UStringView s) {
         for (int k = 0; k < 2; ++k, ++i) {
             const char16_t c = s[i];
             int d;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-            else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else return std::nullopt;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else if (c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else
+                return std::nullopt;
             v = v * 16 + d;
         }
         b[n++] = uint8_t(v);

@@ -63,6 +63,8 @@ struct RoundTripCase {
     bool holidaysAndScripts;
 };
 
+std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, KeepsEverything) {
@@ -188,9 +190,7 @@ TEST(ScheduleFile, XmlFileIsReadAndSavedBinary) {
 }
 
 TEST(ScheduleFile, ScrambledPasswordOfOlderFilesIsReadAndRewrittenHashed) {
-    const struct {
-        std::u16string clear;
-    } cases[] = {{u"a"}, {u"ab"}, {u"802957"}};
+    const struct { std::u16string clear; } cases[] = {{u"a"}, {u"ab"}, {u"802957"}};
     for (const auto& c : cases) {
         TempDir dir;
         const auto path = dir.UFile("a.schd");
@@ -283,13 +283,15 @@ const DamagedCase kDamaged[] = {
      }},
     {"BadGuid",
      [](const TempDir&, const nd::UString& p) {
-         Items(p, false, 1, 1, [](nd::CNdObjAr& ar) { ar.WriteString(u"GUID", u"{0123ABCD-4567-89EF-0123-45678}"); },
-               false);
+         Items(
+             p, false, 1, 1, [](nd::CNdObjAr& ar) { ar.WriteString(u"GUID", u"{0123ABCD-4567-89EF-0123-45678}"); },
+             false);
      }},
     {"GuidWithBadDigit",
      [](const TempDir&, const nd::UString& p) {
-         Items(p, true, 1, 1,
-               [](nd::CNdObjAr& ar) { ar.WriteString(u"GUID", u"{0123ABCD-4567-89EF-0123-456789ABCDEG}"); }, false);
+         Items(
+             p, true, 1, 1,
+             [](nd::CNdObjAr& ar) { ar.WriteString(u"GUID", u"{0123ABCD-4567-89EF-0123-456789ABCDEG}"); }, false);
      }},
     {"NegativeCount", [](const TempDir&, const nd::UString& p) { Items(p, false, -1, 0); }},
     {"CountBeyondNodes", [](const TempDir&, const nd::UString& p) { Items(p, false, 2000000000, 2); }},
@@ -421,8 +423,8 @@ TEST(Guid, TextForms) {
         std::u16string text;
         bool ok;
     } cases[] = {
-        {u"{0123ABCD-4567-89EF-0123-456789ABCDEF}", true}, {u"{0123abcd-4567-89ef-0123-456789abcdef}", true},
-        {u"0123ABCD-4567-89EF-0123-456789ABCDEF", false},  {u"{0123ABCD-4567-89EF-0123-456789ABCDE}", false},
+        {u"{0123ABCD-4567-89EF-0123-456789ABCDEF}", true},  {u"{0123abcd-4567-89ef-0123-456789abcdef}", true},
+        {u"0123ABCD-4567-89EF-0123-456789ABCDEF", false},   {u"{0123ABCD-4567-89EF-0123-456789ABCDE}", false},
         {u"{0123ABCD+4567-89EF-0123-456789ABCDEF}", false}, {u"{0123ABCD-4567-89EF-0123-456789ABCDEX}", false},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ using ChangePassFn = int32_t (*)(NDSCHD_HANDLE, double, const char16_t*);
 
 std::string BinDir() {
     const char* dir = std::getenv("ND_BIN_DIR");
-    return dir ? dir : "../bin";
+    return dir ? dir : ND_SCHEDULE_BIN_DIR;
 }
 
 std::string DesktopPath() { return BinDir() + "/libNdSchdEx.so"; }
@@ -143,7 +143,11 @@ TEST_F(LibraryTest, OrdinalTables) {
         std::vector<std::pair<int, std::string>> expected;
     } cases[] = {
         {&desktop,
-         {{1, "NdSchdCreate"}, {2, "NdSchdClose"}, {3, "NdSchdEnumItem"}, {4, "NdSchdCompile"}, {8, "NdSchdChangePass"}}},
+         {{1, "NdSchdCreate"},
+          {2, "NdSchdClose"},
+          {3, "NdSchdEnumItem"},
+          {4, "NdSchdCompile"},
+          {8, "NdSchdChangePass"}}},
         {&compact, {{1, "NdSchdClose"}, {2, "NdSchdCreate"}, {3, "NdSchdEnumItem"}}},
     };
     for (const auto& c : cases) {
@@ -236,7 +240,10 @@ TEST_F(LibraryTest, ChangePassChecksTheStamp) {
         double offsetSeconds;
         int32_t result;
     } cases[] = {
-        {"Now", 0, 1}, {"SlightlyOld", -5, 1}, {"Later", 60, 0}, {"TooOld", -3600, 0},
+        {"Now", 0, 1},
+        {"SlightlyOld", -5, 1},
+        {"Later", 60, 0},
+        {"TooOld", -3600, 0},
     };
     for (const auto& c : cases) {
         nd::TNdSchdMgr m;
@@ -294,13 +301,25 @@ TEST_F(LibraryTest, BuildsAgreeOnAlignedEntries) {
         std::string from, to;
         std::vector<std::string> expected;
     } cases[] = {
-        {"WeeklySundayOnly", {2, "2011-06-01 07:00", "", 1, 0x01}, "2011-06-01", "2011-06-20",
+        {"WeeklySundayOnly",
+         {2, "2011-06-01 07:00", "", 1, 0x01},
+         "2011-06-01",
+         "2011-06-20",
          {"2011-06-05 07:00", "2011-06-12 07:00", "2011-06-19 07:00"}},
-        {"MonthlyLastFriday", {4, "2011-06-01 00:00", "", 1, 4, 5}, "2011-06-01", "2011-09-01",
+        {"MonthlyLastFriday",
+         {4, "2011-06-01 00:00", "", 1, 4, 5},
+         "2011-06-01",
+         "2011-09-01",
          {"2011-06-24 00:00", "2011-07-29 00:00", "2011-08-26 00:00"}},
-        {"MonthlyAcrossTheYear", {3, "2011-11-10 06:00", "", 1, 10}, "2011-11-01", "2012-02-01",
+        {"MonthlyAcrossTheYear",
+         {3, "2011-11-10 06:00", "", 1, 10},
+         "2011-11-01",
+         "2012-02-01",
          {"2011-11-10 06:00", "2011-12-10 06:00", "2012-01-10 06:00"}},
-        {"YearlyDate", {5, "2011-03-08 06:00", "", 3, 8}, "2011-01-01", "2014-01-01",
+        {"YearlyDate",
+         {5, "2011-03-08 06:00", "", 3, 8},
+         "2011-01-01",
+         "2014-01-01",
          {"2011-03-08 06:00", "2012-03-08 06:00", "2013-03-08 06:00"}},
     };
     for (const auto& c : cases) {

@@ -41,7 +41,8 @@ struct Case {
 
 TEST(RruleComparison, RandomEntriesOverDecades) {
     const char* src = std::getenv("ND_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
+    const std::string oracle = src ? std::string(src) + "/schedule/tests/rrule_oracle.py"
+                                   : std::string(ND_SCHEDULE_TEST_DIR) + "/rrule_oracle.py";
     std::mt19937 rng(20110601);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const double first = D("1995-01-01"), last = D("2040-01-01");
@@ -58,12 +59,31 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
         if (uniform(0, 9) < 3) e.tmEnd = e.tmStart + uniform(0, 3650) + uniform(0, 1439) / 1440.0;
         const bool small = uniform(0, 9) < 8;
         switch (e.Type) {
-        case 1: e.ParamX = small ? uniform(1, 10) : uniform(11, 999); break;
-        case 2: e.ParamX = small ? uniform(1, 4) : uniform(5, 999); e.ParamY = uniform(0, 127); break;
-        case 3: e.ParamX = small ? uniform(1, 12) : uniform(13, 99); e.ParamY = uniform(1, 31); break;
-        case 4: e.ParamX = small ? uniform(1, 12) : uniform(13, 99); e.ParamY = uniform(0, 4); e.ParamW = uniform(0, 8); break;
-        case 5: e.ParamX = uniform(1, 12); e.ParamY = uniform(1, nd::schdtime::DaysInAMonth(2000, e.ParamX)); break;
-        case 6: e.ParamX = uniform(1, 12); e.ParamY = uniform(0, 4); e.ParamW = uniform(0, 8); break;
+            case 1:
+                e.ParamX = small ? uniform(1, 10) : uniform(11, 999);
+                break;
+            case 2:
+                e.ParamX = small ? uniform(1, 4) : uniform(5, 999);
+                e.ParamY = uniform(0, 127);
+                break;
+            case 3:
+                e.ParamX = small ? uniform(1, 12) : uniform(13, 99);
+                e.ParamY = uniform(1, 31);
+                break;
+            case 4:
+                e.ParamX = small ? uniform(1, 12) : uniform(13, 99);
+                e.ParamY = uniform(0, 4);
+                e.ParamW = uniform(0, 8);
+                break;
+            case 5:
+                e.ParamX = uniform(1, 12);
+                e.ParamY = uniform(1, nd::schdtime::DaysInAMonth(2000, e.ParamX));
+                break;
+            case 6:
+                e.ParamX = uniform(1, 12);
+                e.ParamY = uniform(0, 4);
+                e.ParamW = uniform(0, 8);
+                break;
         }
         const bool holidaysApply = (e.Type != 4 && e.Type != 6) || e.ParamW <= 6;
         e.UseHoliday = holidaysApply && uniform(0, 1);
@@ -86,8 +106,8 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
                << "\n";
         }
     }
-    const std::string cmd = "/usr/bin/python3 '" + std::string(src) + "/schedule/tests/rrule_oracle.py' '" +
-                            dir.File("in.txt") + "' '" + dir.File("out.txt") + "'";
+    const std::string cmd =
+        "/usr/bin/python3 '" + oracle + "' '" + dir.File("in.txt") + "' '" + dir.File("out.txt") + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     std::vector<std::vector<std::string>> expected;
@@ -96,8 +116,10 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
         std::string line;
         while (std::getline(out, line)) {
             if (line.empty()) continue;
-            if (line[0] == 'E') expected.emplace_back();
-            else expected.back().push_back(line);
+            if (line[0] == 'E')
+                expected.emplace_back();
+            else
+                expected.back().push_back(line);
         }
     }
     ASSERT_EQ(expected.size(), cases.size());
@@ -116,9 +138,9 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
             ++failures;
             const auto& e = cases[i].item;
             ADD_FAILURE() << "case " << i << ": type " << e.Type << " start " << T(e.tmStart) << " end "
-                          << (e.tmEnd ? T(e.tmEnd) : "-") << " X " << e.ParamX << " Y " << e.ParamY << " W "
-                          << e.ParamW << " holidays " << e.UseHoliday << " window " << T(cases[i].from) << " .. "
-                          << T(cases[i].to) << ": " << got.size() << " occurrences, rrule " << expected[i].size()
+                          << (e.tmEnd ? T(e.tmEnd) : "-") << " X " << e.ParamX << " Y " << e.ParamY << " W " << e.ParamW
+                          << " holidays " << e.UseHoliday << " window " << T(cases[i].from) << " .. " << T(cases[i].to)
+                          << ": " << got.size() << " occurrences, rrule " << expected[i].size()
                           << (got.empty() ? "" : ", first " + got.front())
                           << (expected[i].empty() ? "" : ", rrule first " + expected[i].front());
         }

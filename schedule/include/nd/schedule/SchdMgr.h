@@ -43,7 +43,7 @@ private:
     UString script_;
 };
 
-UString GuidToText(const TNdGuid& g);       // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+UString GuidToText(const TNdGuid& g);  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 std::optional<TNdGuid> GuidFromText(UStringView text);
 TNdGuid NewGuid();
 
