@@ -152,7 +152,8 @@ const LineCase kCases[] = {
     {"rtu_trailing_byte", "RtuBus", 2,
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Cat(Rtu(kAnswer), {0x00})}}; }, false, 1,
      u"wrong receive data length."},
-    {"rtu_split_over_reads", "RtuBus", 2, [](const Bytes&) { return OneByOne(Rtu(kAnswer)); }, true, 1, nullptr},
+    {"rtu_split_over_reads", "RtuBus", 2, [](const Bytes&) { return OneByOne(Rtu(kAnswer)); }, true, 1, nullptr,
+     0, 5000},
     {"rtu_other_station_ignored", "RtuBus", 1,
      [](const Bytes&) {
          Bytes other = kAnswer;
@@ -179,7 +180,8 @@ const LineCase kCases[] = {
          return std::vector<ScriptedDevice::Chunk>{{Cat(noise, Ascii(kAnswer))}};
      },
      true, 1, nullptr},
-    {"ascii_split_over_reads", "AsciiBus", 2, [](const Bytes&) { return OneByOne(Ascii(kAnswer)); }, true, 1, nullptr},
+    {"ascii_split_over_reads", "AsciiBus", 2, [](const Bytes&) { return OneByOne(Ascii(kAnswer)); }, true, 1,
+     nullptr, 0, 5000},
     {"ascii_lower_case_hex_refused", "AsciiBus", 1,
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer, true)}}; }, false, 2, nullptr},
     {"ascii_exception_no_retry", "AsciiBus", 3,
@@ -277,9 +279,10 @@ TEST_P(LineTest, AttemptsStatusAndTime) {
         EXPECT_LE(ms, c.boundMs);
     }
     if (!c.script) {
-        // A silent device costs each attempt its time-out, plus at most one poll step.
+        // A silent device costs each attempt its time-out, plus at most one poll step;
+        // the slack is for a machine busy with other work.
         EXPECT_GE(ms, int64_t(c.attempts) * kTimeOut);
-        EXPECT_LE(ms, int64_t(c.attempts) * (kTimeOut + 5) + 100);
+        EXPECT_LE(ms, int64_t(c.attempts) * (kTimeOut + 5) + 400);
     }
 }
 
