@@ -1,0 +1,41 @@
+// Child programs: started from an argument vector (never through a shell) with a
+// failure to start reported, and stopped by asking first (SIGTERM runs the program's
+// normal close sequence), forcing only after a time-out.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nd {
+
+// Starts argv[0] (searched on PATH when it holds no "/") with the given arguments.
+// On failure returns nothing, sets `error` and reports the error (nd::ReportError).
+std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
+
+// Waits for a child started by StartProgram; its exit code, or 128 + signal number
+// when a signal ended it; nothing when it still runs after the time-out.
+std::optional<int> WaitProgram(pid_t pid, std::chrono::milliseconds timeout);
+
+// Starts a program, waits for it and gives its exit code; nothing when it could not be
+// started or did not end within the time-out (it is then stopped).
+std::optional<int> RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                              std::string* error = nullptr);
+
+enum class StopResult {
+    NotRunning,  // no such process
+    Stopped,     // ended after SIGTERM
+    Forced,      // still there after the time-out, killed
+    Refused,     // not a process of the current user
+    Failed,      // could not be signalled or did not end even after SIGKILL
+};
+
+StopResult StopProgram(pid_t pid, std::chrono::milliseconds timeout);
+
+// Stops the process that holds the named mutex, by the pid in its lock file.
+StopResult StopProgramByLock(const std::string& mutexName, std::chrono::milliseconds timeout);
+
+}  // namespace nd
