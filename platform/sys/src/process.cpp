@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -109,6 +110,25 @@ std::optional<int> RunProgram(const std::vector<std::string>& argv, std::chrono:
     if (auto code = WaitProgram(*pid, timeout)) return code;
     StopProgram(*pid, std::chrono::milliseconds(1000));
     if (error) *error = argv[0] + ": did not end in time";
+    return std::nullopt;
+}
+
+std::optional<std::string> FindProgram(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos)
+        return ::access(name.c_str(), X_OK) == 0 ? std::optional<std::string>(name) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string dir = end > start ? all.substr(start, end - start) : ".";
+        const std::string full = dir + "/" + name;
+        struct stat st {};
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return full;
+        start = end + 1;
+    }
     return std::nullopt;
 }
 

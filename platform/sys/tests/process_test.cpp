@@ -32,6 +32,13 @@ TEST(Process, ArgumentsArePassedWithoutShell) {
     EXPECT_EQ(nd::RunProgram({"/bin/sh", "-c", "exit 3"}, 10s), 3);
 }
 
+TEST(Process, FindsProgramsOnPath) {
+    EXPECT_EQ(nd::FindProgram("sh").value_or("").substr(0, 1), "/");
+    EXPECT_EQ(nd::FindProgram("/bin/sh"), "/bin/sh");
+    EXPECT_FALSE(nd::FindProgram("NoSuchProgramOnPath_nd"));
+    EXPECT_FALSE(nd::FindProgram("/no/such/prog"));
+}
+
 TEST(Process, StartedChildStopsGracefully) {
     auto pid = nd::StartProgram({"/bin/sleep", "30"});
     ASSERT_TRUE(pid.has_value());

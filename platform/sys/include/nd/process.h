@@ -25,6 +25,10 @@ std::optional<int> WaitProgram(pid_t pid, std::chrono::milliseconds timeout);
 std::optional<int> RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                               std::string* error = nullptr);
 
+// The full path of a program found on PATH (or the name itself when it holds a "/"
+// and is executable); nothing when there is none.
+std::optional<std::string> FindProgram(const std::string& name);
+
 enum class StopResult {
     NotRunning,  // no such process
     Stopped,     // ended after SIGTERM
