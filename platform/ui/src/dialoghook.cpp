@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include "nd/ui/msgbox.h"
 #include "nd/ui/qtext.h"
@@ -137,18 +138,22 @@ int ExecModal(QDialog& dialog) {
     DialogHook* hook = g_active;
     if (!hook && !g_unanswered) return dialog.exec();
     QPointer<QDialog> d(&dialog);
-    size_t index = size_t(-1);
-    QTimer::singleShot(0, &dialog, [d, hook, &index] {
+    // Shared with the timer, which may in theory outlive this call.
+    auto index = std::make_shared<size_t>(size_t(-1));
+    QTimer::singleShot(0, &dialog, [d, hook, index] {
         if (!d) return;
+        if (g_active != hook) {  // the hook went away meanwhile: nobody will answer
+            d->done(mrCancel);
+            return;
+        }
         if (hook) {
             hook->shown_.push_back(DescribeDialog(*d));
-            index = hook->shown_.size() - 1;
+            *index = hook->shown_.size() - 1;
         }
-        DialogHook::Drive(d, hook, index);
+        DialogHook::Drive(d, hook, *index);
     });
     const int result = dialog.exec();
-    if (hook && g_active == hook && index < hook->shown_.size())
-        hook->shown_[index].result = result;
+    if (hook && g_active == hook && *index < hook->shown_.size()) hook->shown_[*index].result = result;
     return result;
 }
 
