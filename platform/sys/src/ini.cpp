@@ -121,6 +121,15 @@ bool IniFile::ReadBool(UStringView section, UStringView key, bool def) const {
 }
 
 bool IniFile::WriteString(UStringView section, UStringView key, UStringView value) {
+    // A line break, or a key that reads as a header, a comment or a value, would change
+    // the structure of the file instead of one value.
+    auto breaks = [](UStringView t) { return t.find_first_of(u"\r\n") != UStringView::npos; };
+    const UString k = TrimBlanks(key);
+    if (k.empty() || breaks(section) || section.find(u']') != UStringView::npos || breaks(key) ||
+        k.find(u'=') != UString::npos || k.front() == u'[' || k.front() == u';' || breaks(value)) {
+        error_ = "a section, key or value that would break the file: " + ToUtf8(section) + "/" + ToUtf8(key);
+        return false;
+    }
     Section* s = Find(section);
     if (!s) {
         Section n;

@@ -148,4 +148,42 @@ StopResult StopProgramByLock(const std::string& mutexName, std::chrono::millisec
     return StopProgram(*pid, timeout);
 }
 
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const int saved = errno;
+    const char b = 1;
+    if (::write(g_stopPipe[1], &b, 1) < 0) {
+        // The pipe is full: a stop is pending already.
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+int StopRequestFd() {
+    static const int fd = [] {
+        if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGINT, &sa, nullptr);
+        return g_stopPipe[0];
+    }();
+    return fd;
+}
+
+bool ConsumeStopRequest() {
+    const int fd = StopRequestFd();
+    if (fd < 0) return false;
+    bool any = false;
+    char buf[64];
+    while (::read(fd, buf, sizeof buf) > 0) any = true;
+    return any;
+}
+
 }  // namespace nd

@@ -95,6 +95,23 @@ TEST_F(IniTest, FileNameResolvedIgnoringCase) {
     EXPECT_EQ(nd::IniFile(File("Editor.INI")).ReadInteger(u"Sys", u"A", 0), 2);
 }
 
+TEST_F(IniTest, WritesThatWouldBreakTheFileAreRefused) {
+    const std::string path = File("safe.ini");
+    nd::IniFile ini(path);
+    const struct { const char16_t *section, *key, *value; } bad[] = {
+        {u"S", u"k", u"v\r\n[Evil]\r\nx=1"}, {u"S", u"[Evil]", u"1"}, {u"S", u"a=b", u"1"},
+        {u"S", u";c", u"1"},                   {u"S]x", u"k", u"1"},   {u"S\n", u"k", u"1"},
+        {u"S", u"  ", u"1"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(ini.WriteString(b.section, b.key, b.value)) << nd::ToUtf8(b.key);
+        EXPECT_FALSE(ini.LastError().empty());
+    }
+    EXPECT_TRUE(ini.ReadSections().empty());
+    EXPECT_TRUE(ini.WriteString(u"S", u"k", u"a=b;[c]"));  // inside a value these are plain text
+    EXPECT_EQ(nd::IniFile(path).ReadString(u"S", u"k", u""), u"a=b;[c]");
+}
+
 TEST_F(IniTest, WriteFailureIsReported) {
     nd::IniFile ini(File("no/such/folder/x.ini"));
     EXPECT_FALSE(ini.WriteString(u"S", u"k", u"v"));

@@ -1,6 +1,7 @@
 #include "nd/process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,23 @@ TEST(Process, ChildIgnoringTermIsForcedAfterTimeout) {
     ASSERT_EQ(::read(p[0], &c, 1), 1);
     ::close(p[0]);
     EXPECT_EQ(nd::StopProgram(pid, 200ms), nd::StopResult::Forced);
+}
+
+TEST(Process, StopRequestReachesTheProgramInsteadOfEndingIt) {
+    // In a child, so that this test program keeps its own handling of SIGTERM.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = nd::StopRequestFd();
+        if (fd < 0 || nd::ConsumeStopRequest()) ::_exit(2);
+        ::kill(::getpid(), SIGTERM);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1 || !nd::ConsumeStopRequest() || nd::ConsumeStopRequest()) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Process, OtherUsersProcessesAreRefused) {

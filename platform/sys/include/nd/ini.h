@@ -32,7 +32,8 @@ class IniFile {
     // Stored as an integer: 0 is false, any other number true.
     bool ReadBool(UStringView section, UStringView key, bool def) const;
 
-    // Each returns false (with LastError set) when the file could not be written.
+    // Each returns false (with LastError set) when the file could not be written, or when
+    // a line break or a key like "[x", ";x" or "a=b" would change the file's structure.
     bool WriteString(UStringView section, UStringView key, UStringView value);
     bool WriteInteger(UStringView section, UStringView key, int32_t value);
     bool WriteFloat(UStringView section, UStringView key, double value);

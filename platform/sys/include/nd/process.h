@@ -42,4 +42,12 @@ StopResult StopProgram(pid_t pid, std::chrono::milliseconds timeout);
 // Stops the process that holds the named mutex, by the pid in its lock file.
 StopResult StopProgramByLock(const std::string& mutexName, std::chrono::milliseconds timeout);
 
+// The receiving side of a graceful stop. From the first call on, SIGTERM and SIGINT no
+// longer end the process at once: they make the returned descriptor readable, and the
+// program's UI loop, which watches it, runs its normal close sequence. Every call gives
+// the same descriptor; -1 when it cannot be set up.
+int StopRequestFd();
+// Empties the descriptor; true when a stop was requested since the last call.
+bool ConsumeStopRequest();
+
 }  // namespace nd
