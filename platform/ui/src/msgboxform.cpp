@@ -95,7 +95,8 @@ void TfrmMsgBox::Prepare() {
     btn11->setVisible(!IsQuestion(kind_) || kind_ == kMsgYesNoCancel);
     btn21->setVisible(IsQuestion(kind_));
     btn22->setVisible(IsQuestion(kind_));
-    Label1->setText(ToQ(text_));
+    // Texts break lines with CR or CR LF; the label breaks only at LF.
+    Label1->setText(ToQ(ReplaceAll(ReplaceAll(text_, u"\r\n", u"\n"), u"\r", u"\n")));
     setWindowTitle(ToQ(MsgCaption(kind_)));
     if (centreOn_ && centreOn_->isVisible())
         move(centreOn_->geometry().center() - QPoint(width() / 2, height() / 2));

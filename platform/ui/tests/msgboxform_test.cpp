@@ -95,6 +95,14 @@ TEST(MessageBox, BeforeTheKitStartsQuestionsAnswerNoOrCancel) {
     nd::ui::InitDialogKit();
 }
 
+TEST(MessageBox, CarriageReturnsBreakLines) {
+    DialogHook hook;
+    hook.Answer(DialogHook::Click(u"确定"));
+    nd::ui::ShowWarning(nd::ui::FormatTexts(nd::ui::Sc(nd::ui::ScId::Str_ExistCtrl), {u"Main", u"按钮", u"Btn1"}));
+    ASSERT_EQ(hook.Shown().size(), 1u);
+    EXPECT_EQ(hook.Shown()[0].text, u"画面: Main已经有一个(按钮)\n名称为\"Btn1\", 不可重名!");
+}
+
 TEST(MessageBox, UnansweredBoxIsCancelledAndMarked) {
     DialogHook hook;
     EXPECT_EQ(nd::ui::ShowMsgBox(nd::ui::kMsgYesNo, u"q"), nd::ui::mrCancel);
