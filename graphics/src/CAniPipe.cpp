@@ -1,0 +1,5 @@
+#include "nd/CAniPipe.h"
+
+#include "nd/GraphicStore.h"
+
+ND_IMPLEMENT_LINK_CLASS(CAniPipe, CNdLink, LS_Output, 6, u"管道流动", CopyAniFrom)
