@@ -1,6 +1,8 @@
 #include "nd/GraphicStore.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "nd/numtext.h"
@@ -60,7 +62,12 @@ UString NumberedKey(UStringView prefix, int index) {
     return key;
 }
 
-bool HasKey(CNdObjAr& ar, UStringView key) { return ar.ReadString(key, kAbsent) != kAbsent; }
+// The binary encoding keeps the kind of a value and answers a text read of a number
+// with the default, so numbers are looked for as well.
+bool HasKey(CNdObjAr& ar, UStringView key) {
+    if (ar.ReadString(key, kAbsent) != kAbsent) return true;
+    return !std::isnan(ar.ReadFloat(key, std::numeric_limits<double>::quiet_NaN()));
+}
 
 void StoreInt(CNdObjAr& ar, UStringView key, int32_t& v, int32_t def) {
     if (ar.IsStoring()) ar.WriteInt(key, v);
