@@ -279,9 +279,11 @@ void CNdControl::DeleteAllLinks() {
 void CNdControl::SetName(std::optional<nd::UString> name) { Name = std::move(name); }
 
 nd::UString CNdControl::GetDescription() const {
-    nd::UString d = u":" + GetTypeNameById(GetTypeInfo().TypeId);
-    if (Name && !Name->empty()) d += u"_" + *Name;
-    d += u"(X=" + nd::IntToText(nd::RoundHalfAway(Left)) + u",Y=" + nd::IntToText(nd::RoundHalfAway(Top)) + u")";
+    nd::UString d(1, u':');
+    d.append(GetTypeNameById(GetTypeInfo().TypeId));
+    if (Name && !Name->empty()) d.append(1, u'_').append(*Name);
+    d.append(u"(X=").append(nd::IntToText(nd::RoundHalfAway(Left)));
+    d.append(u",Y=").append(nd::IntToText(nd::RoundHalfAway(Top))).append(1, u')');
     return d;
 }
 

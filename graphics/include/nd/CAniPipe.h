@@ -7,6 +7,6 @@
 // The flow output of a pipe element.
 class CAniPipe : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniPipe)
-    void SetDefaults() override { Exp = u"5"; }
+    void SetDefaults() override;
     void CopyAniFrom(const CAniPipe& other) { CNdLink::CopyFrom(&other); }
 };
