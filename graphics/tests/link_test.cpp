@@ -22,6 +22,7 @@
 #include "nd/CEvtNum.h"
 #include "nd/CEvtShift.h"
 #include "nd/CEvtText.h"
+#include "nd/LinkKindTable.h"
 
 using ndtest::Dump;
 
@@ -289,4 +290,31 @@ TEST(NumOut, FormatNumber) {
         EXPECT_EQ(t, c.text) << c.v << " " << c.digits << " " << c.decimals;
         EXPECT_LE(t.size(), 99u);
     }
+}
+
+TEST(LinkKindTable, PrototypesInTheEditorsOrder) {
+    struct Row { int slot, sub; const char* cls; };
+    const Row rows[] = {
+        {-1, -1, "CNdEvent"}, {2, -1, "CAniFill"}, {7, -1, "CAniVShift"}, {8, -1, "CAniHShift"}, {9, -1, "CAniBlink"},
+        {6, -1, "CAniSize"}, {3, -1, "CAniRotate"}, {5, -1, "CAniPen"}, {10, -1, "CAniHide"}, {11, -1, "CAniEnable"},
+        {4, -1, "CAniBrush"}, {0, 3, "CEvtNum"}, {0, 1, "CEvtText"}, {0, 2, "CEvtDisc"}, {0, 5, "CEvtShift"},
+        {1, 4, "CAniNumOut"}, {1, 3, "CAniTextOut"}, {1, 1, "CAniMultiTextOut"}, {1, 2, "CAniDiscOut"},
+        {1, 5, "CAniMultiGraphicOut"},
+    };
+    const auto& table = LinkKindTable();
+    ASSERT_EQ(table.size(), std::size(rows));
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].LinkSlot, rows[i].slot) << i;
+        EXPECT_EQ(table[i].SubKind, rows[i].sub) << i;
+        EXPECT_STREQ(table[i].Prototype->GetRuntimeClass()->m_lpszClassName, rows[i].cls);
+    }
+    // New links are copies of the constructor state, not of the defaults.
+    auto size = CreateLinkOfKind(LS_Size, -1);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(static_cast<CAniSize&>(*size).Dir, 5);
+    EXPECT_NE(size.get(), table[5].Prototype);
+    EXPECT_EQ(CreateLinkOfKind(LS_Input, 4), nullptr);  // buttons are made by their own page
+    EXPECT_STREQ(BaseLinkPrototype().GetRuntimeClass()->m_lpszClassName, "CNdLink");
+    FreeLinkPrototypes();
+    EXPECT_EQ(LinkKindTable().size(), std::size(rows));  // built again on the next use
 }

@@ -466,6 +466,24 @@ TEST_P(StorageTest, HostileInputLoadsCleanlyWithWarnings) {
     }
 }
 
+TEST_P(StorageTest, RectangleNodesHoldOnlyRectangles) {
+    struct Case { const char16_t* cls; bool accepted; };
+    const Case cases[] = {{u"CBaseRect", true}, {u"CMathRect", true}, {u"CNdControl", true},
+                          {u"CNdPen", false}, {u"CAniHide", false}, {u"CNdPicDoc", false}};
+    for (const auto& c : cases) {
+        auto r = Fixture([&](CNdObjAr& a) { ObjectNode(a, u"RECT", c.cls, [&] { a.WriteFloat(u"R", 8); }); });
+        CaptureReports reports;
+        nd::LoadLossScope losses;
+        auto rect = nd::LoadTyped<CBaseRect>(*r, u"RECT", RUNTIME_CLASS(CBaseRect));
+        EXPECT_EQ(rect != nullptr, c.accepted) << nd::ToUtf8(c.cls);
+        if (rect) {
+            EXPECT_EQ(rect->Right, 8);
+        }
+        EXPECT_EQ(reports.warnings.size(), c.accepted ? 0u : 1u) << nd::ToUtf8(c.cls);
+        EXPECT_EQ(losses.Losses().size(), c.accepted ? 0u : 1u);
+    }
+}
+
 TEST_P(StorageTest, EntryListsStopAtTheLastEntryFound) {
     auto r = Fixture([](CNdObjAr& a) {
         ObjectNode(a, u"O", u"CAniPen", [&] {
