@@ -1,5 +1,7 @@
 #include "nd/CAniMultiGraphicOut.h"
 
+#include <algorithm>
+
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniMultiGraphicOut, CNdLink, LS_Output, 5, u"多状态图", CopyAniFrom)
@@ -7,8 +9,10 @@ ND_IMPLEMENT_LINK_CLASS(CAniMultiGraphicOut, CNdLink, LS_Output, 5, u"多状态�
 void CAniMultiGraphicOut::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);
     if (ar.IsStoring()) {
-        ar.WriteInt(u"Num", int16_t(Entries.size()));
-        for (size_t i = 0; i < Entries.size() && i <= 0x7FFF; ++i) {
+        // The count is a 16-bit field: a longer list is stored up to what it can say.
+        const size_t n = std::min(Entries.size(), nd::kMaxEntries);
+        ar.WriteInt(u"Num", int(n));
+        for (size_t i = 0; i < n; ++i) {
             ar.WriteFloat(nd::NumberedKey(u"Val", int(i)), Entries[i].Value);
             ar.WriteInt(nd::NumberedKey(u"PID", int(i)), Entries[i].PID);
         }

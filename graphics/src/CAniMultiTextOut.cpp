@@ -1,5 +1,7 @@
 #include "nd/CAniMultiTextOut.h"
 
+#include <algorithm>
+
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniMultiTextOut, CNdLink, LS_Output, 1, u"多状态文本", CopyAniFrom)
@@ -16,8 +18,10 @@ void TextContext::LoadStore(nd::CNdObjAr& ar) {
 void CAniMultiTextOut::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);
     if (ar.IsStoring()) {
-        ar.WriteInt(u"Num", int16_t(Entries.size()));
-        for (size_t i = 0; i < Entries.size() && i <= 0x7FFF; ++i) {
+        // The count is a 16-bit field: a longer list is stored up to what it can say.
+        const size_t n = std::min(Entries.size(), nd::kMaxEntries);
+        ar.WriteInt(u"Num", int(n));
+        for (size_t i = 0; i < n; ++i) {
             ar.EnterNode(nd::NumberedKey(u"Item", int(i)));
             Entries[i].LoadStore(ar);
             ar.LeaveNode();

@@ -1,5 +1,7 @@
 #include "nd/CAniPen.h"
 
+#include <algorithm>
+
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniPen, CNdLink, LS_PenColor, -1, u"线条色", CopyAniFrom)
@@ -7,8 +9,10 @@ ND_IMPLEMENT_LINK_CLASS(CAniPen, CNdLink, LS_PenColor, -1, u"线条色", CopyAni
 void CAniPen::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);
     if (ar.IsStoring()) {
-        ar.WriteInt(u"Num", int16_t(Entries.size()));
-        for (size_t i = 0; i < Entries.size() && i <= 0x7FFF; ++i) {
+        // The count is a 16-bit field: a longer list is stored up to what it can say.
+        const size_t n = std::min(Entries.size(), nd::kMaxEntries);
+        ar.WriteInt(u"Num", int(n));
+        for (size_t i = 0; i < n; ++i) {
             ar.WriteFloat(nd::NumberedKey(u"Val", int(i)), Entries[i].Value);
             ar.LoadStoreChild(nd::NumberedKey(u"Item", int(i)), Entries[i].Pen);
         }

@@ -143,8 +143,11 @@ void CNdControl::DrawPlus(nd::NdGraphics& g) {
     if (!path) return;
     const ObjCaps caps = GetCaps();
     if (caps[ObjCap::hasBrush] && Brush.BStyle != BS_Hollow) {
-        Brush.FromColor = Brush.BColor;
-        g.FillPath(*path, *this, Brush, Pen);
+        // The gradient starts at the fill colour; painting works on a copy, so drawing
+        // never changes what the element stores.
+        CNdBrush fill(Brush);
+        fill.FromColor = fill.BColor;
+        g.FillPath(*path, *this, fill, Pen);
     }
     if (caps[ObjCap::hasPen] && Pen.Style != PS_Null) {
         nd::PlusPenDesc pen;
@@ -210,7 +213,7 @@ void CNdControl::SetPen(const CNdPen* pen) { Pen.CopyFrom(pen); }
 
 void CNdControl::AddSizeHandles(std::vector<nd::NdPoint>& handles) const {
     CBaseRect b;
-    CNdControl::GetPenBounds(b);
+    GetPenBounds(b);
     const int32_t l = int32_t(b.Left), t = int32_t(b.Top), r = int32_t(b.Right), bo = int32_t(b.Bottom);
     const int32_t mx = int32_t((double(l + r) * 10 + 5) * 0.05);
     const int32_t my = int32_t((double(t + bo) * 10 + 5) * 0.05);

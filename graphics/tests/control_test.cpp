@@ -252,3 +252,71 @@ TEST(WindowControl, ScalingKeepsTheMinimumSizeAndRebuildsTheSnapshot) {
     EXPECT_NE(fresh.Snapshot, nullptr);
     EXPECT_EQ(fresh.created, fresh.destroyed);
 }
+
+namespace {
+
+class RecordingGraphics : public nd::NdGraphics {
+public:
+    nd::NdDC& GetDC() override { return dc; }
+    void ReleaseDC() override { log.push_back("release"); }
+    void FillPath(const nd::NdPath&, const CNdControl&, const CNdBrush& brush, const CNdPen&) override {
+        log.push_back("fill " + std::to_string(brush.FromColor));
+    }
+    void DrawPath(const nd::NdPath&, const nd::PlusPenDesc& pen) override {
+        log.push_back("outline " + std::to_string(pen.color) + " " + std::to_string(pen.width) + " " +
+                      std::to_string(pen.dashStyle) + (pen.roundJoin ? " round" : ""));
+    }
+    RecordingDC dc;
+    std::vector<std::string> log;
+};
+
+// An element with an outline path and the type record of a given id.
+class PathShape : public BoxControl {
+public:
+    PathShape(int type, bool hasPath) : BoxControl(0, 0, 10, 10), type_(type), hasPath_(hasPath) {}
+    TNdControlInfo GetTypeInfo() const override { return *GetControlInfo(type_); }
+    std::unique_ptr<nd::NdPath> GetPath() const override {
+        return hasPath_ ? std::make_unique<nd::NdPath>() : nullptr;
+    }
+
+private:
+    int type_;
+    bool hasPath_;
+};
+
+}  // namespace
+
+TEST(Control, DrawPlusFillsAndOutlinesByCapabilities) {
+    struct Case {
+        const char* what;
+        int type;
+        bool path;
+        uint32_t brushStyle;
+        int32_t penStyle;
+        std::vector<std::string> log;
+    };
+    const std::string outline = "outline " + std::to_string(0x4080FF) + " 2 ";
+    const Case cases[] = {
+        {"rectangle", OT_Rect, true, BS_Solid, PS_Dash, {"fill 255", outline + "1"}},
+        {"hollow rectangle", OT_Rect, true, BS_Hollow, PS_Solid, {outline + "0"}},
+        {"no outline", OT_Rect, true, BS_Solid, PS_Null, {"fill 255"}},
+        {"polygon joins round", OT_Polygon, true, BS_Solid, PS_Solid, {"fill 255", outline + "0 round"}},
+        {"line has no fill", OT_Line, true, BS_Solid, PS_Solid, {outline + "0"}},
+        {"no path", OT_Rect, false, BS_Solid, PS_Solid, {}},
+    };
+    for (const auto& c : cases) {
+        PathShape shape(c.type, c.path);
+        shape.Brush = CNdBrush(0x0000FF, c.brushStyle, 0);
+        shape.Brush.FromColor = 0x00FF00;
+        shape.Pen = CNdPen(c.penStyle, 2, 0x01000002);
+        RecordingGraphics g;
+        shape.DrawPlus(g);
+        EXPECT_EQ(g.log, c.log) << c.what;
+        EXPECT_EQ(shape.Brush.FromColor, 0x00FF00) << c.what;  // drawing stores nothing
+    }
+    TestWindow w;
+    w.SetRect(0, 0, 40, 40);
+    RecordingGraphics g;
+    w.DrawPlus(g);  // window elements draw through the device context
+    EXPECT_EQ(g.log, std::vector<std::string>{"release"});
+}

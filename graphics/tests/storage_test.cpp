@@ -484,6 +484,17 @@ TEST_P(StorageTest, RectangleNodesHoldOnlyRectangles) {
     }
 }
 
+TEST_P(StorageTest, EntryListsKeepWhatASixteenBitCountCanSay) {
+    struct Case { size_t entries, stored; };
+    for (const Case& c : {Case{nd::kMaxEntries, nd::kMaxEntries}, Case{nd::kMaxEntries + 1, nd::kMaxEntries}}) {
+        CAniMultiGraphicOut link;
+        link.Entries.assign(c.entries, {1, 2});
+        Obj loaded = RoundTrip(link);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(static_cast<CAniMultiGraphicOut&>(*loaded).Entries.size(), c.stored);
+    }
+}
+
 TEST_P(StorageTest, EntryListsStopAtTheLastEntryFound) {
     auto r = Fixture([](CNdObjAr& a) {
         ObjectNode(a, u"O", u"CAniPen", [&] {

@@ -18,5 +18,5 @@ class CAniBrush : public CNdLink {
     void SetDefaults() override;
     void CopyAniFrom(const CAniBrush& other);
 
-    std::vector<Entry> Entries;  // at most 32767, as the count is stored in 16 bits
+    std::vector<Entry> Entries;  // project files keep at most 32767
 };

@@ -18,5 +18,5 @@ class CAniPen : public CNdLink {
     void SetDefaults() override;
     void CopyAniFrom(const CAniPen& other);
 
-    std::vector<Entry> Entries;  // at most 32767, as the count is stored in 16 bits
+    std::vector<Entry> Entries;  // project files keep at most 32767
 };

@@ -64,6 +64,9 @@ private:
     LoadLossScope* outer_;
 };
 
+// Entry lists count their entries in 16 bits.
+inline constexpr size_t kMaxEntries = 0x7FFF;
+
 // How deep objects may nest inside objects in one file.
 inline constexpr int kMaxObjectDepth = 64;
 
