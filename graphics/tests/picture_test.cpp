@@ -224,7 +224,7 @@ TEST(Picture, CloneIsDeep) {
     CNdPicture pic;
     auto* o = new CNdControl(1, 2, 3, 4);
     auto* hide = new CAniHide;
-    hide->Exp = u"A";
+    hide->Exp = u"Alarm";
     o->SetLink(hide);
     pic.AppendObject(o);
     pic.SetName(u"page");
@@ -286,12 +286,12 @@ TEST(PicDoc, InfoAndCycle) {
     }
 
     ndtest::ScopedServices services;
-    doc.SOpen.Exp = u"V=1";
-    doc.SCycle.Exp = u"V=V+1";
+    doc.SOpen.Exp = u"Tk=1";
+    doc.SCycle.Exp = u"Tk=Tk+1";
     auto* o = new CNdControl;
     auto* hide = new CAniHide;
-    hide->Exp = u"V";
+    hide->Exp = u"Tk";
     o->SetLink(hide);
     doc.Picture.AppendObject(o);
-    EXPECT_EQ(doc.ReplaceVarName(u"V", u"W"), 3);
+    EXPECT_EQ(doc.ReplaceVarName(u"Tk", u"W"), 3);
 }
