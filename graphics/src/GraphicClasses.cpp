@@ -2,9 +2,49 @@
 
 #include <mutex>
 
+#include "nd/CAniBlink.h"
+#include "nd/CAniBrush.h"
+#include "nd/CAniDiscOut.h"
+#include "nd/CAniEnable.h"
+#include "nd/CAniFill.h"
+#include "nd/CAniHShift.h"
+#include "nd/CAniHide.h"
+#include "nd/CAniMultiGraphicOut.h"
+#include "nd/CAniMultiTextOut.h"
+#include "nd/CAniNumOut.h"
+#include "nd/CAniPen.h"
+#include "nd/CAniPipe.h"
+#include "nd/CAniRotate.h"
+#include "nd/CAniSize.h"
+#include "nd/CAniTextOut.h"
+#include "nd/CAniVShift.h"
 #include "nd/CBaseRect.h"
+#include "nd/CEvtBtn.h"
+#include "nd/CEvtDisc.h"
+#include "nd/CEvtNum.h"
+#include "nd/CEvtShift.h"
+#include "nd/CEvtText.h"
+#include "nd/CNdControl.h"
+#include "nd/CNdEvent.h"
+#include "nd/CNdFont.h"
+#include "nd/CNdPicture.h"
 
 void RegisterGraphicClasses() {
     static std::once_flag once;
-    std::call_once(once, [] { RegisterClassRecord(RUNTIME_CLASS(CBaseRect)); });
+    std::call_once(once, [] {
+        // The order of the class tree.
+        const CRuntimeClass* records[] = {
+            RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),         RUNTIME_CLASS(CNdPicture),
+            RUNTIME_CLASS(CNdPen),           RUNTIME_CLASS(CNdBrush),           RUNTIME_CLASS(CNdFont),
+            RUNTIME_CLASS(CNdLink),          RUNTIME_CLASS(CAniFill),           RUNTIME_CLASS(CAniVShift),
+            RUNTIME_CLASS(CAniHShift),       RUNTIME_CLASS(CAniHide),           RUNTIME_CLASS(CAniBlink),
+            RUNTIME_CLASS(CAniSize),         RUNTIME_CLASS(CAniRotate),         RUNTIME_CLASS(CAniPen),
+            RUNTIME_CLASS(CAniBrush),        RUNTIME_CLASS(CAniNumOut),         RUNTIME_CLASS(CAniTextOut),
+            RUNTIME_CLASS(CAniDiscOut),      RUNTIME_CLASS(CAniMultiTextOut),   RUNTIME_CLASS(CAniMultiGraphicOut),
+            RUNTIME_CLASS(CAniEnable),       RUNTIME_CLASS(CAniPipe),           RUNTIME_CLASS(CNdEvent),
+            RUNTIME_CLASS(CEvtNum),          RUNTIME_CLASS(CEvtText),           RUNTIME_CLASS(CEvtDisc),
+            RUNTIME_CLASS(CEvtBtn),          RUNTIME_CLASS(CEvtShift),
+        };
+        for (const CRuntimeClass* r : records) RegisterClassRecord(r);
+    });
 }

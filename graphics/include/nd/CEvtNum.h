@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "nd/CNdEvent.h"
+
+// Numeric input into the variable the expression names, within [minVal, maxVal].
+class CEvtNum : public CNdEvent {
+    ND_DECLARE_LINK_CLASS(CEvtNum)
+    void LoadStore(nd::CNdObjAr& ar) override;
+    void CopyTypedFrom(const CEvtNum& other);
+    void SetDefaults() override;
+    void SetRange(float minValue, float maxValue) {
+        minVal = minValue;
+        maxVal = maxValue;
+    }
+
+    double minVal = 0;
+    double maxVal = 100;
+};

@@ -1,0 +1,15 @@
+#include "nd/CAniHide.h"
+
+#include "nd/GraphicStore.h"
+
+ND_IMPLEMENT_LINK_CLASS(CAniHide, CNdLink, LS_Hide, -1, u"隐藏", CopyAniFrom)
+
+void CAniHide::LoadStore(nd::CNdObjAr& ar) {
+    CNdLink::LoadStore(ar);
+    nd::StoreNarrow(ar, u"ShowTrue", ShowTrue, uint8_t(1));
+}
+
+void CAniHide::CopyAniFrom(const CAniHide& o) {
+    CNdLink::CopyFrom(&o);
+    ShowTrue = o.ShowTrue;
+}

@@ -1,0 +1,47 @@
+#include "nd/CAniPen.h"
+
+#include <algorithm>
+
+#include "nd/GraphicStore.h"
+
+ND_IMPLEMENT_LINK_CLASS(CAniPen, CNdLink, LS_PenColor, -1, u"线条色", CopyAniFrom)
+
+void CAniPen::LoadStore(nd::CNdObjAr& ar) {
+    CNdLink::LoadStore(ar);
+    if (ar.IsStoring()) {
+        // The count is a 16-bit field: a longer list is stored up to what it can say.
+        const size_t n = std::min(Entries.size(), nd::kMaxEntries);
+        ar.WriteInt(u"Num", int(n));
+        for (size_t i = 0; i < n; ++i) {
+            ar.WriteFloat(nd::NumberedKey(u"Val", int(i)), Entries[i].Value);
+            ar.LoadStoreChild(nd::NumberedKey(u"Item", int(i)), Entries[i].Pen);
+        }
+        return;
+    }
+    // Entries are allocated as they are found, never on the count's word alone.
+    const int32_t count = nd::ReadCount(ar, u"Num", 0, true);
+    Entries.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const nd::UString val = nd::NumberedKey(u"Val", i);
+        const nd::UString item = nd::NumberedKey(u"Item", i);
+        if (!nd::HasKey(ar, val) && !ar.HasNode(item)) {
+            nd::WarnMissingEntries(u"Num", count, i);
+            break;
+        }
+        Entry e;
+        e.Value = ar.ReadFloat(val, 0);
+        ar.LoadStoreChild(item, e.Pen);
+        Entries.push_back(e);
+    }
+}
+
+void CAniPen::SetDefaults() {
+    Entries.clear();
+    Entries.push_back({CNdPen(PS_Solid, 1, 0x0000FF), 0});
+    Entries.push_back({CNdPen(PS_Solid, 1, 0xFF0000), 100});
+}
+
+void CAniPen::CopyAniFrom(const CAniPen& o) {
+    CNdLink::CopyFrom(&o);
+    Entries = o.Entries;
+}

@@ -1,0 +1,23 @@
+#include "nd/CEvtNum.h"
+
+#include "nd/GraphicStore.h"
+
+ND_IMPLEMENT_LINK_CLASS(CEvtNum, CNdEvent, LS_Input, 3, u"数字输入", CopyTypedFrom)
+
+void CEvtNum::LoadStore(nd::CNdObjAr& ar) {
+    CNdEvent::LoadStore(ar);
+    nd::StoreReal(ar, u"minVal", minVal, 0);
+    nd::StoreReal(ar, u"maxVal", maxVal, 100);
+}
+
+void CEvtNum::CopyTypedFrom(const CEvtNum& o) {
+    CopyEventFrom(o);
+    minVal = o.minVal;
+    maxVal = o.maxVal;
+}
+
+void CEvtNum::SetDefaults() {
+    CNdEvent::SetDefaults();
+    minVal = 0;
+    maxVal = 100;
+}
