@@ -23,9 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test environment names the folders; the build's own values stand in where the
+// variable does not arrive.
 std::string EnvPath(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
+    if (const char* v = std::getenv(name); v && *v) return v;
+    return std::string(name) == "ND_BIN_DIR" ? ND_VODAVO_BIN_DIR : ND_VODAVO_SOURCE_DIR;
 }
 
 class TempDir {
