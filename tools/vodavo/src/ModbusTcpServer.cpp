@@ -82,8 +82,12 @@ void ModbusTcpServer::Stop() {
         std::lock_guard lock(mutex_);
         clients.swap(clients_);
     }
-    for (auto& c : clients)
+    // A connection thread blocked in recv or send wakes when its socket is shut down.
+    for (auto& c : clients) ::shutdown(c->fd, SHUT_RDWR);
+    for (auto& c : clients) {
         if (c->thread.joinable()) c->thread.join();
+        ::close(c->fd);
+    }
     ::close(listenFd_);
     ::close(stopFd_);
     listenFd_ = stopFd_ = -1;
@@ -99,6 +103,7 @@ void ModbusTcpServer::ReapFinished() {
     for (auto it = clients_.begin(); it != clients_.end();) {
         if ((*it)->done.load()) {
             (*it)->thread.join();
+            ::close((*it)->fd);
             it = clients_.erase(it);
         } else {
             ++it;
@@ -116,7 +121,8 @@ void ModbusTcpServer::AcceptLoop() {
         if (fds[1].revents) return;
         ReapFinished();
         if (!(fds[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        // Connection sockets block: one recv and one send per request, no poll between.
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         if (connections_.load() >= options_.maxConnections) {
             ::close(fd);  // over the limit: refuse rather than queue
@@ -132,7 +138,7 @@ void ModbusTcpServer::AcceptLoop() {
         clients_.push_back(std::move(c));
         raw->thread = std::thread([this, raw] {
             Serve(*raw);
-            ::close(raw->fd);
+            ::shutdown(raw->fd, SHUT_RDWR);  // the fd itself is closed where the thread is joined
             connections_.fetch_sub(1);
             raw->done.store(true);
         });
@@ -141,21 +147,17 @@ void ModbusTcpServer::AcceptLoop() {
 
 bool ModbusTcpServer::SendAll(int fd, const uint8_t* data, size_t len) {
     while (len > 0) {
+        // A client that does not read blocks only this thread, and only until Stop shuts
+        // the socket down.
         const ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
             len -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
             continue;
+        } else {
+            return false;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A client that does not read holds only this thread, and only until Stop.
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
-            if (fds[1].revents) return false;
-            continue;
-        }
-        return false;
     }
     return true;
 }
@@ -166,17 +168,11 @@ void ModbusTcpServer::Serve(Connection& c) {
     std::vector<uint8_t> out;
     out.reserve(8 * mbtcp::kMaxAduBytes);
     uint8_t answer[mbtcp::kMaxAduBytes];
-    pollfd fds[2] = {{c.fd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
         const ssize_t n = ::recv(c.fd, in + have, sizeof in - have, 0);
         if (n == 0) return;
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            if (errno == EINTR) continue;
             return;
         }
         have += static_cast<size_t>(n);
