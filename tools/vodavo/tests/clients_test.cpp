@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The test environment names the folders; the build's own values stand in where the
-// variable does not arrive.
-std::string EnvPath(const char* name) {
-    if (const char* v = std::getenv(name); v && *v) return v;
-    return std::string(name) == "ND_BIN_DIR" ? ND_VODAVO_BIN_DIR : ND_VODAVO_SOURCE_DIR;
-}
-
 class TempDir {
 public:
     TempDir() {
@@ -72,7 +65,7 @@ std::map<std::string, std::string> KeyValues(const std::string& text) {
 }
 
 TEST_F(ToolTest, PymodbusClientEveryFunctionCodeAndException) {
-    const std::string script = EnvPath("ND_SOURCE_DIR") + "/tools/vodavo/tests/pymodbus_client.py";
+    const std::string script = std::string(ND_SOURCE_DIR) + "/tools/vodavo/tests/pymodbus_client.py";
     const RunResult r = RunProgram({"/usr/bin/python3", script, port});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto got = KeyValues(r.out);
@@ -237,7 +230,7 @@ TEST_F(ToolTest, LoopbackCaptureShowsWellFormedFramesBothWays) {
 // The headless program, each run with its own lock folder and settings.
 class ProgramTest : public ::testing::Test {
 protected:
-    std::string Program() const { return EnvPath("ND_BIN_DIR") + "/NdVodAVOd"; }
+    std::string Program() const { return std::string(ND_BIN_DIR) + "/NdVodAVOd"; }
     std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + runDir.Path()}; }
     std::string WriteSettings(const std::string& body) {
         const std::string path = runDir.Path() + "/vodavo.ini";
