@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +103,43 @@ void BM_Server_Libmodbus(benchmark::State& state) {
 }
 BENCHMARK(BM_Server_Libmodbus)->Name("BM_Server/libmodbus")->UseRealTime();
 
+// A lean blocking client, so that 50 of them leave the machine to the server: one send
+// and one or two recv per request.
+class LeanClient {
+public:
+    explicit LeanClient(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~LeanClient() { ::close(fd_); }
+    bool Ok() const { return ok_; }
+    // Reads 10 holding registers; true when the whole answer with the same id came back.
+    bool Read10() {
+        ++tid_;
+        const uint8_t req[12] = {uint8_t(tid_ >> 8), uint8_t(tid_), 0, 0, 0, 6, 1, 3, 0, 0, 0, 10};
+        if (::send(fd_, req, sizeof req, MSG_NOSIGNAL) != sizeof req) return false;
+        uint8_t ans[29];
+        size_t have = 0;
+        while (have < sizeof ans) {
+            const ssize_t n = ::recv(fd_, ans + have, sizeof ans - have, 0);
+            if (n <= 0) return false;
+            have += static_cast<size_t>(n);
+        }
+        return ans[0] == uint8_t(tid_ >> 8) && ans[1] == uint8_t(tid_) && ans[7] == 3;
+    }
+
+private:
+    int fd_;
+    bool ok_ = false;
+    uint16_t tid_ = 0;
+};
+
 // 50 connections; each sends `perClient` reads, paced at `rate` per second when rate > 0.
 void FiftyClients(benchmark::State& state, int rate, int perClient) {
     constexpr int kClients = 50;
@@ -118,26 +156,25 @@ void FiftyClients(benchmark::State& state, int rate, int perClient) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int c = 0; c < kClients; ++c)
             threads.emplace_back([&, c] {
-                modbus_t* m = Client(server.Port());
-                if (!m) {
+                LeanClient client(server.Port());
+                if (!client.Ok()) {
                     failCount += perClient;
                     return;
                 }
-                uint16_t regs[10];
                 const auto start = std::chrono::steady_clock::now();
                 for (int i = 0; i < perClient; ++i) {
                     if (rate > 0) {
                         const auto due = start + std::chrono::nanoseconds(1'000'000'000LL * i / rate);
+                        // Sleep only when more than 1 ms ahead: a timer wake-up per request
+                        // would cost more than the request itself.
                         const auto now = std::chrono::steady_clock::now();
                         if (now > due + std::chrono::milliseconds(1)) ++lateCount;
-                        std::this_thread::sleep_until(due);
+                        if (due > now + std::chrono::milliseconds(1)) std::this_thread::sleep_until(due);
                     }
-                    if (modbus_read_registers(m, 0, 10, regs) != 10) ++failCount;
+                    if (!client.Read10()) ++failCount;
                 }
                 const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 rates[c] = perClient / secs;
-                modbus_close(m);
-                modbus_free(m);
             });
         for (auto& t : threads) t.join();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
