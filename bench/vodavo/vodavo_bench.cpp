@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawClient.h"
 #include "nd/vodavo/ModbusTcpServer.h"
 #include "nd/vodavo/VodAVO.h"
 
@@ -107,18 +108,8 @@ BENCHMARK(BM_Server_Libmodbus)->Name("BM_Server/libmodbus")->UseRealTime();
 // and one or two recv per request.
 class LeanClient {
 public:
-    explicit LeanClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~LeanClient() { ::close(fd_); }
-    bool Ok() const { return ok_; }
+    explicit LeanClient(uint16_t port) : socket_(port), fd_(socket_.Fd()) {}
+    bool Ok() const { return socket_.Connected(); }
     // Reads 10 holding registers; true when the whole answer with the same id came back.
     bool Read10() {
         ++tid_;
@@ -135,8 +126,8 @@ public:
     }
 
 private:
+    nd::vodavo::test::RawClient socket_;
     int fd_;
-    bool ok_ = false;
     uint16_t tid_ = 0;
 };
 

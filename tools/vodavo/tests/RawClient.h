@@ -32,6 +32,7 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
     bool Send(const std::vector<uint8_t>& b) { return ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
 
     // Reads exactly n bytes, or what came before the peer closed or timeoutMs passed.
