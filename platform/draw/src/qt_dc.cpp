@@ -105,7 +105,7 @@ QPainter& QtDC::Begin() {
         p.resetTransform();
         if (s_.clip) p.setClipRegion(*s_.clip);
         else p.setClipping(false);
-        p.setTransform(QTransform::fromTranslate(s_.org.x, s_.org.y));
+        p.setTransform(QTransform::fromTranslate(s_.org.x - kGridNudge, s_.org.y - kGridNudge));
         p.setBrushOrigin(s_.brushOrg.x, s_.brushOrg.y);
         t_.configuredBy = this;
     }
@@ -278,7 +278,7 @@ bool QtDC::Rectangle(int l, int t, int r, int b) {
         inner.addRect(QRect(l + 1, t + 1, r - l - 2, b - t - 2));
         if (r - l > 2 && b - t > 2) FillPathWith(inner, s_.brush);
         QPainterPath frame;
-        frame.addRect(QRectF(l, t, r - l - 1, b - t - 1));
+        frame.addRect(CentreBox(l, t, r, b));
         StrokePath(frame);
         return true;
     }
@@ -446,9 +446,10 @@ bool QtDC::Blit(int x, int y, int w, int h, const QtDC& src, int sx, int sy, int
     const QImage* img = src.Image();
     if (!mode || !img || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
     const bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
-    QRect from(sx + src.Origin().x, sy + src.Origin().y, sw, sh);
-    from = from.normalized();
-    QRectF to = QRectF(x, y, w, h).normalized();
+    // A negative extent counts from the given corner backwards: the span (x + w, x).
+    const QRect from(std::min(sx, sx + sw) + src.Origin().x, std::min(sy, sy + sh) + src.Origin().y, std::abs(sw),
+                     std::abs(sh));
+    QRectF to(std::min(x, x + w), std::min(y, y + h), std::abs(w), std::abs(h));
     // Only the part of the source inside its bitmap is copied; the target shrinks in proportion.
     const QRect inside = from.intersected(img->rect());
     if (inside.isEmpty()) return true;

@@ -282,7 +282,7 @@ QPainter& QtGraphics::Begin() {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         // Qt's pixel centres lie on halves, the surface's on whole coordinates.
-        p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+        p.setTransform(QTransform::fromTranslate(0.5 - kGridNudge, 0.5 - kGridNudge));
         if (clip_) p.setClipPath(*clip_);
         else p.setClipping(false);
         p.setBrushOrigin(0, 0);
@@ -306,7 +306,7 @@ void QtGraphics::FillPath(const GBrush& brush, const Path& path) {
         const Tile& tile = CachedTile(*pg);
         if (tile.image.isNull()) return;
         QBrush texture(tile.image);
-        texture.setTransform(QTransform::fromTranslate(tile.x0 - 0.5, tile.y0 - 0.5));
+        texture.setTransform(QTransform::fromTranslate(tile.x0 - 0.5 + kGridNudge, tile.y0 - 0.5 + kGridNudge));
         // Only inside the brush's own path.
         const QPainterPath area = q.intersected(ToQPath(pg->path));
         Begin().fillPath(area, texture);

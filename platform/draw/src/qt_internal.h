@@ -17,6 +17,11 @@
 
 namespace nd::draw {
 
+// Qt rounds an edge that falls exactly on a pixel centre toward the right and bottom; GDI and GDI+
+// fill pixels whose centres lie on a left or top edge and not those on a right or bottom edge. A
+// shift of a fraction of a pixel toward the top left turns the one rule into the other.
+constexpr qreal kGridNudge = 1.0 / 64;
+
 inline QColor ToQColor(ColorRef c) {
     const ColorRef v = ResolveColor(c);
     return QColor(RedOf(v), GreenOf(v), BlueOf(v));
