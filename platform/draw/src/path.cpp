@@ -180,6 +180,21 @@ void Path::AddRectangle(RectF r) {
     AddPolygon(pts);
 }
 
+void Path::AddRoundedRectangle(RectF r, float w, float h) {
+    if (w <= 0 || h <= 0) {
+        AddRectangle(r);
+        return;
+    }
+    const float L = r.x, T = r.y, R = r.Right(), B = r.Bottom();
+    StartFigure();
+    AddArc({R - w, T, w, h}, 270, 90);
+    AddArc({R - w, B - h, w, h}, 0, 90);
+    AddArc({L, B - h, w, h}, 90, 90);
+    AddArc({L, T, w, h}, 180, 90);
+    AddLine({L + w / 2, T}, {R - w / 2, T});
+    CloseFigure();
+}
+
 void Path::AddEllipse(RectF box) {
     StartFigure();
     AddArcPoints(box, 0, 360, false);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "draw_test_util.h"
+#include <QPainter>
+
 #include "nd/draw/dc.h"
+#include "nd/draw/qt_draw.h"
 #include "nd/draw/surface.h"
 
 namespace nd::draw {
@@ -309,6 +312,22 @@ TEST(DeviceContext, MemoryContextsCopyAndStretch) {
     EXPECT_EQ(dc->GetPixel(30, 30), Rgb(0, 255, 255));
     EXPECT_FALSE(dc->BitBlt(0, 0, 4, 2, *mem, 0, 0, 0x12345678));
     EXPECT_FALSE(dc->CreateCompatible(0, 10));
+}
+
+// On a widget the painter's device cannot be read back: drawing works, reading and copying from it do not.
+TEST(DeviceContext, OverABorrowedPainterWithoutAnImage) {
+    QImage target(20, 20, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        auto dc = OpenDC(painter, nullptr);
+        dc->FillRect({0, 0, 5, 5}, RedBrush());
+        EXPECT_EQ(dc->GetPixel(1, 1), 0xFFFFFFFFu);
+        Bitmap other(20, 20);
+        auto into = OpenDC(other);
+        EXPECT_FALSE(into->BitBlt(0, 0, 5, 5, *dc, 0, 0, SRCCOPY));
+    }
+    EXPECT_EQ(target.pixel(1, 1), qRgb(255, 0, 0));
 }
 
 TEST(DeviceContext, BlitHonoursTheOriginsOfBothContexts) {

@@ -2,6 +2,7 @@
 // pixels for failure messages.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,16 @@
 namespace nd::draw::test {
 
 constexpr ColorRef kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+
+inline std::string SourceDir() {
+    const char* dir = std::getenv("ND_SOURCE_DIR");
+    return dir ? dir : ND_DRAW_TEST_SOURCE_DIR;
+}
+
+inline std::string BinDir() {
+    const char* dir = std::getenv("ND_BIN_DIR");
+    return dir ? dir : ND_DRAW_TEST_BIN_DIR;
+}
 
 inline std::string Picture(const Bitmap& b, int w, int h) {
     std::string s = "\n";

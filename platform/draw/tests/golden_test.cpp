@@ -74,15 +74,9 @@ void RoundRects(Bitmap& bmp) {
     auto g = OpenGraphics(bmp);
     g->SetAntialias(true);
     // The rectangle element's outline: four corner arcs joined by the figure.
-    const float L = 130, T = 10, R = 250, B = 70, w = 30, h = 20;
     Path p;
-    p.AddArc({R - w, T, w, h}, 270, 90);
-    p.AddArc({R - w, B - h, w, h}, 0, 90);
-    p.AddArc({L, B - h, w, h}, 90, 90);
-    p.AddArc({L, T, w, h}, 180, 90);
-    p.AddLine({L + w / 2, T}, {R - w / 2, T});
-    p.CloseFigure();
-    g->FillPath(LinearGradientBrush({L, T}, {L, B}, C(0xFFFFFF), C(0xC08000)), p);
+    p.AddRoundedRectangle({130, 10, 120, 60}, 30, 20);
+    g->FillPath(LinearGradientBrush({130, 10}, {130, 70}, C(0xFFFFFF), C(0xC08000)), p);
     GPen pen;
     pen.color = C(0x000080);
     pen.width = 3;
@@ -181,9 +175,7 @@ TEST_P(Golden, MatchesTheCheckedPicture) {
     const GoldenCase& c = GetParam();
     Bitmap bmp(c.width, c.height, 0xFFFFFF);
     c.draw(bmp);
-    const char* src = std::getenv("ND_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    const std::string file = std::string(src) + "/platform/draw/tests/golden/" + c.name + ".png";
+    const std::string file = SourceDir() + "/platform/draw/tests/golden/" + c.name + ".png";
     if (std::getenv("ND_UPDATE_GOLDEN")) {
         ASSERT_TRUE(bmp.SavePng(file));
         GTEST_SKIP() << "rewrote " << file;

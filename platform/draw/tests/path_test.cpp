@@ -78,6 +78,21 @@ TEST(Path, CardinalCurveWithDefaultTensionIsCatmullRom) {
     EXPECT_TRUE(closed.Types().back() & Path::CloseFlag);
 }
 
+TEST(Path, RoundedRectangleIsOneClosedFigureOfFourArcs) {
+    Path p;
+    p.AddRoundedRectangle({0, 0, 100, 50}, 20, 10);
+    const auto polys = p.Flatten();
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_TRUE(polys[0].closed);
+    EXPECT_EQ(p.GetBoundsInt(), (RectI{0, 0, 100, 50}));
+    EXPECT_TRUE(p.IsVisible(50, 1));
+    EXPECT_FALSE(p.IsVisible(1, 1));  // cut off by the corner
+    EXPECT_FALSE(p.IsVisible(99, 49));
+    Path square;
+    square.AddRoundedRectangle({0, 0, 100, 50}, 20, 0);
+    EXPECT_TRUE(square.IsVisible(1, 1));
+}
+
 TEST(Path, FiguresContinueOrStart) {
     Path p;
     p.AddLine({0, 0}, {10, 0});

@@ -66,6 +66,9 @@ public:
     void AddEllipse(RectF box);
     void AddPie(RectF box, float startAngle, float sweepAngle);
     void AddClosedCurve(std::span<const PointF> points, float tension = 0.5f);
+    // Corners rounded by w x h ellipses: four quarter arcs clockwise from the upper right, then the
+    // top edge; the figure's own joins make the other edges. Square corners when w or h is not above 0.
+    void AddRoundedRectangle(RectF r, float w, float h);
 
     const std::vector<PointF>& Points() const { return points_; }
     const std::vector<uint8_t>& Types() const { return types_; }
