@@ -258,7 +258,7 @@ QGradientStops Stops(const LinearGradientBrush& br) {
 
 QBrush LinearQBrush(const LinearGradientBrush& br) {
     const double len2 = br.a * br.a + br.b * br.b;
-    if (len2 == 0) return QBrush(ToQColor(br.c1));
+    if (len2 == 0) return QBrush(Qt::NoBrush);
     const QPointF start(-br.c * br.a / len2, -br.c * br.b / len2);
     const QPointF end = start + QPointF(br.a / len2, br.b / len2);
     QLinearGradient g(start, end);
@@ -301,7 +301,7 @@ void QtGraphics::FillPath(const GBrush& brush, const Path& path) {
     if (const auto* solid = std::get_if<SolidBrush>(&brush)) {
         Begin().fillPath(q, ToQColor(solid->color));
     } else if (const auto* lin = std::get_if<LinearGradientBrush>(&brush)) {
-        Begin().fillPath(q, LinearQBrush(*lin));
+        if (lin->IsValid()) Begin().fillPath(q, LinearQBrush(*lin));
     } else if (const auto* pg = std::get_if<PathGradientBrush>(&brush)) {
         const Tile& tile = CachedTile(*pg);
         if (tile.image.isNull()) return;

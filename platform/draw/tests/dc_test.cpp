@@ -97,6 +97,15 @@ std::vector<FigureCase> FigureCases() {
              dc.Pie(0, 0, 40, 40, 40, 20, 20, 0);  // from the right ray up to the top ray
          },
          {{30, 10, kRed}, {10, 10, kWhite}, {10, 30, kWhite}, {30, 30, kWhite}, {38, 2, kWhite}}},
+        // Radial points need not lie on the ellipse; the ray at 90 degrees meets its top point.
+        {"PieOnAWideEllipseFromRaysOutsideIt",
+         [](DC& dc) {
+             dc.SelectPen(NullPen());
+             dc.SelectBrush(RedBrush());
+             dc.Pie(0, 0, 200, 100, 300, 50, 100, -40);
+         },
+         {{150, 20, kRed}, {100, 2, kRed}, {101, 2, kRed}, {198, 48, kRed}, {98, 20, kWhite}, {50, 20, kWhite},
+          {150, 80, kWhite}, {190, 10, kWhite}}},
         {"PieTheLongWayRound",
          [](DC& dc) {
              dc.SelectPen(NullPen());
@@ -188,7 +197,7 @@ void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
 class Figures : public ::testing::TestWithParam<FigureCase> {};
 
 TEST_P(Figures, CoverTheirPixels) {
-    Bitmap bmp(48, 40, kWhite);
+    Bitmap bmp(210, 110, kWhite);
     {
         auto dc = OpenDC(bmp);
         GetParam().draw(*dc);

@@ -111,6 +111,36 @@ TEST(LinearGradient, RefusedSettings) {
     EXPECT_FALSE(br.SetBlend(two, late));
     EXPECT_FALSE(br.SetBlend(three, back));
     EXPECT_TRUE(br.blendFactors.empty());
+
+    // A brush that cannot be made paints nothing.
+    Bitmap bmp(20, 20, kWhite);
+    {
+        auto g = OpenGraphics(bmp);
+        const LinearGradientBrush same({5, 5}, {5, 5}, kS, kE);
+        const LinearGradientBrush flat({0, 0, 20, 0}, kS, kE, LinearGradientMode::Horizontal);
+        EXPECT_FALSE(same.IsValid());
+        EXPECT_FALSE(flat.IsValid());
+        g->FillRectangle(same, {0, 0, 20, 20});
+        g->FillRectangle(flat, {0, 0, 20, 20});
+    }
+    EXPECT_EQ(bmp.Pixel(10, 10), kWhite);
+}
+
+TEST(Graphics, DrawImageStretchesOntoTheDestination) {
+    Bitmap src(2, 2, kRed);
+    {
+        auto dc = OpenDC(src);
+        dc->SetPixel(1, 1, kBlue);
+    }
+    Bitmap bmp(30, 30, kWhite);
+    {
+        auto g = OpenGraphics(bmp);
+        g->DrawImage(src, {5, 5, 20, 20});
+    }
+    EXPECT_EQ(bmp.Pixel(6, 6), kRed);
+    EXPECT_EQ(bmp.Pixel(23, 23), kBlue);
+    EXPECT_EQ(bmp.Pixel(4, 4), kWhite);
+    EXPECT_EQ(bmp.Pixel(25, 25), kWhite);
 }
 
 // A path gradient over the ellipse inscribed in (0, 0, 200, 100): centre colour at the centre,

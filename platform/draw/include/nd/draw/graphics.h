@@ -77,6 +77,8 @@ public:
     std::vector<float> blendFactors, blendPositions;
 
     float T(float x, float y) const { return float(a * x + b * y + c); }
+    // Coincident points or an empty rectangle make no brush; filling with it paints nothing.
+    bool IsValid() const { return a != 0 || b != 0; }
 };
 
 // Paints inside its own path only: each edge of the (flattened) path with the centre point forms a
