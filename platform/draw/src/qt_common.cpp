@@ -89,7 +89,7 @@ QFont MakeFont(const LogFont& lf) {
 }  // namespace
 
 const QFont& CachedFont(const LogFont& font) {
-    // Pictures use few fonts; the newest are kept in front.
+    // Pictures use few fonts; the newest are kept in front. Drawing runs on the user-interface thread.
     static std::list<std::pair<LogFont, QFont>> cache;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->first == font) {

@@ -212,6 +212,7 @@ Tile RenderTile(const std::vector<Path::Polygon>& polys, const std::vector<std::
 }
 
 // Tiles of recent paints, newest first: a picture repaints the same gradients again and again.
+// Drawing runs on the user-interface thread.
 const Tile& CachedTile(const PathGradientBrush& br) {
     static std::list<std::pair<TileKey, Tile>> cache;
     const std::vector<Path::Polygon> polys = br.path.Flatten(0.25f);
