@@ -361,7 +361,8 @@ void QtGraphics::DrawString(UStringView text, const LogFont& font, RectF layout,
     const Layout lay = LayoutString(text, font, layout, format);
     QPainter& p = Begin();
     p.save();
-    if (layout.width > 0 && layout.height > 0)
+    // Clipping costs much on a fractional grid, so only text that overflows its rectangle is clipped.
+    if (layout.width > 0 && layout.height > 0 && (lay.width > layout.width || lay.height > layout.height))
         p.setClipRect(QRectF(layout.x, layout.y, layout.width, layout.height), Qt::IntersectClip);
     p.setFont(CachedFont(font));
     if (const auto* solid = std::get_if<SolidBrush>(&brush)) p.setPen(ToQColor(solid->color));
