@@ -6,17 +6,24 @@ function(nd_add_test name)
     return()
   endif()
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  if(T_ENV)
+    message(FATAL_ERROR "nd_add_test(${name}): pass settings as compile definitions, not ENV")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ND_TEST_DIR})
+  # gtest_discover_tests passes one environment entry through intact, so the folders a
+  # test needs are compile definitions as well.
+  target_compile_definitions(${name} PRIVATE
+    ND_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ND_BIN_DIR="${ND_INSTALL_DIR}" ND_TEST_DIR="${ND_TEST_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ND_TEST_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ND_SOURCE_DIR=${PROJECT_SOURCE_DIR};ND_BIN_DIR=${ND_INSTALL_DIR};${T_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # nd_add_fuzzer(<name> SOURCES ... LIBS ... CORPUS <dir>)

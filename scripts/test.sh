@@ -8,6 +8,7 @@ fuzzbuild=${ND_FUZZ_BUILD_DIR:-$root/build/fuzz}
 fuzz_seconds=${ND_FUZZ_SECONDS:-30}
 jobs=${ND_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export ND_SOURCE_DIR="$root" ND_BIN_DIR="$build/bin"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}

@@ -30,7 +30,7 @@ std::vector<uint8_t> ScrambleContainer(const std::vector<uint8_t>& payload, uint
     const size_t padded = (payload.size() + 15) / 16 * 16;
     const size_t n = padded / 4;
     std::vector<uint32_t> w(n, 0);
-    std::memcpy(w.data(), payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(w.data(), payload.data(), payload.size());
     if (n > 0) w[0] ^= seed;
     for (size_t i = 1; i < n; ++i) w[i] ^= w[i - 1];
     uint32_t checksum = seed;
@@ -114,7 +114,7 @@ void EncFileLoad::Decode(std::vector<uint8_t> file) {
     for (size_t k = n - 1; k >= 1; --k) w[k] ^= w[k - 1];
     w[0] ^= seed;
     payload_.resize(length);
-    std::memcpy(payload_.data(), w.data(), length);
+    if (length > 0) std::memcpy(payload_.data(), w.data(), length);
     state_ = Ok;
 }
 

@@ -89,9 +89,17 @@ TEST(Scrambled, TamperTableGivesEachState) {
     };
     for (const auto& c : cases) {
         auto f = good;
+        SCOPED_TRACE(c.what);
         c.apply(f);
         EncFileLoad in(f);
         EXPECT_EQ(in.GetState(), c.state) << c.what;
         EXPECT_EQ(in.AttachMemFile() == nullptr, c.state != EncFileLoad::Ok) << c.what;
     }
+    // A header that declares no payload reads as an empty payload.
+    auto empty = good;
+    Put32(empty, 12, 0);
+    EncFileLoad e(empty);
+    EXPECT_EQ(e.GetState(), EncFileLoad::Ok);
+    EXPECT_TRUE(e.Payload().empty());
+    EXPECT_EQ(ScrambleContainer({}, 1).size(), 20u);
 }

@@ -1,0 +1,217 @@
+#include "nd/drv/frame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "nd/ustring.h"
+
+namespace nd::drv {
+
+namespace {
+
+// Written by NdGetHelper on the UI thread while port threads may already run.
+std::atomic<NdTraceFn> g_trace{nullptr};
+std::atomic<NdMessageFn> g_message{nullptr};
+
+size_t ParamCount(const char16_t* const* params) {
+    size_t n = 0;
+    if (params)
+        while (params[n]) ++n;
+    return n;
+}
+
+void CopyName(char16_t* dst, const char16_t* src) {
+    size_t n = std::min(StrLen16(src), kNameChars);
+    if (n) std::memcpy(dst, src, n * sizeof(char16_t));
+    dst[n] = 0;
+}
+
+void SetAll(Batch& b, uint16_t status) {
+    for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
+}
+
+enum class AttemptResult { Answered, Failed };
+
+AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
+    const SerialProtocol& proto = *p.proto;
+    p.serial.Purge();
+    p.rx.len = 0;
+    Trace(p, p.tx, p.txLen, proto.txTag);
+    if (!p.serial.Write(p.tx, p.txLen, int(std::max<uint32_t>(p.line.timeOut, 100)))) {
+        Message(p, u"send fail!", proto.txTag, proto.sendFailLevel);
+        return AttemptResult::Failed;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p.line.timeOut);
+    uint8_t chunk[kReadChunk];
+    for (;;) {
+        long n = p.serial.ReadAvailable(chunk, sizeof chunk);
+        if (n > 0) {
+            Trace(p, chunk, size_t(n), proto.rxTag);
+            // Bytes that do not fit are dropped: the frame is then not found and the attempt times out.
+            if (p.rx.len + size_t(n) <= kRxBufferSize) {
+                std::memcpy(p.rx.buf + p.rx.len, chunk, size_t(n));
+                p.rx.len += size_t(n);
+                Scan s = proto.scan(proto.ctx, p.rx, req, p.answer, sizeof p.answer, answer);
+                if (s == Scan::Accept) return AttemptResult::Answered;
+                if (s == Scan::Reject) return AttemptResult::Failed;
+            }
+        }
+        // Checked after every read too: a line that never stops babbling must still time out.
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            if (proto.timeoutLevel) Message(p, u"Receive timeout.", proto.rxTag, proto.timeoutLevel);
+            return AttemptResult::Failed;
+        }
+        if (n > 0) continue;  // read again at once: more may be waiting
+        // Round the rest up so that the wait never ends before the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        p.serial.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
+    }
+}
+
+}  // namespace
+
+void SetHostHelper(const NdHostHelper* helper) {
+    g_trace.store(helper ? helper->trace : nullptr, std::memory_order_release);
+    g_message.store(helper ? helper->message : nullptr, std::memory_order_release);
+}
+
+void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag) {
+    if (NdTraceFn f = g_trace.load(std::memory_order_acquire)) f(port.line.hostContext, bytes, int32_t(n), tag, 0);
+}
+
+void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level) {
+    if (NdMessageFn f = g_message.load(std::memory_order_acquire)) f(port.line.hostContext, text, tag, level);
+}
+
+PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order) {
+    PortSettings s;
+    s.merge = merge;
+    s.gap = merge ? int64_t(std::max(0, gap)) + 1 : 1;
+    s.block = block;
+    s.order = order;
+    return s;
+}
+
+NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params) {
+    if (ParamCount(params) != size_t(proto.paramCount)) return nullptr;
+    PortSettings s = MakeSettings(ParamInt(params[0]) != 0, ParamInt(params[1]), ParamInt(params[2]));
+    if (proto.hasByteOrder) {
+        auto order = ParseByteOrder(params[3]);
+        if (!order) return nullptr;
+        s.order = *order;
+    }
+    auto* p = new (std::nothrow) NdPortObject;
+    if (!p) return nullptr;
+    p->proto = &proto;
+    CopyName(p->name, name);
+    p->settings = s;
+    p->line.timeOut = kDefaultTimeOut;
+    return p;
+}
+
+void DeletePort(NdPortHandle port) { delete port; }
+
+NdDeviceHandle AddDevice(NdPortHandle port, const char16_t* name, const char16_t* const* params) {
+    if (!port || ParamCount(params) != 1) return nullptr;
+    // A station the protocol does not address (a typo, "256", a non-number) must not
+    // become the broadcast address 0 that every slave obeys.
+    auto station = ParamIntStrict(params[0]);
+    if (!station || !port->proto->stationValid(*station)) return nullptr;
+    auto* d = new (std::nothrow) NdDeviceObject;
+    if (!d) return nullptr;
+    d->port = port;
+    CopyName(d->name, name);
+    d->station = uint8_t(*station);
+    return d;
+}
+
+void DeleteDevice(NdDeviceHandle device) { delete device; }
+
+int32_t OpenPort(NdPortHandle port, const void* params) {
+    if (!port || !params) return 0;
+    port->serial.Close();
+    std::memcpy(&port->line, params, sizeof port->line);
+    const NdSerialPortParams& l = port->line;
+    if (l.baudRate < kMinBaudRate || l.baudRate > kMaxBaudRate || l.parity > 2) return 0;
+    SerialSettings s;
+    s.baudRate = l.baudRate;
+    s.dataBits = uint8_t(l.dataBits & 0xFF);
+    s.stopBits = l.stopBits == 0 ? StopBits::One : l.stopBits == 1 ? StopBits::OneAndHalf : StopBits::Two;
+    s.parity = l.parity == 1 ? Parity::Odd : l.parity == 2 ? Parity::Even : Parity::None;
+    std::string path = ComDevicePath(l.comNumber);
+    std::string err, warning;
+    if (path.empty() || !port->serial.Open(path, s, err, warning)) return 0;
+    port->pendingWarning = warning;
+    return 1;
+}
+
+void ClosePort(NdPortHandle port) {
+    if (port) port->serial.Close();
+}
+
+int32_t RunTransaction(NdPortObject& p, Batch& b) {
+    const SerialProtocol& proto = *p.proto;
+    const uint16_t ok = b.write ? ND_WRITEOK : ND_READOK;
+    const uint16_t fail = b.write ? ND_WRITEFAIL : ND_READFAIL;
+    const NdDeviceObject* dev = b.nodes[0]->desc->device;
+    Request req;
+    p.txLen = proto.build(proto.ctx, b, dev->station, p.settings, req, p.tx, sizeof p.tx);
+    if (p.txLen == 0 || p.line.failTimes < 0) {
+        SetAll(b, fail);
+        return fail;
+    }
+    if (p.line.comDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.line.comDelay));
+    Answer answer;
+    bool answered = false;
+    for (int attempt = 0; attempt <= p.line.failTimes && !answered; ++attempt)
+        answered = Attempt(p, req, answer) == AttemptResult::Answered;
+    if (!answered || !proto.check(proto.ctx, p, b, req, answer)) {
+        SetAll(b, fail);
+        return fail;
+    }
+    if (b.write) {
+        SetAll(b, ok);
+        return ok;
+    }
+    proto.unpack(proto.ctx, b, req, answer, p.settings);
+    int32_t result = 0;
+    for (size_t i = 0; i < b.count; ++i) result |= b.nodes[i]->status;
+    return result;
+}
+
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
+    if (!port) return 0;
+    NdPortObject& p = *port;
+    p.readList = readList;
+    p.writeList = writeList;
+    if (!p.pendingWarning.empty() && g_message.load(std::memory_order_acquire)) {
+        Message(p, FromUtf8(p.pendingWarning).c_str(), p.proto->txTag, ND_MSG_WARNING);
+        p.pendingWarning.clear();
+    }
+    bool write = true;
+    NdItemNode* head = FirstWaiting(writeList);
+    if (!head) {
+        write = false;
+        head = FirstWaiting(readList);
+    }
+    if (!head) return 0;
+    // A node that cannot be served gets its final status now: left at 0 it would stay
+    // first in its list and stall the whole port.
+    const uint16_t fail = write ? ND_WRITEFAIL : ND_READFAIL;
+    const NdVarDesc* d = head->desc;
+    if (!d || !d->device || d->device->port != port || !p.proto->plan.servable(head, write)) {
+        head->status = fail;
+        return fail;
+    }
+    Batch b;
+    Plan(head, write, p.proto->rules(p.settings), p.proto->plan, b);
+    return RunTransaction(p, b);
+}
+
+}  // namespace nd::drv

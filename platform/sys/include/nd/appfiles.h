@@ -1,0 +1,23 @@
+// Where a program finds itself, its settings file and the folder of its locks and
+// sockets. One answer for every program of the suite.
+#pragma once
+
+#include <string>
+
+namespace nd {
+
+// The running program's full path and folder (from /proc/self/exe).
+std::string ProgramPath();
+std::string ProgramDir();
+
+// The settings file of the program at `programPath` ("/opt/nd/Nordalune" gives
+// "/opt/nd/Nordalune.ini"). When the program's folder is not writable the answer is
+// $XDG_CONFIG_HOME/nordalune/<name>.ini (~/.config when unset); a file beside the
+// program is copied there the first time, so its settings are still read.
+std::string SettingsFilePath(const std::string& programPath);
+
+// $XDG_RUNTIME_DIR/nordalune, else /tmp/nordalune-<uid>; created with mode 0700.
+// Empty when it cannot be created or belongs to someone else.
+std::string RunDir();
+
+}  // namespace nd

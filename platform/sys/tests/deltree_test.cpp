@@ -1,0 +1,63 @@
+#include "nd/deltree.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeleteTree : public ::testing::Test {
+ protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("nd_del_" + std::to_string(::getpid()));
+        fs::create_directories(base_ / "prj" / "sub" / "deeper");
+        fs::create_directories(base_ / "keep");
+        std::ofstream(base_ / "prj" / "sub" / "a.ndpic") << "x";
+        std::ofstream(base_ / "keep" / "precious") << "y";
+    }
+    void TearDown() override { fs::remove_all(base_); }
+    fs::path base_;
+};
+
+TEST_F(DeleteTree, DeletesInsideTheOwnedFolder) {
+    std::string err;
+    EXPECT_TRUE(nd::DeleteTreeBounded((base_ / "prj" / "sub").string(), (base_ / "prj").string(), &err)) << err;
+    EXPECT_FALSE(fs::exists(base_ / "prj" / "sub"));
+    EXPECT_TRUE(fs::exists(base_ / "prj"));
+    EXPECT_TRUE(nd::DeleteTreeBounded((base_ / "prj" / "never").string(), (base_ / "prj").string()));
+}
+
+TEST_F(DeleteTree, LinksAreRemovedNotFollowed) {
+    fs::create_directory_symlink(base_ / "keep", base_ / "prj" / "link");
+    EXPECT_TRUE(nd::DeleteTreeBounded((base_ / "prj").string(), (base_ / "prj").string()));
+    EXPECT_TRUE(fs::exists(base_ / "keep" / "precious"));
+}
+
+TEST_F(DeleteTree, RefusesRootsHomesAndOutsiders) {
+    const std::string prj = (base_ / "prj").string();
+    ::setenv("HOME", (base_ / "keep").c_str(), 1);
+    struct Case { std::string path, owner; } cases[] = {
+        {"/", "/"},
+        {(base_ / "keep").string(), base_.string()},             // a home folder
+        {base_.string(), base_.parent_path().string()},          // above a home folder
+        {(base_ / "keep").string(), prj},                        // outside the owner
+        {prj + "/../keep", prj},                                 // outside through ".."
+        {"", prj},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(nd::DeleteTreeBounded(c.path, c.owner, &err)) << c.path;
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_TRUE(fs::exists(base_ / "keep" / "precious"));
+    fs::create_directory_symlink(base_ / "keep", base_ / "prj" / "escape");
+    EXPECT_FALSE(nd::DeleteTreeBounded((base_ / "prj" / "escape" / "precious").string(), prj));
+    EXPECT_TRUE(fs::exists(base_ / "keep" / "precious"));
+}
+
+}  // namespace

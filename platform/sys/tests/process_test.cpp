@@ -1,0 +1,88 @@
+#include "nd/process.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "nd/report.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Process, MissingProgramFailsToStartWithReportedError) {
+    std::vector<nd::UString> reported;
+    auto old = nd::SetReportSink([&](nd::ReportKind, const nd::UString& t) { reported.push_back(t); });
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{"/no/such/NdVodAVO"}, {"NoSuchProgramOnPath_nd"}, {}}) {
+        std::string err;
+        EXPECT_FALSE(nd::StartProgram(argv, &err).has_value());
+        EXPECT_FALSE(err.empty());
+    }
+    nd::SetReportSink(old);
+    EXPECT_EQ(reported.size(), 3u);
+}
+
+TEST(Process, ArgumentsArePassedWithoutShell) {
+    // A shell would expand the "*" and the "$" of the argument.
+    auto code = nd::RunProgram({"/bin/sh", "-c", "test \"$1\" = '*$HOME'", "sh", "*$HOME"}, 10s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(nd::RunProgram({"/bin/sh", "-c", "exit 3"}, 10s), 3);
+}
+
+TEST(Process, FindsProgramsOnPath) {
+    EXPECT_EQ(nd::FindProgram("sh").value_or("").substr(0, 1), "/");
+    EXPECT_EQ(nd::FindProgram("/bin/sh"), "/bin/sh");
+    EXPECT_FALSE(nd::FindProgram("NoSuchProgramOnPath_nd"));
+    EXPECT_FALSE(nd::FindProgram("/no/such/prog"));
+}
+
+TEST(Process, StartedChildStopsGracefully) {
+    auto pid = nd::StartProgram({"/bin/sleep", "30"});
+    ASSERT_TRUE(pid.has_value());
+    EXPECT_EQ(nd::StopProgram(*pid, 5s), nd::StopResult::Stopped);
+    EXPECT_EQ(nd::StopProgram(*pid, 1s), nd::StopResult::NotRunning);
+}
+
+TEST(Process, ChildIgnoringTermIsForcedAfterTimeout) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        if (::write(p[1], "r", 1) != 1) ::_exit(2);
+        for (;;) ::pause();
+    }
+    ::close(p[1]);
+    char c = 0;
+    ASSERT_EQ(::read(p[0], &c, 1), 1);
+    ::close(p[0]);
+    EXPECT_EQ(nd::StopProgram(pid, 200ms), nd::StopResult::Forced);
+}
+
+TEST(Process, StopRequestReachesTheProgramInsteadOfEndingIt) {
+    // In a child, so that this test program keeps its own handling of SIGTERM.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = nd::StopRequestFd();
+        if (fd < 0 || nd::ConsumeStopRequest()) ::_exit(2);
+        ::kill(::getpid(), SIGTERM);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1 || !nd::ConsumeStopRequest() || nd::ConsumeStopRequest()) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Process, OtherUsersProcessesAreRefused) {
+    if (::getuid() == 0) GTEST_SKIP() << "root owns init";
+    EXPECT_EQ(nd::StopProgram(1, 100ms), nd::StopResult::Refused);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "schd_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "nd/schedule/SchdDateTime.h"
+
+namespace schdtest {
+
+double D(const std::string& text) {
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0;
+    const int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d", &y, &m, &d, &hh, &mm);
+    if (n != 3 && n != 5) throw std::invalid_argument("bad time " + text);
+    const auto date = nd::schdtime::EncodeDate(y, m, d);
+    if (!date) throw std::invalid_argument("no such day " + text);
+    return *date + (hh * 60 + mm) / 1440.0;
+}
+
+std::string T(double t) {
+    const double minutes = std::round(t * 1440.0);
+    const double day = std::floor(minutes / 1440.0);
+    const int rest = int(minutes - day * 1440.0);
+    const auto ymd = nd::schdtime::DecodeDate(day);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", ymd.year, ymd.month, ymd.day, rest / 60, rest % 60);
+    return buf;
+}
+
+TempDir::TempDir() {
+    static std::mt19937_64 rng{std::random_device{}()};
+    path_ = (std::filesystem::current_path() / ("schd_tmp_" + std::to_string(rng()))).string();
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+nd::UString TempDir::UFile(const std::string& name) const { return nd::FromUtf8(File(name)); }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& spec) {
+    nd::TSchdItem* e = mgr.AddItem();
+    e->Type = spec.type;
+    e->tmStart = D(spec.start);
+    e->tmEnd = spec.end.empty() ? 0.0 : D(spec.end);
+    e->ParamX = spec.x;
+    e->ParamY = spec.y;
+    e->ParamW = spec.w;
+    e->UseHoliday = spec.useHoliday;
+    e->SetScript(nd::FromUtf8(spec.script));
+    return e;
+}
+
+void AddHoliday(nd::TNdSchdMgr& mgr, const std::string& start, double days, const std::string& name) {
+    mgr.Holidays.push_back(nd::THolidayItem{nd::FromUtf8(name), D(start), days});
+}
+
+}  // namespace schdtest

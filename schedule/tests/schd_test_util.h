@@ -1,0 +1,44 @@
+// Helpers shared by the schedule tests: readable times, temporary folders, files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "nd/schedule/SchdMgr.h"
+
+namespace schdtest {
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM" as a day count.
+double D(const std::string& text);
+// A day count as "YYYY-MM-DD HH:MM" (rounded to the minute).
+std::string T(double t);
+
+// A fresh folder under the test's working folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    nd::UString UFile(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
+// An entry of the given rule, start and parameters.
+struct ItemSpec {
+    int type;
+    std::string start;
+    std::string end;  // "" for none
+    int x = 0, y = 0, w = 0;
+    int useHoliday = 0;
+    std::string script = "";
+};
+nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& spec);
+void AddHoliday(nd::TNdSchdMgr& mgr, const std::string& start, double days, const std::string& name = "h");
+
+}  // namespace schdtest
