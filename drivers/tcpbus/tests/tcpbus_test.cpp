@@ -270,6 +270,8 @@ const FaultCase kFaults[] = {
      true, 2, 300},
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class Faults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(Faults, ReadOfTwoRegisters) {
