@@ -1,5 +1,6 @@
 // NdDrvHost: loads a driver plug-in by name and serves read and write nodes through it the
 // way the runtime's port threads do.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -86,6 +87,8 @@ struct Port {
     std::string name;
     std::vector<nd::UString> params;
     NdSerialPortParams line{};
+    bool net = false;  // a network port: netLine goes to NdOpenPort
+    NdNetPortParams netLine{};
     NdPortHandle handle = nullptr;
     bool open = false;
     std::vector<Device*> devices;
@@ -339,11 +342,26 @@ int Load(Host& h, const std::string& path) {
             ls >> p->name;
             auto k = Keys(ls);
             int64_t com = 1, baud = 9600, data = 8, stop = 0, parity = 0, fail = 0, timeout = 1000, delay = 0;
+            int64_t hostPort = 502, protocol = 0;
             if (!ToInt(k, "com", com, false) || !ToInt(k, "baud", baud, false) || !ToInt(k, "databits", data, false) ||
                 !ToInt(k, "stopbits", stop, false) || !ToInt(k, "parity", parity, false) ||
                 !ToInt(k, "failtimes", fail, false) || !ToInt(k, "timeout", timeout, false) ||
-                !ToInt(k, "comdelay", delay, false) || com < 1 || com > 255)
+                !ToInt(k, "comdelay", delay, false) || !ToInt(k, "hostport", hostPort, false) ||
+                !ToInt(k, "protocol", protocol, false) || com < 1 || com > 255 || hostPort < 0 || hostPort > 65535)
                 return Fail(lineNo, "bad port setting");
+            if (k.count("ip")) {
+                // A network port: the address as the runtime hands it, at most 15 characters.
+                const nd::UString ip = nd::FromUtf8(k["ip"]);
+                if (ip.empty() || ip.size() > 15) return Fail(lineNo, "bad port setting");
+                p->net = true;
+                p->netLine.hostContext = p->name.data();
+                p->netLine.protocolType = uint32_t(protocol);
+                std::copy(ip.begin(), ip.end(), p->netLine.ipAddr);
+                p->netLine.hostPort = uint16_t(hostPort);
+                p->netLine.failTimes = int16_t(fail);
+                p->netLine.timeOut = uint32_t(timeout);
+                p->netLine.comDelay = uint32_t(delay);
+            }
             p->line = {p->name.data(),   uint16_t(com),  0,
                        uint32_t(baud),   uint16_t(data), uint16_t(stop),
                        uint16_t(parity), int16_t(fail),  uint32_t(timeout),
@@ -433,7 +451,8 @@ int main(int argc, char** argv) {
     if (rc == 0) {
         // Open every port and hand over the callbacks before any port thread runs.
         for (auto& p : h.ports) {
-            p->open = !h.f.openPort || h.f.openPort(p->handle, &p->line) != 0;
+            const void* params = p->net ? static_cast<const void*>(&p->netLine) : &p->line;
+            p->open = !h.f.openPort || h.f.openPort(p->handle, params) != 0;
             if (!p->open) std::fprintf(stderr, "NdDrvHost: port %s did not open\n", p->name.c_str());
             if (p->open && h.f.openDevice)
                 for (Device* d : p->devices)

@@ -81,8 +81,12 @@ void SetHostHelper(const NdHostHelper* helper) {
     g_message.store(helper ? helper->message : nullptr, std::memory_order_release);
 }
 
+void Trace(void* hostContext, const uint8_t* bytes, size_t n, const char16_t* tag) {
+    if (NdTraceFn f = g_trace.load(std::memory_order_acquire)) f(hostContext, bytes, int32_t(n), tag, 0);
+}
+
 void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag) {
-    if (NdTraceFn f = g_trace.load(std::memory_order_acquire)) f(port.line.hostContext, bytes, int32_t(n), tag, 0);
+    Trace(port.line.hostContext, bytes, n, tag);
 }
 
 void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level) {

@@ -190,6 +190,30 @@ void UnpackData(Batch& b, const uint8_t* data, ByteOrder order) {
     }
 }
 
+Verdict CheckPdu(const Request& req, bool write, const uint8_t* pdu, size_t pduLength) {
+    if (pduLength < 2) return Verdict::WrongLength;
+    if (pdu[0] == uint8_t(req.function | kExceptionBit)) return Verdict::Exception;
+    if (pdu[0] != req.function) return Verdict::WrongFunction;
+    if (!write) {
+        if (pduLength != size_t(pdu[1]) + 2 || pdu[1] != req.dataBytes) return Verdict::WrongLength;
+        return Verdict::Ok;
+    }
+    if (pduLength < 5) return Verdict::WrongLength;
+    const uint16_t addr = uint16_t(pdu[1] << 8 | pdu[2]), qty = uint16_t(pdu[3] << 8 | pdu[4]);
+    return addr == req.address && qty == req.quantity ? Verdict::Ok : Verdict::WrongEcho;
+}
+
+Verdict CheckTcpAnswer(const Request& req, bool write, const uint8_t* frame, size_t length) {
+    if (length < kMbapLength + 1) return Verdict::WrongLength;
+    const size_t field = size_t(frame[4] << 8 | frame[5]);
+    if (field > kMaxMbapLength || field + 6 != length) return Verdict::WrongLength;
+    if (frame[6] != req.station) return Verdict::WrongUnit;
+    const uint8_t* pdu = frame + kMbapLength;
+    const size_t pduLength = length - kMbapLength;
+    if (write && pdu[0] == req.function && pduLength != 5) return Verdict::WrongLength;
+    return CheckPdu(req, write, pdu, pduLength);
+}
+
 uint16_t Crc16(const uint8_t* data, size_t n) {
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < n; ++i) {
@@ -326,6 +350,40 @@ Scan AsciiScan(RxState& rx, const Request& req, uint8_t* scratch, size_t cap, An
     return Scan::Accept;
 }
 
+// ---- TCP: MBAP header (transaction id, protocol id 0, length, unit id) and the PDU.
+void MbapHeader(uint8_t* adu, uint8_t station, uint16_t transactionId) {
+    adu[0] = uint8_t(transactionId >> 8);
+    adu[1] = uint8_t(transactionId);
+    adu[2] = adu[3] = 0;
+    adu[4] = adu[5] = 0;  // set by TcpFinish
+    adu[6] = station;
+}
+
+size_t TcpFinish(const uint8_t* adu, size_t len, uint8_t* wire, size_t cap) {
+    if (len > cap || len < kMbapLength) return 0;
+    std::memmove(wire, adu, len);
+    wire[4] = uint8_t((len - 6) >> 8);
+    wire[5] = uint8_t(len - 6);
+    return len;
+}
+
+Scan TcpScan(RxState& rx, const Request&, uint8_t*, size_t, Answer& out) {
+    // A header whose protocol id is not 0 is out of step: its bytes 4 to 6 become bytes 0 to 2.
+    while (rx.len >= 4 && (rx.buf[2] != 0 || rx.buf[3] != 0)) {
+        std::memmove(rx.buf, rx.buf + 4, rx.len - 4);
+        rx.len -= 4;
+    }
+    if (rx.len < kMbapLength) return Scan::Wait;
+    const size_t field = size_t(rx.buf[4] << 8 | rx.buf[5]);
+    // The shortest answer is an exception (unit, function, code); no answer is longer than 254.
+    if (field < 3 || field > kMaxMbapLength) return Scan::Reject;
+    if (rx.len < field + 6) return Scan::Wait;
+    out.data = rx.buf;
+    out.length = field + 6;
+    out.received = field + 6;
+    return Scan::Accept;
+}
+
 // ---- The serial driver tables over a framing.
 PlanRules SerialRules(const PortSettings& s, int64_t bitGapFactor, int64_t bitWriteSpan) {
     PlanRules r;
@@ -348,15 +406,7 @@ PlanRules AsciiRules(const PortSettings& s) { return SerialRules(s, 1, std::max<
 
 size_t Build(const void* ctx, const Batch& b, uint8_t station, const PortSettings& s, Request& req, uint8_t* out,
              size_t cap) {
-    const Framing& f = *static_cast<const Framing*>(ctx);
-    uint8_t adu[kTxBufferSize];
-    f.header(adu, station, 0);
-    size_t pdu = BuildPdu(b, s.order, req, adu + f.headerLength, sizeof adu - f.headerLength);
-    if (pdu == 0) return 0;
-    req.station = station;
-    const size_t answerPdu = b.write ? 5 : 2 + req.dataBytes;
-    req.answerLength = f.headerLength + answerPdu + f.checksumLength;
-    return f.finish(adu, f.headerLength + pdu, out, cap);
+    return BuildAdu(*static_cast<const Framing*>(ctx), b, station, 0, s.order, req, out, cap);
 }
 
 Scan ScanFn(const void* ctx, RxState& rx, const Request& req, uint8_t* scratch, size_t cap, Answer& out) {
@@ -366,34 +416,55 @@ Scan ScanFn(const void* ctx, RxState& rx, const Request& req, uint8_t* scratch, 
 bool Check(const void* ctx, NdPortObject& port, const Batch& b, const Request& req, const Answer& a) {
     const Framing& f = *static_cast<const Framing*>(ctx);
     const uint8_t* pdu = a.data + f.headerLength;
-    if (pdu[0] == uint8_t(req.function | kExceptionBit)) {
-        char16_t text[64];
-        UString t = FromUtf8("Negative Acknowledge,code:" + std::to_string(pdu[1]) + ".");
-        std::copy(t.begin(), t.end(), text);
-        text[t.size()] = 0;
-        Message(port, text, f.rxTag, ND_MSG_ERROR);
-        return false;
-    }
-    if (!b.write) {
-        if (a.received != size_t(pdu[1]) + f.headerLength + 2 + f.checksumLength || pdu[1] != req.dataBytes) {
-            Message(port, u"wrong receive data length.", f.rxTag, ND_MSG_DEBUG);
+    // What was buffered counts: an RTU answer followed by more bytes has the wrong length.
+    switch (CheckPdu(req, b.write, pdu, a.received - f.headerLength - f.checksumLength)) {
+        case Verdict::Ok:
+            return true;
+        case Verdict::Exception: {
+            UString t = FromUtf8("Negative Acknowledge,code:" + std::to_string(pdu[1]) + ".");
+            Message(port, t.c_str(), f.rxTag, ND_MSG_ERROR);
             return false;
         }
-        return true;
+        case Verdict::WrongEcho:
+            Message(port, u"wrong answer echo.", f.rxTag, ND_MSG_DEBUG);
+            return false;
+        default:
+            Message(port, u"wrong receive data length.", f.rxTag, ND_MSG_DEBUG);
+            return false;
     }
-    // A write answer echoes the address and the quantity (or the value written).
-    const uint16_t addr = uint16_t(pdu[1] << 8 | pdu[2]), qty = uint16_t(pdu[3] << 8 | pdu[4]);
-    if (addr != req.address || qty != req.quantity) {
-        Message(port, u"wrong answer echo.", f.rxTag, ND_MSG_DEBUG);
-        return false;
-    }
-    return true;
 }
 
 void Unpack(const void* ctx, Batch& b, const Request&, const Answer& a, const PortSettings& s) {
     const Framing& f = *static_cast<const Framing*>(ctx);
     UnpackData(b, a.data + f.headerLength + 2, s.order);
 }
+
+}  // namespace
+
+const PlanProtocol kPlan{IsBitArea, Servable};
+
+size_t BuildAdu(const Framing& f, const Batch& b, uint8_t station, uint16_t transactionId, ByteOrder order,
+                Request& req, uint8_t* out, size_t cap) {
+    uint8_t adu[kTxBufferSize];
+    f.header(adu, station, transactionId);
+    size_t pdu = BuildPdu(b, order, req, adu + f.headerLength, sizeof adu - f.headerLength);
+    if (pdu == 0) return 0;
+    req.station = station;
+    req.transactionId = transactionId;
+    const size_t answerPdu = b.write ? 5 : 2 + req.dataBytes;
+    req.answerLength = f.headerLength + answerPdu + f.checksumLength;
+    return f.finish(adu, f.headerLength + pdu, out, cap);
+}
+
+PlanRules TcpRules(const PortSettings& s) {
+    const int64_t bitSpan = std::min<int64_t>(std::max<int32_t>(s.block, 1) * int64_t(16), 160);
+    PlanRules r = SerialRules(s, 16, bitSpan);
+    r.maxNodes = Batch::kMaxNodes;
+    r.bitReadSpan = bitSpan;
+    return r;
+}
+
+namespace {
 
 SerialProtocol MakeProtocol(const Framing& f, PlanRules (*rules)(const PortSettings&)) {
     return SerialProtocol{f.txTag,
@@ -404,7 +475,7 @@ SerialProtocol MakeProtocol(const Framing& f, PlanRules (*rules)(const PortSetti
                           true,
                           StationValid,
                           rules,
-                          PlanProtocol{IsBitArea, Servable},
+                          kPlan,
                           &f,
                           Build,
                           ScanFn,
@@ -418,6 +489,8 @@ const Framing kRtuFraming{u"RtuBus Tx",  u"RtuBus Rx", ND_MSG_ERROR, ND_MSG_DEBU
                           StationHeader, RtuFinish,    RtuScan};
 const Framing kAsciiFraming{u"AsciiBus Tx", u"AsciiBus Rx", ND_MSG_DEBUG, 0, 1, 1, 4,
                             StationHeader,  AsciiFinish,    AsciiScan};
+const Framing kTcpFraming{u"TcpBus Tx", u"TcpBus Rx", 0, 0, kMbapLength, 0, kMbapLength + 2,
+                          MbapHeader,   TcpFinish,    TcpScan};
 
 const SerialProtocol& RtuProtocol() {
     static const SerialProtocol p = MakeProtocol(kRtuFraming, RtuRules);

@@ -215,8 +215,8 @@ protected:
         close(master_);
         close(slave_);
     }
-    bool Open(int16_t failTimes, uint16_t stopBits = 0) {
-        NdSerialPortParams p{this, 20, 0, 9600, 8, stopBits, 0, failTimes, kTimeOut, 0};
+    bool Open(int16_t failTimes, uint32_t timeOut) {
+        NdSerialPortParams p{this, 20, 0, 9600, 8, 0, 0, failTimes, timeOut, 0};
         bool ok = f_.openPort(port_, &p) == 1;
         NdHostHelper h{OnTrace, OnMessage};
         f_.getHelper(&h);

@@ -1,6 +1,8 @@
 // NdDrvHost with RtuBus and AsciiBus against real Modbus slaves (libmodbus, pymodbus) over
-// socat pty pairs: every object kind with every function code the drivers use, the values
-// the slave holds afterwards, and an exception answer without a retry.
+// socat pty pairs, and with TcpBus against their Modbus TCP servers on 127.0.0.1: every
+// object kind with every function code the drivers use, the values the slave holds
+// afterwards, and an exception answer (the serial drivers do not retry it; TcpBus uses its
+// attempts).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,13 +33,16 @@ struct Peer {
     const char* driver;
     bool python;
     const char* mode;
+    int exceptionAttempts;  // requests sent for an exception answer with FailTimes 3
 };
 
 const Peer kPeers[] = {
-    {"libmodbus_rtu", "RtuBus", false, "rtu"},
-    {"pymodbus_rtu", "RtuBus", true, "rtu"},
-    {"pymodbus_ascii", "AsciiBus", true, "ascii"},
+    {"libmodbus_rtu", "RtuBus", false, "rtu", 1},   {"pymodbus_rtu", "RtuBus", true, "rtu", 1},
+    {"pymodbus_ascii", "AsciiBus", true, "ascii", 1}, {"libmodbus_tcp", "TcpBus", false, "tcp", 3},
+    {"pymodbus_tcp", "TcpBus", true, "tcp", 3},
 };
+
+bool Tcp(const Peer& p) { return std::string(p.mode) == "tcp"; }
 
 class PeerTest : public ::testing::TestWithParam<Peer> {
 protected:
@@ -45,6 +50,20 @@ protected:
         char tmpl[] = "/tmp/nd-peer-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        const Peer& p = GetParam();
+        if (Tcp(p)) {
+            // The server takes a free port of 127.0.0.1 and names it.
+            const std::vector<std::string> argv =
+                p.python ? std::vector<std::string>{"/usr/bin/python3",
+                                                    nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py",
+                                                    "0", "tcp"}
+                         : std::vector<std::string>{nd::testing::TestDir() + "/nd_modbus_slave", "tcp", "0"};
+            ASSERT_TRUE(slave_.Start(argv));
+            auto ready = slave_.ReadLine(20000);
+            ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(nothing)");
+            tcpPort_ = std::stoi(ready->substr(6));
+            return;
+        }
         ASSERT_TRUE(socat_.Start({"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + dir_ + "/host",
                                   "pty,raw,echo=0,link=" + dir_ + "/slave"},
                                  "-"));
@@ -53,13 +72,12 @@ protected:
             ASSERT_TRUE(line) << "socat did not start";
             if (line->find("starting data transfer loop") != std::string::npos) break;
         }
-        const Peer& p = GetParam();
         std::vector<std::string> argv;
         if (p.python)
             argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py",
                     dir_ + "/slave", p.mode};
         else
-            argv = {nd::testing::TestDir() + "/nd_modbus_rtu_slave", dir_ + "/slave"};
+            argv = {nd::testing::TestDir() + "/nd_modbus_slave", dir_ + "/slave"};
         ASSERT_TRUE(slave_.Start(argv));
         auto ready = slave_.ReadLine(20000);
         ASSERT_TRUE(ready && *ready == "ready");
@@ -77,10 +95,16 @@ protected:
     // Runs NdDrvHost over the items; returns its stdout, keeps stderr in err_.
     std::string Run(const std::string& items, int failTimes = 1, int timeout = 1000, const char* order = "1234") {
         std::string cfg = dir_ + "/cfg";
-        std::ofstream(cfg) << "driver " << GetParam().driver << "\nport COM9 com=9 baud=9600 failtimes=" << failTimes
-                           << " timeout=" << timeout << " params=1,5,32," << order << " device=" << dir_ << "/host\n"
-                           << "device COM9 PLC devid=1 params=1\n"
-                           << items;
+        std::ofstream out(cfg);
+        out << "driver " << GetParam().driver << "\n";
+        if (Tcp(GetParam()))
+            out << "port COM9 ip=127.0.0.1 hostport=" << tcpPort_;
+        else
+            out << "port COM9 com=9 baud=9600 device=" << dir_ << "/host";
+        out << " failtimes=" << failTimes << " timeout=" << timeout << " params=1,5,32," << order << "\n"
+            << "device COM9 PLC devid=1 params=1\n"
+            << items;
+        out.close();
         Child host;
         EXPECT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", "-v", cfg}, dir_ + "/err", dir_ + "/out"));
         rc_ = host.Wait();
@@ -95,6 +119,7 @@ protected:
 
     std::string dir_, err_;
     int rc_ = -1;
+    int tcpPort_ = 0;
     Child socat_, slave_;
 };
 
@@ -146,12 +171,14 @@ TEST_P(PeerTest, ByteOrderReachesTheSlave) {
     EXPECT_EQ(Get("hr 30 2"), "22136 4660");
 }
 
-TEST_P(PeerTest, AddressOutsideTheMapGivesTheExceptionWithoutRetry) {
+TEST_P(PeerTest, AddressOutsideTheMapGivesTheException) {
     const std::string out = Run("read PLC area=4 addr=201 type=INT16\n", 3, 1000);
     EXPECT_EQ(rc_, 1);
     EXPECT_NE(out.find("read PLC 4:201 INT16 READFAIL"), std::string::npos) << out;
-    EXPECT_NE(err_.find("Negative Acknowledge,code:2."), std::string::npos) << err_;
-    EXPECT_EQ(Count(err_, " Tx:"), 1) << err_;
+    if (!Tcp(GetParam())) {  // TcpBus sends traces only
+        EXPECT_NE(err_.find("Negative Acknowledge,code:2."), std::string::npos) << err_;
+    }
+    EXPECT_EQ(Count(err_, " Tx:"), GetParam().exceptionAttempts) << err_;
 }
 
 TEST_P(PeerTest, NodesTheProtocolCannotCarryFailAloneWithoutStallingThePort) {
@@ -187,6 +214,10 @@ TEST(HostConfig, RefusedStationsAndDriverNames) {
         {"driver RtuBus\nport P com=9 params=1,5,32,3412\ndevice P D params=x1\n", "refused device D"},
         {"driver RtuBus\nport P com=9 params=1,5,32,1243\n", "refused port P"},
         {"driver RtuBus\nport P com=9 params=1,5,32\n", "refused port P"},
+        {"driver TcpBus\nport P ip=127.0.0.1 hostport=502 params=1,5,32,3412,0\n", "refused port P"},
+        {"driver TcpBus\nport P ip=127.0.0.1 hostport=502\ndevice P D params=256\n", "refused device D"},
+        {"driver TcpBus\nport P ip=1234567890.123456 hostport=502\n", "bad port setting"},
+        {"driver TcpBus\nport P ip=127.0.0.1 hostport=65536\n", "bad port setting"},
         {"driver ../Drivers/RtuBus\n", "not a plain name"},
         {"driver /usr/lib/x86_64-linux-gnu/libc.so.6\n", "not a plain name"},
         {"driver NoSuchBus\n", "not found"},

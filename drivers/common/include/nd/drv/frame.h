@@ -41,6 +41,7 @@ struct Request {
     uint16_t address = 0;     // protocol address, for the echo check
     uint16_t quantity = 0;    // quantity, or the written value of a single write
     size_t dataBytes = 0;     // data bytes a read answer must carry
+    uint16_t transactionId = 0;  // TCP: the answer must carry the same
 };
 
 struct RxState {
@@ -110,6 +111,8 @@ struct SerialProtocol {
 void SetHostHelper(const NdHostHelper* helper);
 void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag);
 void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level);
+// The same for a port of another kind, by the host context it was opened with.
+void Trace(void* hostContext, const uint8_t* bytes, size_t n, const char16_t* tag);
 
 // The entry points of a serial driver, for the protocol given.
 NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params);

@@ -36,6 +36,12 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
 // Unpacks read data (the bytes after the byte count) into the batch nodes.
 void UnpackData(Batch& b, const uint8_t* data, ByteOrder order);
 
+// What an answer PDU (pduLength bytes from the function code on) says of its request.
+enum class Verdict { Ok, Exception, WrongFunction, WrongLength, WrongEcho, WrongUnit };
+// A read answer carries its byte count and exactly that many bytes, the count the request
+// expects; a write answer echoes the address and the quantity (or the value written).
+Verdict CheckPdu(const Request& req, bool write, const uint8_t* pdu, size_t pduLength);
+
 struct Framing {
     const char16_t* txTag;
     const char16_t* rxTag;
@@ -54,6 +60,20 @@ struct Framing {
 
 extern const Framing kRtuFraming;
 extern const Framing kAsciiFraming;
+// MBAP header: transaction id, protocol id 0, length of what follows, unit id. The scanner
+// drops 4 bytes at a time while the protocol id is not 0, and rejects a length that no
+// answer can have (the stream has then lost its framing).
+extern const Framing kTcpFraming;
+inline constexpr size_t kMbapLength = 7;
+inline constexpr size_t kMaxMbapLength = 254;  // the length field: unit id and a PDU of at most 253
+
+// The request (header and PDU, finished for the wire) for a batch; 0 when it cannot be built.
+size_t BuildAdu(const Framing& f, const Batch& b, uint8_t station, uint16_t transactionId, ByteOrder order,
+                Request& req, uint8_t* out, size_t cap);
+// A complete MBAP frame (as the TCP scanner accepts it) checked against the request whose
+// transaction id it carries: the unit, the length field (at most 254; a read's is its byte
+// count + 3, a write's 6) and the PDU as CheckPdu does.
+Verdict CheckTcpAnswer(const Request& req, bool write, const uint8_t* frame, size_t length);
 
 uint16_t Crc16(const uint8_t* data, size_t n);  // CRC-16/MODBUS
 uint8_t Lrc(const uint8_t* data, size_t n);     // two's complement of the 8-bit sum
@@ -61,5 +81,9 @@ uint8_t Lrc(const uint8_t* data, size_t n);     // two's complement of the 8-bit
 // The serial driver tables.
 const SerialProtocol& RtuProtocol();
 const SerialProtocol& AsciiProtocol();
+
+// The planner of the Modbus areas and the limits TcpBus plans with.
+extern const PlanProtocol kPlan;
+PlanRules TcpRules(const PortSettings& s);
 
 }  // namespace nd::drv::modbus

@@ -1,0 +1,26 @@
+// TcpBus: the Modbus TCP client. Not the serial one-transaction-per-call cycle: a request is
+// sent, its answer is waited for across NdProcess calls and matched by its transaction id;
+// the port connects without blocking, bounded by its TimeOut, and again after any error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "nd/drv/frame.h"
+
+namespace nd::drv::tcp {
+
+// The 0 to 4 texts of NdAddPort (merge, gap, block size, byte order), the missing ones
+// defaulting to 1, 5, 32 and 3412; none for more texts or a byte order not among the four.
+std::optional<PortSettings> ParseSettings(const char16_t* const* params);
+
+NdPortHandle AddPort(const char16_t* name, const char16_t* const* params);
+void DeletePort(NdPortHandle port);
+NdDeviceHandle AddDevice(NdPortHandle port, const char16_t* name, const char16_t* const* params);
+void DeleteDevice(NdDeviceHandle device);
+// Copies the network PortParams and connects, waiting at most TimeOut; 1 when connected.
+int32_t OpenPort(NdPortHandle port, const void* params);
+void ClosePort(NdPortHandle port);
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList);
+
+}  // namespace nd::drv::tcp
