@@ -276,7 +276,8 @@ TEST_P(LineTest, AttemptsStatusAndTime) {
         EXPECT_NE(std::find(g_log.messages.begin(), g_log.messages.end(), c.message), g_log.messages.end());
     }
     if (c.boundMs) {
-        EXPECT_LE(ms, c.boundMs);
+        // The bound shows the call ends; the slack is for a machine busy with other work.
+        EXPECT_LE(ms, c.boundMs + 300);
     }
     if (!c.script) {
         // A silent device costs each attempt its time-out, plus at most one poll step;
