@@ -152,6 +152,57 @@ TEST(Golden, AsciiReadOfTenHoldingRegisters) {
     EXPECT_EQ(std::string(f.begin(), f.end()), ":01030000000AF2\r\n");
 }
 
+// An ASCII answer (two holding registers: 42 and 0xBEEF) however the line splits it over
+// reads, and behind the bytes a retry may meet first: the tail of an earlier answer left
+// after the purge, its CR at the end of one read and its LF at the start of the next.
+TEST(AsciiScan, AnswerTakenHoweverTheReadsSplitIt) {
+    const SerialProtocol& proto = modbus::AsciiProtocol();
+    PortPtr port = MakePort(proto);
+    DevicePtr dev = MakeDevice(port.get(), u"1");
+    NodeList list;
+    list.Add(Reg(4, 1), dev.get());
+    list.Add(Reg(4, 2), dev.get());
+    Batch b;
+    Plan(list.head(), false, proto.rules(port->settings), proto.plan, b);
+    Request req;
+    uint8_t tx[kTxBufferSize];
+    ASSERT_EQ(std::string(tx, tx + proto.build(proto.ctx, b, 1, port->settings, req, tx, sizeof tx)),
+              ":010300000002FA\r\n");
+    const std::string frame = ":010304002ABEEF21\r\n";
+    const std::vector<uint8_t> binary = Hex("01 03 04 00 2A BE EF 21");
+    const std::string before[] = {"", "\n", "\r", "\r\n", "1\r", "EF21\r", "EF21\r\n", "BEEF21\r\n:0103"};
+    for (const std::string& lead : before) {
+        const std::string line = lead + frame;
+        const size_t cr = line.size() - 2;  // the frame's CR
+        // Every split into two reads, and one byte per read.
+        for (size_t cut = 0; cut <= line.size(); ++cut) {
+            std::vector<std::string> reads;
+            if (cut == line.size())
+                for (char ch : line) reads.emplace_back(1, ch);
+            else
+                reads = {line.substr(0, cut), line.substr(cut)};
+            SCOPED_TRACE("lead " + std::to_string(lead.size()) + " bytes, cut " + std::to_string(cut));
+            RxState rx;
+            uint8_t scratch[kRxBufferSize];
+            Answer a;
+            size_t at = 0;
+            Scan last = Scan::Wait;
+            for (const std::string& r : reads) {
+                if (r.empty()) continue;
+                ASSERT_LE(rx.len + r.size(), sizeof rx.buf);
+                std::memcpy(rx.buf + rx.len, r.data(), r.size());
+                rx.len += r.size();
+                at += r.size();
+                last = proto.scan(proto.ctx, rx, req, scratch, sizeof scratch, a);
+                if (at <= cr) ASSERT_EQ(last, Scan::Wait) << "after " << at << " bytes";
+                if (last != Scan::Wait) break;
+            }
+            ASSERT_EQ(last, Scan::Accept);
+            EXPECT_EQ(std::vector<uint8_t>(a.data, a.data + a.length), binary);
+        }
+    }
+}
+
 // Every register type under every byte order, written with FC 16 and read back from the
 // same register bytes.
 struct TypeCase {

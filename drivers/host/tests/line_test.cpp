@@ -182,6 +182,14 @@ const LineCase kCases[] = {
      true, 1, nullptr},
     {"ascii_split_over_reads", "AsciiBus", 2, [](const Bytes&) { return OneByOne(Ascii(kAnswer)); }, true, 1,
      nullptr, 0, 5000},
+    // Answers that come later than kTimeOut but well within their own time-out: they show
+    // that the case's time-out is the one the port runs with.
+    {"rtu_slow_answer_within_time_out", "RtuBus", 2,
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{{}, 300}, {Rtu(kAnswer)}}; }, true, 1, nullptr, 0,
+     5000},
+    {"ascii_slow_answer_within_time_out", "AsciiBus", 2,
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{{}, 300}, {Ascii(kAnswer)}}; }, true, 1, nullptr,
+     0, 5000},
     {"ascii_lower_case_hex_refused", "AsciiBus", 1,
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer, true)}}; }, false, 2, nullptr},
     {"ascii_exception_no_retry", "AsciiBus", 3,
@@ -215,8 +223,18 @@ protected:
         close(master_);
         close(slave_);
     }
+    // Named fields: handed over by position, a time-out once landed in the stop bits.
     bool Open(int16_t failTimes, uint32_t timeOut) {
-        NdSerialPortParams p{this, 20, 0, 9600, 8, 0, 0, failTimes, timeOut, 0};
+        NdSerialPortParams p{.hostContext = this,
+                             .comNumber = 20,
+                             .comKind = 0,
+                             .baudRate = 9600,
+                             .dataBits = 8,
+                             .stopBits = 0,
+                             .parity = 0,
+                             .failTimes = failTimes,
+                             .timeOut = timeOut,
+                             .comDelay = 0};
         bool ok = f_.openPort(port_, &p) == 1;
         NdHostHelper h{OnTrace, OnMessage};
         f_.getHelper(&h);
