@@ -298,8 +298,9 @@ TEST_P(Faults, ReadOfTwoRegisters) {
     EXPECT_EQ(int(reqs.size()), c.requests);
     EXPECT_EQ(server.Connections(), c.connections);
     // Every attempt on one connection is a request of its own: a new transaction id each time.
-    if (c.connections == 1)
+    if (c.connections == 1) {
         for (size_t i = 1; i < reqs.size(); ++i) EXPECT_NE(reqs[i][1], reqs[i - 1][1]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, Faults, ::testing::ValuesIn(kFaults),
