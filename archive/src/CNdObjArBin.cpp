@@ -376,8 +376,8 @@ bool CNdObjArBin::HasNode(UStringView name) {
     return FindChild(name) != 0;
 }
 
-// Values are nearly always read in the order written: try the entry after the last
-// one found first, then scan.
+// Values are nearly always read in the order written: try the entry found last and the
+// one after it first, then scan.
 int CNdObjArBin::FindKey(UStringView key) {
     if (!open_ || storing_ || phantom_ > 0) return -1;
     const RNode& r = rnodes_[rcur_];
@@ -386,6 +386,8 @@ int CNdObjArBin::FindKey(UStringView key) {
         const REntry& e = rentries_[r.entryBase + i];
         return e.keyLen == key.size() && std::memcmp(f + e.keyOff, key.data(), 2 * key.size()) == 0;
     };
+    // The same key again (a presence test before the read), then the next one.
+    if (lastFound_ >= 0 && uint32_t(lastFound_) < r.entryCount && matches(uint32_t(lastFound_))) return lastFound_;
     const int probe = lastFound_ + 1;
     if (probe > 0 && uint32_t(probe) < r.entryCount && matches(uint32_t(probe))) return lastFound_ = probe;
     for (uint32_t i = 0; i < r.entryCount; ++i)

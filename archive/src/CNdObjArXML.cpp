@@ -112,7 +112,25 @@ UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
 }
 
 void CNdObjArXML::WriteString(UStringView key, UStringView value) {
-    if (storing_ && cur_) cur_.SetAttr(key, value);
+    if (!storing_ || !cur_) return;
+    const std::string k = ToUtf8(key), v = ToUtf8(value);
+    if (!writtenIndexed_) {
+        constexpr int kLinear = 16;
+        int n = 0;
+        for (auto a = cur_.FirstAttribute(); a; a = a.Next()) ++n;
+        if (n < kLinear) {
+            cur_.SetAttrUtf8(k.c_str(), v.c_str());
+            return;
+        }
+        for (auto a = cur_.FirstAttribute(); a; a = a.Next()) writtenKeys_.emplace(a.NameUtf8(), a);
+        writtenIndexed_ = true;
+    }
+    const auto it = writtenKeys_.find(k);
+    if (it != writtenKeys_.end()) {
+        it->second.SetValueUtf8(v.c_str());
+        return;
+    }
+    writtenKeys_.emplace(k, cur_.AppendAttrUtf8(k.c_str(), v.c_str()));
 }
 
 bool CNdObjArXML::HasNode(UStringView name) {

@@ -49,11 +49,17 @@ private:
     void SetCurrent(xml::Element e) {
         cur_ = e;
         lastAttr_ = {};
+        writtenKeys_.clear();
+        writtenIndexed_ = false;
     }
 
     xml::Document doc_;
     xml::Element cur_;
     xml::Attribute lastAttr_;  // the attribute read last in cur_
+    // Storing: the keys of cur_ by name once it has many, so that a write (which replaces
+    // an earlier value of its key) does not scan every attribute.
+    std::unordered_map<std::string, xml::Attribute> writtenKeys_;
+    bool writtenIndexed_ = false;
     // Children by name for elements with many of them, built on first need.
     std::unordered_map<const void*, std::unordered_map<std::string, xml::Element>> childIndex_;
     UString path_;

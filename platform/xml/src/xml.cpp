@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -40,15 +42,17 @@ bool WellFormedBeyondParser(const pugi::xml_document& doc, std::string* err) {
         return false;
     }
     std::vector<pugi::xml_node> stack{doc.document_element()};
+    std::unordered_set<std::string_view> names;
     while (!stack.empty()) {
         const auto n = stack.back();
         stack.pop_back();
-        for (auto a = n.first_attribute(); a; a = a.next_attribute())
-            for (auto b = a.next_attribute(); b; b = b.next_attribute())
-                if (std::strcmp(a.name(), b.name()) == 0) {
-                    if (err) *err = std::string("attribute given twice: ") + a.name();
-                    return false;
-                }
+        names.clear();
+        for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
+            if (!names.insert(std::string_view(a.name())).second) {
+                if (err) *err = std::string("attribute given twice: ") + a.name();
+                return false;
+            }
+        }
         for (auto c = n.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element) stack.push_back(c);
     }
@@ -61,6 +65,7 @@ UString Attribute::Name() const { return FromUtf8(pugi::xml_attribute(a_).name()
 UString Attribute::Value() const { return FromUtf8(pugi::xml_attribute(a_).value()); }
 const char* Attribute::NameUtf8() const { return pugi::xml_attribute(a_).name(); }
 const char* Attribute::ValueUtf8() const { return pugi::xml_attribute(a_).value(); }
+void Attribute::SetValueUtf8(const char* value) { pugi::xml_attribute(a_).set_value(value); }
 Attribute Attribute::Next() const { return Attribute(pugi::xml_attribute(a_).next_attribute().internal_object()); }
 
 UString Element::Name() const { return FromUtf8(N(n_).name()); }
@@ -86,6 +91,13 @@ const char* Element::AttrUtf8(const char* name) const {
 
 void Element::SetAttr(UStringView name, UStringView value) { SetAttrUtf8(U8(name).c_str(), U8(value).c_str()); }
 
+Attribute Element::AppendAttrUtf8(const char* name, const char* value) {
+    if (!n_) return {};
+    auto a = N(n_).append_attribute(name);
+    a.set_value(value);
+    return Attribute(a.internal_object());
+}
+
 void Element::SetAttrUtf8(const char* name, const char* value) {
     if (!n_) return;
     auto node = N(n_);
@@ -101,7 +113,9 @@ Attribute Element::FirstAttribute() const {
 Attribute Element::FindAttrUtf8(const char* name, Attribute hint) const {
     if (!n_) return {};
     if (hint) {
-        const auto next = pugi::xml_attribute(hint.a_).next_attribute();
+        const pugi::xml_attribute h(hint.a_);
+        if (std::strcmp(h.name(), name) == 0) return hint;
+        const auto next = h.next_attribute();
         if (next && std::strcmp(next.name(), name) == 0) return Attribute(next.internal_object());
     }
     return Attribute(N(n_).attribute(name).internal_object());

@@ -28,6 +28,7 @@ public:
     UString Value() const;
     const char* NameUtf8() const;
     const char* ValueUtf8() const;
+    void SetValueUtf8(const char* value);
     Attribute Next() const;
 
 private:
@@ -53,9 +54,11 @@ public:
     void SetAttr(UStringView name, UStringView value);
     void SetAttrUtf8(const char* name, const char* value);
     Attribute FirstAttribute() const;
-    // The attribute of that name; the one after `hint` is tried first, so reading
-    // attributes in document order costs one comparison each.
+    // The attribute of that name; `hint` and the one after it are tried first, so
+    // reading attributes in document order costs one comparison each.
     Attribute FindAttrUtf8(const char* name, Attribute hint = {}) const;
+    // Appends without looking for an attribute of the same name (the caller knows).
+    Attribute AppendAttrUtf8(const char* name, const char* value);
     // Identity of the element, for caches keyed by element.
     const void* Id() const { return n_; }
 
