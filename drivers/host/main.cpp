@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -428,22 +430,97 @@ int Load(Host& h, const std::string& path) {
     return 0;
 }
 
+// SIGINT or SIGTERM during repeated rounds: finish the round under way, then stop.
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+// A whole number from min up, or nothing.
+std::optional<int64_t> OptionNumber(const char* text, int64_t min) {
+    auto v = nd::TextToInt64(nd::FromUtf8(text));
+    if (!v || *v < min) return std::nullopt;
+    return v;
+}
+
+// Puts every node back into its list, untouched by the driver, for another round.
+void Requeue(Host& h) {
+    for (auto& p : h.ports) {
+        p->reads = p->writes = nullptr;
+        p->pending = 0;
+    }
+    for (auto& it : h.items) {
+        if (!it->write && it->desc.dataType == ND_STRING) {
+            NdSysFreeString(it->node.value.text);
+            it->node.value.text = nullptr;
+        }
+        it->node.status = 0;
+        it->node.prev = it->node.next = nullptr;
+        Port* p = nullptr;
+        for (auto& d : h.devices)
+            if (d->handle == it->desc.device) p = d->port;
+        Append(it->write ? p->writes : p->reads, &it->node);
+        ++p->pending;
+    }
+}
+
+// One round: the port threads serve every queued node; false when some were still
+// unfinished at the time-out (they are printed as such and stay with the driver).
+bool RunRound(Host& h, int timeoutMs) {
+    h.stop = false;
+    std::latch gate(1);
+    std::vector<std::thread> threads;
+    for (auto& p : h.ports) threads.emplace_back([&h, &p, &gate] { h.Serve(*p, gate); });
+    gate.count_down();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto busy = [&] {
+        for (auto& p : h.ports)
+            if (p->pending) return true;
+        return false;
+    };
+    while (busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    h.stop = true;
+    for (auto& t : threads) t.join();
+    bool unfinished = false;
+    for (auto& p : h.ports)
+        for (NdItemNode* lists : {p->reads, p->writes})
+            for (NdItemNode* n = lists; n; n = n->next) {
+                unfinished = true;
+                Item* it = h.byNode.at(n);
+                std::printf("%s UNFINISHED\n", it->text.c_str());
+            }
+    std::fflush(stdout);
+    return !unfinished;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int timeoutMs = 60000;
+    int64_t repeat = 1, intervalMs = 1000;
+    bool rounds = false;  // --repeat given: a blank line ends each round
     std::string config;
+    const char* usage = "usage: NdDrvHost [-v] [--timeout ms] [--repeat N] [--interval ms] config\n";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-v")
+        if (a == "-v") {
             g_verbose = true;
-        else if (a == "--timeout" && i + 1 < argc)
+        } else if (a == "--timeout" && i + 1 < argc) {
             timeoutMs = std::atoi(argv[++i]);
-        else
+        } else if (a == "--repeat" || a == "--interval") {
+            auto v = i + 1 < argc ? OptionNumber(argv[++i], a == "--repeat" ? 0 : 1) : std::nullopt;
+            if (!v || *v > 1000000000) {
+                std::fprintf(stderr, "NdDrvHost: %s needs a number (%s)\n%s", a.c_str(),
+                             a == "--repeat" ? "0 for until interrupted" : "milliseconds, 1 or more", usage);
+                return 2;
+            }
+            (a == "--repeat" ? repeat : intervalMs) = *v;
+            rounds = rounds || a == "--repeat";
+        } else {
             config = a;
+        }
     }
     if (config.empty()) {
-        std::fprintf(stderr, "usage: NdDrvHost [-v] [--timeout ms] config\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     Host h;
@@ -463,29 +540,31 @@ int main(int argc, char** argv) {
         }
         NdHostHelper helper{OnTrace, OnMessage};
         h.f.getHelper(&helper);
-        std::latch gate(1);
-        std::vector<std::thread> threads;
-        for (auto& p : h.ports) threads.emplace_back([&h, &p, &gate] { h.Serve(*p, gate); });
-        gate.count_down();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        auto busy = [&] {
-            for (auto& p : h.ports)
-                if (p->pending) return true;
-            return false;
-        };
-        while (busy() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-        h.stop = true;
-        for (auto& t : threads) t.join();
-        bool unfinished = false;
-        for (auto& p : h.ports)
-            for (NdItemNode* lists : {p->reads, p->writes})
-                for (NdItemNode* n = lists; n; n = n->next) {
-                    unfinished = true;
-                    Item* it = h.byNode.at(n);
-                    std::printf("%s UNFINISHED\n", it->text.c_str());
-                }
-        rc = unfinished ? 3 : h.failures ? 1 : 0;
+        if (rounds) {
+            std::signal(SIGINT, OnInterrupt);
+            std::signal(SIGTERM, OnInterrupt);
+        }
+        // Rounds start an interval apart; one that overruns delays the next, none is skipped.
+        auto start = std::chrono::steady_clock::now();
+        bool finished = true;
+        for (int64_t round = 0; finished && (repeat == 0 || round < repeat) && !g_interrupted; ++round) {
+            if (round > 0) {
+                start += std::chrono::milliseconds(intervalMs);
+                while (!g_interrupted && std::chrono::steady_clock::now() < start)
+                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                        start - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+                if (g_interrupted) break;
+                if (std::chrono::steady_clock::now() > start) start = std::chrono::steady_clock::now();
+                Requeue(h);
+            }
+            finished = RunRound(h, timeoutMs);
+            if (rounds) {
+                std::lock_guard lock(g_out);
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
+        rc = !finished ? 3 : h.failures ? 1 : 0;
         for (auto& p : h.ports) {
             if (p->open && h.f.closeDevice)
                 for (Device* d : p->devices) h.f.closeDevice(d->handle);

@@ -93,7 +93,8 @@ protected:
     }
 
     // Runs NdDrvHost over the items; returns its stdout, keeps stderr in err_.
-    std::string Run(const std::string& items, int failTimes = 1, int timeout = 1000, const char* order = "1234") {
+    std::string Run(const std::string& items, int failTimes = 1, int timeout = 1000, const char* order = "1234",
+                    const std::vector<std::string>& options = {}) {
         std::string cfg = dir_ + "/cfg";
         std::ofstream out(cfg);
         out << "driver " << GetParam().driver << "\n";
@@ -106,7 +107,10 @@ protected:
             << items;
         out.close();
         Child host;
-        EXPECT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", "-v", cfg}, dir_ + "/err", dir_ + "/out"));
+        std::vector<std::string> argv = {nd::testing::BinDir() + "/NdDrvHost", "-v"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(cfg);
+        EXPECT_TRUE(host.Start(argv, dir_ + "/err", dir_ + "/out"));
         rc_ = host.Wait();
         err_ = ReadFile(dir_ + "/err");
         return ReadFile(dir_ + "/out");
@@ -199,6 +203,59 @@ TEST_P(PeerTest, NodesTheProtocolCannotCarryFailAloneWithoutStallingThePort) {
 
 INSTANTIATE_TEST_SUITE_P(Slaves, PeerTest, ::testing::ValuesIn(kPeers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Repeated rounds are a matter of the host, not of the peer: one TCP peer is enough.
+class Rounds : public PeerTest {};
+
+TEST_P(Rounds, EveryNodeServedAgainInEachRound) {
+    struct Case {
+        const char* name;
+        const char* items;
+        int rc;
+        std::vector<std::string> lines;  // of every round
+        int requests;                    // on the wire over the three rounds
+    } const cases[] = {
+        {"write_and_read",
+         "write PLC area=6 addr=5 type=INT16 value=-2\nread PLC area=4 addr=5 type=INT16\n",
+         0,
+         {"write PLC 6:5 INT16 WRITEOK", "read PLC 4:5 INT16 READOK -2"},
+         6},
+        // A failing node fails in every round and does not end the rounds early.
+        {"failing_read", "read PLC area=4 addr=201 type=INT16\nread PLC area=4 addr=2 type=INT16\n", 1,
+         {"read PLC 4:201 INT16 READFAIL", "read PLC 4:2 INT16 READOK 0"}, 6},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Run(c.items, 1, 1000, "1234", {"--repeat", "3", "--interval", "20"});
+        EXPECT_EQ(rc_, c.rc) << c.name << "\n" << out << err_;
+        std::vector<std::string> rounds;
+        for (size_t at = 0, end; (end = out.find("\n\n", at)) != std::string::npos; at = end + 2)
+            rounds.push_back(out.substr(at, end + 1 - at));
+        ASSERT_EQ(rounds.size(), 3u) << c.name << "\n" << out;
+        for (const std::string& r : rounds) {
+            EXPECT_EQ(Count(r, "\n"), int(c.lines.size())) << c.name << "\n" << r;
+            for (const std::string& line : c.lines) EXPECT_EQ(Count(r, line + "\n"), 1) << c.name << "\n" << r;
+        }
+        EXPECT_EQ(Count(err_, " Tx:"), c.requests) << c.name << "\n" << err_;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slaves, Rounds, ::testing::Values(kPeers[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Options the host refuses before it loads anything.
+TEST(HostOptions, BadRoundsRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--repeat", "-1", "cfg"}, {"--repeat", "x", "cfg"},     {"--interval", "0", "cfg"},
+        {"--interval", "1.5", "cfg"}, {"cfg", "--repeat"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {nd::testing::BinDir() + "/NdDrvHost"};
+        argv.insert(argv.end(), c.begin(), c.end());
+        Child host;
+        ASSERT_TRUE(host.Start(argv, "/dev/null", "/dev/null"));
+        EXPECT_EQ(host.Wait(), 2) << c[0] << " " << c[1];
+    }
+}
 
 // Configurations the host or the driver must refuse before anything reaches a line.
 TEST(HostConfig, RefusedStationsAndDriverNames) {

@@ -352,6 +352,9 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
             result |= t.batch.write ? ND_WRITEOK : ND_READOK;
             p.active = false;
         } else if (t.state == kRefused || (t.state == kWaiting && Clock::now() >= t.deadline)) {
+            // Part of a frame left at a time-out (a header promising more than came): the
+            // next answer would be read from the wrong byte. A new connection starts clean.
+            if (t.state == kWaiting && p.rx.len > 0) p.error = EPROTO;
             result |= RetryOrFail(p);
         }
     }
