@@ -20,6 +20,7 @@ void CAniBrush::Serialize(CArchive& ar) {
         }
         return;
     }
+    // Each entry holds at least a brush record and a value.
     Entries.assign(nd::ReadEntryCount(ar, 28), Entry{});
     for (auto& e : Entries) {
         e.Brush.Serialize(ar);

@@ -17,6 +17,7 @@ void CAniMultiGraphicOut::Serialize(CArchive& ar) {
         for (const Entry& e : Entries) ar << e.Value << e.PID;
         return;
     }
+    // Each entry holds a value and a picture id.
     Entries.assign(nd::ReadEntryCount(ar, 10), Entry{});
     for (Entry& e : Entries) ar >> e.Value >> e.PID;
 }

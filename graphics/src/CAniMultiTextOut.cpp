@@ -30,7 +30,8 @@ void CAniMultiTextOut::Serialize(CArchive& ar) {
         }
         return;
     }
-    Entries.assign(nd::ReadEntryCount(ar, 38), TextContext{});
+    // Each entry holds at least its fixed fields and an empty face.
+    Entries.assign(nd::ReadEntryCount(ar, 36), TextContext{});
     for (TextContext& e : Entries) {
         uint32_t color, sid;
         ar >> e.Font.Style >> e.Font.Height >> e.Font.Width >> e.Font.Weight >> e.Font.Charset;

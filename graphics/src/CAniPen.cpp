@@ -20,6 +20,7 @@ void CAniPen::Serialize(CArchive& ar) {
         }
         return;
     }
+    // Each entry holds at least a pen record and a value.
     Entries.assign(nd::ReadEntryCount(ar, 16), Entry{});
     for (auto& e : Entries) {
         e.Pen.Serialize(ar);

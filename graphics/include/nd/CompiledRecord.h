@@ -37,7 +37,7 @@ size_t ReadEntryCount(CArchive& ar, uint64_t minBytes);
 // The low 24 bits of a text id or a gradient colour.
 inline uint32_t Low24(int32_t v) { return uint32_t(v) & kTextIdMask; }
 
-// The expression form of a link and a font face: empty face writes "宋体".
+// A face name as a short string of at most 31 units; an empty face writes "宋体".
 void WriteFaceName(CArchive& ar, const char16_t* face);
 
 }  // namespace nd
