@@ -1,5 +1,6 @@
 // A picture of 5,000 elements, each with a name, three links and pen and brush, as a
-// large process picture has: loading it from a binary and an XML file, and cloning it.
+// large process picture has: loading it from a binary and an XML file, cloning it, and
+// writing and reading it as a compiled picture.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include "nd/CAniPen.h"
 #include "nd/CEvtNum.h"
 #include "nd/CNdPicDoc.h"
+#include "nd/CompiledPicture.h"
 #include "nd/GraphicClasses.h"
+#include "nd/ScrambledDataFile.h"
 #include "nd/ObjArFactory.h"
 #include "nd/numtext.h"
 
@@ -90,9 +93,53 @@ void BM_ClonePicture(benchmark::State& state) {
     }
 }
 
+std::string CompiledPath() {
+    return (std::filesystem::temp_directory_path() / ("nd_graphics_bench_" + std::to_string(::getpid()) + ".frm"))
+        .string();
+}
+
+// One picture serialised to the bytes of its compiled file, in memory.
+void BM_SerializeCompiledPicture(benchmark::State& state) {
+    RegisterGraphicClasses();
+    CNdPicDoc doc;
+    FillPicture(doc);
+    for (auto _ : state) {
+        const std::vector<uint8_t> file = nd::ScrambleContainer(nd::WriteDocStream(doc), 1);
+        benchmark::DoNotOptimize(file.data());
+    }
+}
+
+// The same written to disk by the compile step's routine (the file is synced).
+void BM_CompilePicture(benchmark::State& state) {
+    RegisterGraphicClasses();
+    CNdPicDoc doc;
+    FillPicture(doc);
+    const nd::UString path = nd::FromUtf8(CompiledPath());
+    for (auto _ : state)
+        if (!SaveDocRunFile(doc, path)) state.SkipWithError("compiled picture not written");
+}
+
+// The runtime's read of the same file.
+void BM_ReadCompiledPicture(benchmark::State& state) {
+    RegisterGraphicClasses();
+    const nd::UString path = nd::FromUtf8(CompiledPath());
+    {
+        CNdPicDoc doc;
+        FillPicture(doc);
+        if (!SaveDocRunFile(doc, path)) state.SkipWithError("compiled picture not written");
+    }
+    for (auto _ : state) {
+        CNdPicDoc doc;
+        if (!LoadDocRunFile(doc, path) || doc.Picture.GetObjectCount() != kElements)
+            state.SkipWithError("compiled picture incomplete");
+        benchmark::DoNotOptimize(doc.Picture.GetObjectCount());
+    }
+}
+
 struct RemoveFiles {
     ~RemoveFiles() {
         for (int mode : {nd::ObjArBin, nd::ObjArXml}) std::filesystem::remove(PicturePath(mode));
+        std::filesystem::remove(CompiledPath());
     }
 } removeFiles;
 
@@ -101,3 +148,6 @@ struct RemoveFiles {
 BENCHMARK(BM_LoadBinaryPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXmlPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClonePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeCompiledPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompilePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCompiledPicture)->Unit(benchmark::kMillisecond);

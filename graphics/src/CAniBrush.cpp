@@ -1,10 +1,32 @@
 #include "nd/CAniBrush.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
+
 #include <algorithm>
 
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniBrush, CNdLink, LS_BrushColor, -1, u"填充色", CopyAniFrom)
+
+void CAniBrush::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::EntryCountField(Entries.size(), "brush table");
+        for (auto& e : Entries) {
+            e.Brush.Serialize(ar);
+            ar << e.Value;
+        }
+        return;
+    }
+    // Each entry holds at least a brush record and a value.
+    Entries.assign(nd::ReadEntryCount(ar, 28), Entry{});
+    for (auto& e : Entries) {
+        e.Brush.Serialize(ar);
+        ar >> e.Value;
+    }
+}
 
 void CAniBrush::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

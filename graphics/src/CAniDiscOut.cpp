@@ -1,8 +1,23 @@
 #include "nd/CAniDiscOut.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniDiscOut, CNdLink, LS_Output, 2, u"开关量输出", CopyAniFrom)
+
+void CAniDiscOut::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::Low24(ON_SID) << nd::Low24(OFF_SID);
+    } else {
+        uint32_t on, off;
+        ar >> on >> off;
+        ON_SID = int32_t(on);
+        OFF_SID = int32_t(off);
+    }
+}
 
 void CAniDiscOut::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,8 +1,17 @@
 #include "nd/CAniEnable.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniEnable, CNdLink, LS_Enable, -1, u"使能", CopyAniFrom)
+
+void CAniEnable::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << EnableTrue;
+    else ar >> EnableTrue;
+}
 
 void CAniEnable::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

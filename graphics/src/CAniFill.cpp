@@ -1,8 +1,18 @@
 #include "nd/CAniFill.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniFill, CNdLink, LS_Fill, -1, u"填充比例", CopyAniFrom)
+
+void CAniFill::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << minVal << maxVal << minPer << maxPer << Dir;
+    else ar >> minVal >> maxVal >> minPer >> maxPer >> Dir;
+    Brush.Serialize(ar);
+}
 
 void CAniFill::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,8 +1,17 @@
 #include "nd/CAniHShift.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniHShift, CNdLink, LS_HShift, -1, u"横向移动", CopyAniFrom)
+
+void CAniHShift::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << LeftVal << RightVal << PosLeft << PosRight << int16_t(0) << int16_t(0);
+    else ar >> LeftVal >> RightVal >> PosLeft >> PosRight >> Reserved[0] >> Reserved[1];
+}
 
 void CAniHShift::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,8 +1,17 @@
 #include "nd/CAniHide.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniHide, CNdLink, LS_Hide, -1, u"隐藏", CopyAniFrom)
+
+void CAniHide::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << ShowTrue;
+    else ar >> ShowTrue;
+}
 
 void CAniHide::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

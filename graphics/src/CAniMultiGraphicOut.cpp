@@ -1,10 +1,26 @@
 #include "nd/CAniMultiGraphicOut.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
+
 #include <algorithm>
 
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniMultiGraphicOut, CNdLink, LS_Output, 5, u"多状态图", CopyAniFrom)
+
+void CAniMultiGraphicOut::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::EntryCountField(Entries.size(), "picture table");
+        for (const Entry& e : Entries) ar << e.Value << e.PID;
+        return;
+    }
+    // Each entry holds a value and a picture id.
+    Entries.assign(nd::ReadEntryCount(ar, 10), Entry{});
+    for (Entry& e : Entries) ar >> e.Value >> e.PID;
+}
 
 void CAniMultiGraphicOut::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,5 +1,9 @@
 #include "nd/CAniMultiTextOut.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
+
 #include <algorithm>
 
 #include "nd/GraphicStore.h"
@@ -13,6 +17,29 @@ void TextContext::LoadStore(nd::CNdObjAr& ar) {
     nd::StoreInt(ar, u"SID", SID, 0);
     nd::StoreText(ar, u"Text", Text, u"");
     nd::StoreReal(ar, u"Value", Value, 0);
+}
+
+void CAniMultiTextOut::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::EntryCountField(Entries.size(), "text table");
+        for (const TextContext& e : Entries) {
+            ar << e.Font.Style << e.Font.Height << e.Font.Width << e.Font.Weight << e.Font.Charset;
+            nd::WriteFaceName(ar, e.Font.fName);
+            ar << uint32_t(e.Color) << e.Align << e.Value << nd::Low24(e.SID);
+        }
+        return;
+    }
+    // Each entry holds at least its fixed fields and an empty face.
+    Entries.assign(nd::ReadEntryCount(ar, 36), TextContext{});
+    for (TextContext& e : Entries) {
+        uint32_t color, sid;
+        ar >> e.Font.Style >> e.Font.Height >> e.Font.Width >> e.Font.Weight >> e.Font.Charset;
+        e.Font.SetFace(ar.ReadShortString());
+        ar >> color >> e.Align >> e.Value >> sid;
+        e.Color = int32_t(color);
+        e.SID = int32_t(sid);
+    }
 }
 
 void CAniMultiTextOut::LoadStore(nd::CNdObjAr& ar) {

@@ -1,10 +1,19 @@
 #include "nd/CAniNumOut.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 #include <algorithm>
 
 #include "nd/numtext.h"
 ND_IMPLEMENT_LINK_CLASS(CAniNumOut, CNdLink, LS_Output, 4, u"数字输出", CopyAniFrom)
+
+void CAniNumOut::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << nCount << Point << isSci;
+    else ar >> nCount >> Point >> isSci;
+}
 
 void CAniNumOut::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,10 +1,32 @@
 #include "nd/CAniPen.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
+
 #include <algorithm>
 
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniPen, CNdLink, LS_PenColor, -1, u"线条色", CopyAniFrom)
+
+void CAniPen::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::EntryCountField(Entries.size(), "pen table");
+        for (auto& e : Entries) {
+            e.Pen.Serialize(ar);
+            ar << e.Value;
+        }
+        return;
+    }
+    // Each entry holds at least a pen record and a value.
+    Entries.assign(nd::ReadEntryCount(ar, 16), Entry{});
+    for (auto& e : Entries) {
+        e.Pen.Serialize(ar);
+        ar >> e.Value;
+    }
+}
 
 void CAniPen::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

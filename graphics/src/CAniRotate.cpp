@@ -1,8 +1,24 @@
 #include "nd/CAniRotate.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniRotate, CNdLink, LS_Rotate, -1, u"旋转", CopyAniFrom)
+
+void CAniRotate::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << minVal << maxVal << minAngel << maxAngel << nd::CoordinateField(CenterX, "rotation centre")
+           << nd::CoordinateField(CenterY, "rotation centre");
+    } else {
+        int16_t x, y;
+        ar >> minVal >> maxVal >> minAngel >> maxAngel >> x >> y;
+        CenterX = x;
+        CenterY = y;
+    }
+}
 
 void CAniRotate::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,8 +1,17 @@
 #include "nd/CAniSize.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniSize, CNdLink, LS_Size, -1, u"缩放", CopyAniFrom)
+
+void CAniSize::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << Dir << minVal << maxVal << minPer << maxPer;
+    else ar >> Dir >> minVal >> maxVal >> minPer >> maxPer;
+}
 
 void CAniSize::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,8 +1,17 @@
 #include "nd/CAniVShift.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniVShift, CNdLink, LS_VShift, -1, u"竖向移动", CopyAniFrom)
+
+void CAniVShift::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) ar << UpVal << DownVal << PosUp << PosDown << int16_t(0) << int16_t(0);
+    else ar >> UpVal >> DownVal >> PosUp >> PosDown >> Reserved[0] >> Reserved[1];
+}
 
 void CAniVShift::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

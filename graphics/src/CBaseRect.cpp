@@ -1,4 +1,5 @@
 #include "nd/CBaseRect.h"
+#include "nd/CompiledRecord.h"
 
 #include <utility>
 
@@ -11,8 +12,22 @@ CBaseRect::CBaseRect(const NdDRect& r) : Left(r.left), Top(r.top), Right(r.right
 CBaseRect::CBaseRect(double left, double top, double right, double bottom)
     : Left(left), Top(top), Right(right), Bottom(bottom) {}
 
-// The compiled form belongs to the class-tagged archive; a plain rectangle writes nothing yet.
-void CBaseRect::Serialize(CArchive&) {}
+// Edges as int16 in the order top, left, bottom, right. Reading normalizes through the
+// virtual Normalize, which a line replaces to keep its direction.
+void CBaseRect::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << nd::CoordinateField(Top, "rectangle") << nd::CoordinateField(Left, "rectangle")
+           << nd::CoordinateField(Bottom, "rectangle") << nd::CoordinateField(Right, "rectangle");
+    } else {
+        int16_t t, l, b, r;
+        ar >> t >> l >> b >> r;
+        Top = t;
+        Left = l;
+        Bottom = b;
+        Right = r;
+        Normalize();
+    }
+}
 
 void CBaseRect::LoadStore(nd::CNdObjAr& ar) {
     if (ar.IsStoring()) {

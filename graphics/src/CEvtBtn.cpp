@@ -1,8 +1,19 @@
 #include "nd/CEvtBtn.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CEvtBtn, CNdEvent, LS_Input, 4, u"按钮输入", CopyTypedFrom)
+
+void CEvtBtn::Serialize(CArchive& ar) {
+    CNdEvent::Serialize(ar);
+    Down.Serialize(ar);
+    Press.Serialize(ar);
+    if (ar.IsStoring()) ar << Interval;
+    else ar >> Interval;
+}
 
 void CEvtBtn::LoadStore(nd::CNdObjAr& ar) {
     CNdEvent::LoadStore(ar);

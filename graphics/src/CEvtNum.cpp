@@ -1,8 +1,17 @@
 #include "nd/CEvtNum.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CEvtNum, CNdEvent, LS_Input, 3, u"数字输入", CopyTypedFrom)
+
+void CEvtNum::Serialize(CArchive& ar) {
+    CNdEvent::Serialize(ar);
+    if (ar.IsStoring()) ar << minVal << maxVal;
+    else ar >> minVal >> maxVal;
+}
 
 void CEvtNum::LoadStore(nd::CNdObjAr& ar) {
     CNdEvent::LoadStore(ar);

@@ -1,11 +1,26 @@
 #include "nd/CNdBrush.h"
+#include "nd/CompiledRecord.h"
 
 #include "nd/FillStyle.h"
 #include "nd/Palette.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdBrush, CObject, 100)
 
-void CNdBrush::Serialize(CArchive&) {}
+void CNdBrush::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << int16_t(BStyle) << uint32_t(BColor) << int16_t(BHatch) << FStyle << nd::Low24(FromColor)
+           << nd::Low24(ToColor);
+    } else {
+        int16_t style, hatch;
+        uint32_t color, from, to;
+        ar >> style >> color >> hatch >> FStyle >> from >> to;
+        BStyle = uint16_t(style);
+        BColor = int32_t(color);
+        BHatch = hatch;
+        FromColor = int32_t(from);
+        ToColor = int32_t(to);
+    }
+}
 
 void CNdBrush::LoadStore(nd::CNdObjAr& ar) {
     if (ar.IsStoring()) {

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "nd/CNdWindowControl.h"
+#include "nd/CompiledLinks.h"
 #include "nd/FillStyle.h"
 #include "nd/GraphicStore.h"
 #include "nd/Palette.h"
+#include "nd/mfc_archive.h"
 #include "nd/numtext.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdControl, CBaseRect, 100)
@@ -26,7 +28,26 @@ int LegacyLinkCount(int linkType) { return __builtin_popcount(uint32_t(linkType)
 
 CNdControl::~CNdControl() = default;
 
-void CNdControl::Serialize(CArchive&) {}
+// Only enabled links are written, in slot order, with mask and sub-kind word 0; on
+// reading each link kept goes to the slot its class names.
+void CNdControl::Serialize(CArchive& ar) {
+    CBaseRect::Serialize(ar);
+    Pen.Serialize(ar);
+    Brush.Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteShortString(Name ? nd::UStringView(*Name) : nd::UStringView());
+        ar << int32_t(GetEnabledLinkCount()) << uint16_t(0) << uint16_t(0);
+        for (const auto& link : Links)
+            if (link && link->IsEnabled()) ar.WriteObject(link.get());
+        return;
+    }
+    nd::UString name = ar.ReadShortString();
+    if (name.empty()) Name.reset();
+    else Name = std::move(name);
+    DeleteAllLinks();
+    for (auto& link : nd::ReadCompiledLinks(ar).Links)
+        if (link) SetLink(link.release());
+}
 
 void CNdControl::LoadStore(nd::CNdObjAr& ar) {
     CBaseRect::LoadStore(ar);

@@ -1,10 +1,24 @@
 #include "nd/CNdEvent.h"
 
+#include <string>
+
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdEvent, CNdLink, 100)
 
 const LinkKindInfo CNdEvent::KindInfo = {-1, -1, u"基础输入连接"};
+
+void CNdEvent::Serialize(CArchive& ar) {
+    CNdLink::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << Group << nd::Low24(SID) << HotKey;
+    } else {
+        uint32_t sid;
+        ar >> Group >> sid >> HotKey;
+        SID = int32_t(sid);
+    }
+}
 
 void CNdEvent::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);

@@ -1,4 +1,7 @@
 #include "nd/CNdFont.h"
+#include "nd/CompiledRecord.h"
+#include "nd/numtext.h"
+#include <algorithm>
 
 #include <cmath>
 
@@ -24,7 +27,28 @@ void FontDesc::LoadStore(nd::CNdObjAr& ar, bool emptyFaceAsDefault) {
     }
 }
 
-void CNdFont::Serialize(CArchive&) {}
+// The size is the smaller of the two scaled sizes, rounded, never negative in its
+// 16-bit field; the reader takes it as the height.
+void CNdFont::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        int16_t size = int16_t(nd::RoundHalfAway(std::min(fHSize, fVSize)));
+        if (size < 0) size = int16_t(-size);
+        ar << Desc.Style << size << int16_t(Desc.Width) << int16_t(Desc.Weight) << Desc.Charset;
+        nd::WriteFaceName(ar, Desc.fName);
+        ar << uint32_t(Color);
+    } else {
+        int16_t size, width, weight;
+        uint32_t color;
+        ar >> Desc.Style >> size >> width >> weight >> Desc.Charset;
+        Desc.SetFace(ar.ReadShortString());
+        ar >> color;
+        Desc.Height = size;
+        Desc.Width = width;
+        Desc.Weight = weight;
+        fHSize = fVSize = size;
+        Color = int32_t(color);
+    }
+}
 
 void CNdFont::LoadStore(nd::CNdObjAr& ar) {
     Desc.LoadStore(ar, true);

@@ -1,6 +1,7 @@
 #include "nd/CNdLink.h"
 
 #include "nd/GraphicStore.h"
+#include "nd/mfc_archive.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdLink, CObject, 100)
 
@@ -8,7 +9,22 @@ const LinkKindInfo CNdLink::KindInfo = {-1, -1, u"基础动画连接"};
 
 CNdLink::~CNdLink() = default;
 
-void CNdLink::Serialize(CArchive&) {}
+// The expression (none when disabled) and a token count the writer leaves at 0.
+void CNdLink::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteExprString(IsEnabled() ? nd::UStringView(Exp) : nd::UStringView());
+        ar << int32_t(0);
+        return;
+    }
+    Exp = ar.ReadExprString();
+    Enabled = 1;
+    Tokens.reset();
+    int32_t tokens;
+    ar >> tokens;
+    // Precompiled tokens are the runtime evaluator's own form; this side compiles the
+    // expression again instead, so a stream carrying them is not one it can take.
+    if (tokens > 0) throw CArchiveException(CArchiveException::generic, "precompiled link tokens are not read here");
+}
 
 void CNdLink::LoadStore(nd::CNdObjAr& ar) {
     if (ar.IsStoring()) {

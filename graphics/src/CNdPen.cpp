@@ -1,11 +1,23 @@
 #include "nd/CNdPen.h"
+#include "nd/mfc_archive.h"
 
 #include "nd/Palette.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdPen, CObject, 100)
 
 // The compiled record belongs to the class-tagged archive.
-void CNdPen::Serialize(CArchive&) {}
+void CNdPen::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << int16_t(Width) << int16_t(Style) << uint32_t(Color);
+    } else {
+        int16_t w, s;
+        uint32_t c;
+        ar >> w >> s >> c;
+        Width = w;
+        Style = s;
+        Color = int32_t(c);
+    }
+}
 
 void CNdPen::LoadStore(nd::CNdObjAr& ar) {
     if (ar.IsStoring()) {

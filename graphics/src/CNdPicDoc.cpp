@@ -1,5 +1,6 @@
 #include "nd/CNdPicDoc.h"
 
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
 CNdPicDoc::~CNdPicDoc() { Picture.DeleteAll(); }
@@ -15,7 +16,27 @@ void CNdPicDoc::SetInfo(nd::UStringView name, nd::UStringView comment, const nd:
     Page = page;
 }
 
-void CNdPicDoc::Serialize(CArchive&) {}
+void CNdPicDoc::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << nd::CoordinateField(Page.top, "page") << nd::CoordinateField(Page.bottom, "page")
+           << nd::CoordinateField(Page.left, "page") << nd::CoordinateField(Page.right, "page");
+        ar.WriteFixedText(GetName(), kNameUnits);
+        ar.WriteFixedText(GetComment(), kCommentUnits);
+    } else {
+        int16_t t, b, l, r;
+        ar >> t >> b >> l >> r;
+        Page = {l, t, r, b};
+        nd::CopyTextToBuffer(Name, ar.ReadFixedText(kNameUnits), kNameUnits);
+        nd::CopyTextToBuffer(Comment, ar.ReadFixedText(kCommentUnits), kCommentUnits);
+    }
+    Prop.Serialize(ar);
+    Picture.Serialize(ar);
+    if (ar.IsStoring()) ar << Interval;
+    else ar >> Interval;
+    SOpen.Serialize(ar);
+    SCycle.Serialize(ar);
+    SClose.Serialize(ar);
+}
 
 void CNdPicDoc::LoadStore(nd::CNdObjAr& ar) {
     nd::StoreInt(ar, u"T", Page.top, 0);

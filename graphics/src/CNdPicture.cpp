@@ -1,5 +1,9 @@
 #include "nd/CNdPicture.h"
 
+#include <memory>
+
+#include "nd/CompiledRecord.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +28,25 @@ NdDRect NormalizedPenBounds(const CNdControl& obj) {
 }  // namespace
 
 CNdPicture::~CNdPicture() { DeleteAll(); }
+
+// The control record, a uint16 object count and the objects tagged, backmost first.
+void CNdPicture::Serialize(CArchive& ar) {
+    CNdControl::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << nd::ObjectCountField(objects_.size(), "picture objects");
+        for (const CNdControl* obj : objects_) ar.WriteObject(obj);
+        return;
+    }
+    DeleteAll();
+    uint16_t count;
+    ar >> count;
+    ar.RequireRemaining(count, 2);
+    objects_.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        std::unique_ptr<CNdControl> obj(ar.ReadObjectOf<CNdControl>());
+        AppendObject(obj.release());
+    }
+}
 
 void CNdPicture::LoadStore(nd::CNdObjAr& ar) {
     if (ar.IsStoring()) {

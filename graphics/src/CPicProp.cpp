@@ -1,8 +1,18 @@
 #include "nd/CPicProp.h"
 
+#include "nd/CompiledRecord.h"
 #include "nd/GraphicStore.h"
 
-void CPicProp::Serialize(CArchive&) {}
+// The title is not written: the runtime takes it from the language table by its id.
+void CPicProp::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << Style << BkColor << hasTitle << BorderWidth << BdFromColor << BdToColor << nd::Low24(TitleSID);
+    } else {
+        uint32_t sid;
+        ar >> Style >> BkColor >> hasTitle >> BorderWidth >> BdFromColor >> BdToColor >> sid;
+        TitleSID = int32_t(sid);
+    }
+}
 
 void CPicProp::LoadStore(nd::CNdObjAr& ar) {
     nd::StoreInt(ar, u"Style", Style, 0);

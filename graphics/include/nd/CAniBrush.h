@@ -14,6 +14,8 @@ class CAniBrush : public CNdLink {
         double Value = 0;
     };
 
+    void Serialize(CArchive& ar) override;
+
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniBrush& other);

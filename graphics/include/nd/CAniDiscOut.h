@@ -8,6 +8,7 @@
 // record carries only the text ids.
 class CAniDiscOut : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniDiscOut)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void RegisterLangTexts(const nd::UString& prefix) override;

@@ -8,6 +8,7 @@
 // 0 while it is not 0.
 class CAniEnable : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniEnable)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyAniFrom(const CAniEnable& other);
 

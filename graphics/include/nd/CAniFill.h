@@ -8,6 +8,7 @@
 // maxPer percent, starting at side Dir (1 left, 2 right, 3 bottom, 4 top), with Brush.
 class CAniFill : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniFill)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniFill& other);

@@ -8,6 +8,7 @@
 // the pixel offsets PosLeft and PosRight.
 class CAniHShift : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniHShift)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyAniFrom(const CAniHShift& other);
     void SetValueRange(double first, double second) {

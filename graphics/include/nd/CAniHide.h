@@ -8,6 +8,7 @@
 // while it is not 0.
 class CAniHide : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniHide)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyAniFrom(const CAniHide& other);
 

@@ -14,6 +14,8 @@ class CAniMultiGraphicOut : public CNdLink {
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    void Serialize(CArchive& ar) override;
+
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniMultiGraphicOut& other);

@@ -22,6 +22,7 @@ struct TextContext {
 // Multi-state text: a table of states, each shown from its value on.
 class CAniMultiTextOut : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniMultiTextOut)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void RegisterLangTexts(const nd::UString& prefix) override;

@@ -9,6 +9,8 @@ class CAniNumOut : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniNumOut)
     static constexpr int kMaxDigits = 30;
 
+    void Serialize(CArchive& ar) override;
+
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniNumOut& other);

@@ -14,6 +14,8 @@ class CAniPen : public CNdLink {
         double Value = 0;
     };
 
+    void Serialize(CArchive& ar) override;
+
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniPen& other);

@@ -8,6 +8,7 @@
 // maxAngel degrees about (CenterX, CenterY).
 class CAniRotate : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniRotate)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyAniFrom(const CAniRotate& other);
     void SetValueRange(double minValue, double maxValue) {

@@ -10,6 +10,7 @@
 // about the centre.
 class CAniSize : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniSize)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
     void CopyAniFrom(const CAniSize& other);

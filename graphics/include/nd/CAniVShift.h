@@ -8,6 +8,7 @@
 // the pixel offsets PosUp and PosDown.
 class CAniVShift : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniVShift)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyAniFrom(const CAniVShift& other);
     void SetValueRange(double first, double second) {

@@ -8,6 +8,7 @@
 // event's own expression on release.
 class CEvtBtn : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtBtn)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyTypedFrom(const CEvtBtn& other);
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;

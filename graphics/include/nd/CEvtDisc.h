@@ -7,6 +7,7 @@
 // Discrete input: switches the variable; OnMsg and OffMsg name the two states.
 class CEvtDisc : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtDisc)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyTypedFrom(const CEvtDisc& other);
     void SetDefaults() override;

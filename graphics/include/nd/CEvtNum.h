@@ -7,6 +7,7 @@
 // Numeric input into the variable the expression names, within [minVal, maxVal].
 class CEvtNum : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtNum)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyTypedFrom(const CEvtNum& other);
     void SetDefaults() override;

@@ -8,6 +8,7 @@
 // inputs when the mouse button is released, 1 continuously.
 class CEvtShift : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtShift)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyTypedFrom(const CEvtShift& other);
     // A slider's expression is not renamed.

@@ -7,6 +7,7 @@
 // String input; isPass asks for it as a password.
 class CEvtText : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtText)
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void CopyTypedFrom(const CEvtText& other);
 

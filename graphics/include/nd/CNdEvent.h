@@ -13,6 +13,8 @@ class CNdEvent : public CNdLink {
 public:
     static const LinkKindInfo KindInfo;
 
+    void Serialize(CArchive& ar) override;
+
     void LoadStore(nd::CNdObjAr& ar) override;
     const LinkKindInfo& GetKindInfo() const override { return KindInfo; }
     CNdEvent* Clone() const override;

@@ -14,6 +14,7 @@ public:
     ~CNdPicture() override;
 
     // Control operations a picture changes.
+    void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
     void Offset(double dx, double dy) override;
     CNdPicture* Clone() const override;
