@@ -194,7 +194,9 @@ TEST(AsciiScan, AnswerTakenHoweverTheReadsSplitIt) {
                 rx.len += r.size();
                 at += r.size();
                 last = proto.scan(proto.ctx, rx, req, scratch, sizeof scratch, a);
-                if (at <= cr) ASSERT_EQ(last, Scan::Wait) << "after " << at << " bytes";
+                if (at <= cr) {
+                    ASSERT_EQ(last, Scan::Wait) << "after " << at << " bytes";
+                }
                 if (last != Scan::Wait) break;
             }
             ASSERT_EQ(last, Scan::Accept);
