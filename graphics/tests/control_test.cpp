@@ -252,6 +252,7 @@ private:
 }  // namespace
 
 TEST(Control, DrawPlusFillsAndOutlinesByCapabilities) {
+    RegisterGraphicClasses();  // installs the palette the pen colour names
     struct Case {
         const char* what;
         int type;
