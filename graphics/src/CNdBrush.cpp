@@ -56,7 +56,7 @@ bool CNdBrush::Set(int32_t color, uint32_t style, int32_t hatch) {
     return true;
 }
 
-nd::GdiBrushDesc CNdBrush::CreateGdiBrush() const {
+nd::draw::Brush CNdBrush::CreateGdiBrush() const {
     return {BStyle, nd::ResolveColor(uint32_t(BColor)), BHatch};
 }
 

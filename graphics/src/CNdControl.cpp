@@ -4,6 +4,7 @@
 
 #include "nd/CNdWindowControl.h"
 #include "nd/CompiledLinks.h"
+#include "nd/FillPaint.h"
 #include "nd/FillStyle.h"
 #include "nd/GraphicStore.h"
 #include "nd/Palette.h"
@@ -144,23 +145,21 @@ TNdControlInfo CNdControl::GetTypeInfo() const { return *GetControlInfo(OT_Contr
 
 ObjCaps CNdControl::GetCaps() const { return GetStaticCaps(GetTypeInfo().TypeId); }
 
-void CNdControl::Draw(nd::NdDC& dc) {
-    const nd::GdiBrushDesc brush = GetGdiBrush();
-    const nd::GdiPenDesc pen = GetGdiPen();
-    const nd::GdiBrushDesc oldBrush = dc.SelectBrush(brush);
-    const nd::GdiPenDesc oldPen = dc.SelectPen(pen);
-    dc.SetTransparentBackground();
+void CNdControl::Draw(nd::draw::DC& dc) {
+    const nd::draw::Brush oldBrush = dc.SelectBrush(GetGdiBrush());
+    const nd::draw::Pen oldPen = dc.SelectPen(GetGdiPen());
+    dc.SetBkMode(nd::draw::TRANSPARENT);
     DrawShape(dc);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
 }
 
-void CNdControl::DrawPlus(nd::NdGraphics& g) {
+void CNdControl::DrawPlus(nd::draw::Graphics& g) {
     if (CNdWindowControl* w = AsWindowControl()) {
         w->DrawOnGraphics(g);
         return;
     }
-    const std::unique_ptr<nd::NdPath> path = GetPath();
+    const std::unique_ptr<nd::draw::Path> path = GetPath();
     if (!path) return;
     const ObjCaps caps = GetCaps();
     if (caps[ObjCap::hasBrush] && Brush.BStyle != BS_Hollow) {
@@ -168,24 +167,26 @@ void CNdControl::DrawPlus(nd::NdGraphics& g) {
         // never changes what the element stores.
         CNdBrush fill(Brush);
         fill.FromColor = fill.BColor;
-        g.FillPath(*path, *this, fill, Pen);
+        nd::DrawFillPath(g, *path, *this, fill);
     }
     if (caps[ObjCap::hasPen] && Pen.Style != PS_Null) {
-        nd::PlusPenDesc pen;
-        pen.color = nd::ResolveColor(uint32_t(Pen.Color)) & 0xFFFFFF;
-        pen.width = Pen.Width;
-        pen.dashStyle = Pen.Style;
+        nd::draw::GPen pen;
+        pen.color = nd::draw::Color::FromColorRef(uint32_t(Pen.Color));
+        pen.width = float(Pen.Width);
+        pen.dashStyle = Pen.Style >= PS_Solid && Pen.Style <= PS_DashDotDot ? nd::draw::DashStyle(Pen.Style)
+                                                                           : nd::draw::DashStyle::Solid;
         if (GetTypeInfo().FamilyId == OF_PolyFamily) {
-            pen.roundJoin = true;
-            pen.miterLimit = 1.0;
+            pen.lineJoin = nd::draw::LineJoin::Round;
+            pen.miterLimit = 1.0f;
         }
-        g.DrawPath(*path, pen);
+        g.DrawPath(pen, *path);
     }
 }
 
-void CNdControl::DrawOnGraphics(nd::NdGraphics& g) {
-    Draw(g.GetDC());
-    g.ReleaseDC();
+void CNdControl::DrawOnGraphics(nd::draw::Graphics& g) {
+    nd::draw::DC& dc = g.GetDC();
+    Draw(dc);
+    g.ReleaseDC(dc);
 }
 
 void CNdControl::ScaleRect(const NdDRect& from, const NdDRect& to) {

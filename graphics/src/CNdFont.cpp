@@ -84,15 +84,15 @@ void CNdFont::SetDesc(const FontDesc& desc, int32_t color) {
     if (Desc.Face().empty()) Desc.SetFace(kDefaultFace);
 }
 
-nd::LogFontDesc CNdFont::GetLogFont() const {
-    nd::LogFontDesc f;
+nd::draw::LogFont CNdFont::GetLogFont() const {
+    nd::draw::LogFont f;
     f.height = -Desc.Height;
     f.width = Desc.Width;
     f.weight = (Desc.Style & FS_Bold) ? 700 : 400;
     f.italic = (Desc.Style & FS_Italic) ? 1 : 0;
     f.underline = (Desc.Style & FS_Underline) ? 1 : 0;
     f.strikeOut = (Desc.Style & FS_StrikeOut) ? 1 : 0;
-    f.charset = Desc.Charset;
-    f.face = nd::UString(Desc.Face());
+    f.charSet = Desc.Charset;
+    f.faceName = nd::UString(Desc.Face());
     return f;
 }

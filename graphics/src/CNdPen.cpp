@@ -44,6 +44,6 @@ void CNdPen::CopyFrom(const CNdPen* other) {
     if (other) Set(other->Color, other->Style, other->Width);
 }
 
-nd::GdiPenDesc CNdPen::CreateGdiPen() const {
+nd::draw::Pen CNdPen::CreateGdiPen() const {
     return {Style, Width, nd::ResolveColor(uint32_t(Color))};
 }

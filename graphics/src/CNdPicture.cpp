@@ -154,14 +154,14 @@ void CNdPicture::RecalcRect() {
 }
 
 // Window controls always end up on top of ordinary objects.
-void CNdPicture::Draw(nd::NdDC& dc) {
+void CNdPicture::Draw(nd::draw::DC& dc) {
     for (CNdControl* obj : objects_)
         if (!IsWindowControl(obj)) obj->Draw(dc);
     for (CNdControl* obj : objects_)
         if (IsWindowControl(obj)) obj->Draw(dc);
 }
 
-void CNdPicture::DrawPlus(nd::NdGraphics& g) {
+void CNdPicture::DrawPlus(nd::draw::Graphics& g) {
     for (CNdControl* obj : objects_)
         if (!IsWindowControl(obj)) obj->DrawPlus(g);
     for (CNdControl* obj : objects_)

@@ -19,20 +19,21 @@ TNdControlInfo CNdWindowControl::GetTypeInfo() const { return *GetControlInfo(OT
 
 ObjCaps CNdWindowControl::GetCaps() const { return GetStaticCaps(OT_WindowControl); }
 
-void CNdWindowControl::Draw(nd::NdDC& dc) {
+void CNdWindowControl::Draw(nd::draw::DC& dc) {
     if (!Snapshot) {
         SnapshotCreated = true;
         CreateControlWindow();
         return;
     }
     if (IsNativeShownNow()) {
-        const nd::GdiPenDesc old = dc.SelectPen(nd::GdiPenDesc{PS_Solid, 6, 0});
+        const nd::draw::Pen old = dc.SelectPen(nd::draw::Pen{PS_Solid, 6, 0});
         dc.Rectangle(GetIntRect());
         dc.SelectPen(old);
         return;
     }
     CBaseRect r(Left, Top, Right, Bottom);
-    dc.DrawImage(*Snapshot, int32_t(Left), int32_t(Top), int32_t(r.GetWidth()), int32_t(r.GetHeight()));
+    dc.BitBlt(int32_t(Left), int32_t(Top), int32_t(r.GetWidth()), int32_t(r.GetHeight()), *Snapshot, 0, 0,
+              nd::draw::SRCCOPY);
 }
 
 void CNdWindowControl::ScaleRect(const NdDRect& from, const NdDRect& to) {
@@ -67,7 +68,7 @@ void CNdWindowControl::SetNativeShown(bool shown, void* parent) {
     }
 }
 
-const nd::NdImage* CNdWindowControl::GetSnapshot() {
+const nd::draw::DC* CNdWindowControl::GetSnapshot() {
     CreateControlWindow();
     return Snapshot.get();
 }

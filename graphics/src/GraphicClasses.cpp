@@ -28,10 +28,20 @@
 #include "nd/CNdEvent.h"
 #include "nd/CNdFont.h"
 #include "nd/CNdPicture.h"
+#include "nd/Palette.h"
+#include "nd/draw/color.h"
+
+namespace {
+
+nd::draw::ColorRef PaletteColor(uint8_t index) { return nd::PaletteEntry(index); }
+
+}  // namespace
 
 void RegisterGraphicClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Both drawing paths resolve palette colours through this one table.
+        nd::draw::SetPaletteResolver(&PaletteColor);
         // The order of the class tree.
         const CRuntimeClass* records[] = {
             RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),         RUNTIME_CLASS(CNdPicture),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphic_test_util.h"
+#include "recording_surface.h"
 #include "nd/CAniFill.h"
 #include "nd/CAniHide.h"
 #include "nd/CAniNumOut.h"
@@ -11,34 +12,13 @@
 
 namespace {
 
-class RecordingDC : public nd::NdDC {
-public:
-    nd::GdiPenDesc SelectPen(const nd::GdiPenDesc& p) override {
-        log.push_back("pen " + std::to_string(p.width) + " " + std::to_string(p.color));
-        return std::exchange(pen, p);
-    }
-    nd::GdiBrushDesc SelectBrush(const nd::GdiBrushDesc& b) override {
-        log.push_back("brush " + std::to_string(b.style) + " " + std::to_string(b.color));
-        return std::exchange(brush, b);
-    }
-    void SetTransparentBackground() override { log.push_back("transparent"); }
-    void Rectangle(const nd::NdRect& r) override {
-        log.push_back("rect " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                      "," + std::to_string(r.bottom));
-    }
-    void DrawImage(const nd::NdImage&, int32_t x, int32_t y, int32_t w, int32_t h) override {
-        log.push_back("image " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                      std::to_string(h));
-    }
-    std::vector<std::string> log;
-    nd::GdiPenDesc pen{0, 9, 9};
-    nd::GdiBrushDesc brush{0, 9, 9};
-};
+using ndtest::RecordingDC;
+using ndtest::RecordingGraphics;
 
 class BoxControl : public CNdControl {
 public:
     using CNdControl::CNdControl;
-    void DrawShape(nd::NdDC& dc) override { dc.Rectangle(GetIntRect()); }
+    void DrawShape(nd::draw::DC& dc) override { dc.Rectangle(GetIntRect()); }
 };
 
 // A window element with the alarm windows' minimum size and a live window that only
@@ -50,7 +30,7 @@ public:
     void CreateNativeWindow(void*) override { ++created, HasNativeWindow = 1; }
     void DestroyNativeWindow() override { ++destroyed, HasNativeWindow = 0; }
     void ShowNativeWindow(bool show) override { IsNativeShown = show ? 1 : 0; }
-    void CaptureSnapshot() override { Snapshot = std::make_unique<nd::NdImage>(); }
+    void CaptureSnapshot() override { Snapshot = std::make_unique<RecordingDC>(); }
     void CopyWindowFrom(const CNdWindowControl&) override {}
     int created = 0, destroyed = 0;
 };
@@ -232,7 +212,7 @@ TEST(WindowControl, ScalingKeepsTheMinimumSizeAndRebuildsTheSnapshot) {
 
     RecordingDC dc;
     w.Draw(dc);
-    EXPECT_EQ(dc.log, std::vector<std::string>{"image 10,10,30,30"});
+    EXPECT_EQ(dc.log, std::vector<std::string>{"blt 10,10,30,30"});
     w.SetNativeShown(true);
     EXPECT_TRUE(w.IsNativeShownNow());
     dc.log.clear();
@@ -255,28 +235,13 @@ TEST(WindowControl, ScalingKeepsTheMinimumSizeAndRebuildsTheSnapshot) {
 
 namespace {
 
-class RecordingGraphics : public nd::NdGraphics {
-public:
-    nd::NdDC& GetDC() override { return dc; }
-    void ReleaseDC() override { log.push_back("release"); }
-    void FillPath(const nd::NdPath&, const CNdControl&, const CNdBrush& brush, const CNdPen&) override {
-        log.push_back("fill " + std::to_string(brush.FromColor));
-    }
-    void DrawPath(const nd::NdPath&, const nd::PlusPenDesc& pen) override {
-        log.push_back("outline " + std::to_string(pen.color) + " " + std::to_string(pen.width) + " " +
-                      std::to_string(pen.dashStyle) + (pen.roundJoin ? " round" : ""));
-    }
-    RecordingDC dc;
-    std::vector<std::string> log;
-};
-
 // An element with an outline path and the type record of a given id.
 class PathShape : public BoxControl {
 public:
     PathShape(int type, bool hasPath) : BoxControl(0, 0, 10, 10), type_(type), hasPath_(hasPath) {}
     TNdControlInfo GetTypeInfo() const override { return *GetControlInfo(type_); }
-    std::unique_ptr<nd::NdPath> GetPath() const override {
-        return hasPath_ ? std::make_unique<nd::NdPath>() : nullptr;
+    std::unique_ptr<nd::draw::Path> GetPath() const override {
+        return hasPath_ ? std::make_unique<nd::draw::Path>() : nullptr;
     }
 
 private:
@@ -287,6 +252,7 @@ private:
 }  // namespace
 
 TEST(Control, DrawPlusFillsAndOutlinesByCapabilities) {
+    RegisterGraphicClasses();  // installs the palette the pen colour names
     struct Case {
         const char* what;
         int type;

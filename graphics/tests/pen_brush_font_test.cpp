@@ -20,7 +20,7 @@ TEST(Palette, ResolvesEntriesAndPassesOtherValues) {
 
 TEST(Pen, PlatformPenResolvesThePaletteAndKeepsTheStoredColour) {
     CNdPen pen(PS_Dash, 3, 0x01000002);
-    EXPECT_EQ(pen.CreateGdiPen(), (nd::GdiPenDesc{PS_Dash, 3, 0x4080FF}));
+    EXPECT_EQ(pen.CreateGdiPen(), (nd::draw::Pen{PS_Dash, 3, 0x4080FF}));
     EXPECT_EQ(pen.Color, 0x01000002);
     CNdPen copy;
     copy.CopyFrom(&pen);
@@ -50,7 +50,7 @@ TEST(Brush, StyleAndHatchRules) {
     EXPECT_TRUE(b.SetHatch(3));
     EXPECT_EQ(b.BHatch, 3);
     b.BColor = 0x01000001;
-    EXPECT_EQ(b.CreateGdiBrush(), (nd::GdiBrushDesc{BS_Hatched, 0x0000FF, 3}));
+    EXPECT_EQ(b.CreateGdiBrush(), (nd::draw::Brush{BS_Hatched, 0x0000FF, 3}));
     EXPECT_EQ(b.BColor, 0x01000001);
 }
 
@@ -91,14 +91,14 @@ TEST(Font, DescriptionSettersAndLogicalFont) {
     EXPECT_EQ(f.Color, 0x00FF00);
 
     f.Desc.Height = 14;
-    const nd::LogFontDesc lf = f.GetLogFont();
+    const nd::draw::LogFont lf = f.GetLogFont();
     EXPECT_EQ(lf.height, -14);
     EXPECT_EQ(lf.weight, 700);
     EXPECT_EQ(lf.underline, 1);
     EXPECT_EQ(lf.italic, 0);
     EXPECT_EQ(lf.strikeOut, 0);
-    EXPECT_EQ(lf.charset, 1);
-    EXPECT_EQ(lf.face, kDefaultFace);
+    EXPECT_EQ(lf.charSet, 1);
+    EXPECT_EQ(lf.faceName, kDefaultFace);
 
     f.Desc.Width = 7;
     f.Desc.Weight = 900;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphic_test_util.h"
+#include "recording_surface.h"
 #include "nd/CAniHide.h"
 #include "nd/CNdPicDoc.h"
 #include "nd/CNdPicture.h"
@@ -16,7 +17,7 @@ public:
     ~Tracked() override {
         if (deaths_) ++*deaths_;
     }
-    void Draw(nd::NdDC&) override { order.push_back(tag); }
+    void Draw(nd::draw::DC&) override { order.push_back(tag); }
     static inline std::vector<int> order;
     int tag = 0;
 
@@ -26,19 +27,12 @@ private:
 
 class TrackedWindow : public CNdWindowControl {
 public:
-    void Draw(nd::NdDC&) override { Tracked::order.push_back(tag); }
+    void Draw(nd::draw::DC&) override { Tracked::order.push_back(tag); }
     void CopyWindowFrom(const CNdWindowControl&) override {}
     int tag = 0;
 };
 
-class NullDC : public nd::NdDC {
-public:
-    nd::GdiPenDesc SelectPen(const nd::GdiPenDesc& p) override { return p; }
-    nd::GdiBrushDesc SelectBrush(const nd::GdiBrushDesc& b) override { return b; }
-    void SetTransparentBackground() override {}
-    void Rectangle(const nd::NdRect&) override {}
-    void DrawImage(const nd::NdImage&, int32_t, int32_t, int32_t, int32_t) override {}
-};
+using NullDC = ndtest::RecordingDC;
 
 // A picture of objects given as rectangles; each has pen width 1 and is tagged by index.
 struct Pic {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "nd/CNdObjAr.h"
-#include "nd/NdDC.h"
+#include "nd/draw/dc.h"
 
 enum NdBrushStyle : uint32_t { BS_Solid = 0, BS_Hollow = 1, BS_Hatched = 2, BS_Pattern = 3, BS_DibPattern = 5 };
 
@@ -28,7 +28,7 @@ public:
     virtual void CopyFrom(const CNdBrush* other);
     // False and nothing changed for a pattern style.
     virtual bool Set(int32_t color, uint32_t style, int32_t hatch);
-    virtual nd::GdiBrushDesc CreateGdiBrush() const;
+    virtual nd::draw::Brush CreateGdiBrush() const;
     virtual void SetColor(int32_t color) { BColor = color; }
     virtual bool SetStyle(uint32_t style);
     // Accepted only while the brush is hatched.

@@ -14,7 +14,8 @@
 #include "nd/CNdBrush.h"
 #include "nd/CNdLink.h"
 #include "nd/CNdPen.h"
-#include "nd/NdDC.h"
+#include "nd/draw/dc.h"
+#include "nd/draw/graphics.h"
 #include "nd/ObjTypes.h"
 
 class CNdWindowControl;
@@ -59,17 +60,17 @@ public:
     virtual ObjCaps GetCaps() const;
     virtual void AttachDefaultLinks() {}
     virtual void RecalcRect() {}
-    virtual void Draw(nd::NdDC& dc);
-    virtual void DrawPlus(nd::NdGraphics& g);
-    virtual std::unique_ptr<nd::NdPath> GetPath() const { return nullptr; }
-    virtual void DrawOnGraphics(nd::NdGraphics& g);
-    virtual void DrawShape(nd::NdDC&) {}
+    virtual void Draw(nd::draw::DC& dc);
+    virtual void DrawPlus(nd::draw::Graphics& g);
+    virtual std::unique_ptr<nd::draw::Path> GetPath() const { return nullptr; }
+    virtual void DrawOnGraphics(nd::draw::Graphics& g);
+    virtual void DrawShape(nd::draw::DC&) {}
     virtual void ScaleRect(const NdDRect& from, const NdDRect& to);
     virtual void GetPenBounds(CBaseRect& out) const;
     virtual void DeflateByPen(CBaseRect& r) const;
     virtual void ScaleTo(const NdDRect& to);
-    virtual nd::GdiPenDesc GetGdiPen() const { return Pen.CreateGdiPen(); }
-    virtual nd::GdiBrushDesc GetGdiBrush() const { return Brush.CreateGdiBrush(); }
+    virtual nd::draw::Pen GetGdiPen() const { return Pen.CreateGdiPen(); }
+    virtual nd::draw::Brush GetGdiBrush() const { return Brush.CreateGdiBrush(); }
     virtual void ApplyLanguage(int32_t language);
     virtual void RegisterLangTexts(const nd::UString& prefix);
     virtual CNdPen& GetPen() { return Pen; }

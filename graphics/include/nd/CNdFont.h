@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "nd/CNdObjAr.h"
-#include "nd/NdDC.h"
+#include "nd/draw/dc.h"
 
 enum NdFontStyleBits : uint8_t { FS_Bold = 1, FS_Italic = 2, FS_StrikeOut = 4, FS_Underline = 8 };
 
@@ -57,8 +57,8 @@ public:
     virtual void SetColor(int32_t color) { Color = color; }
 
     static void ResetDesc(FontDesc& desc) { desc.Reset(); }
-    nd::LogFontDesc GetLogFont() const;
-    nd::LogFontDesc CreateGdiFont() const { return GetLogFont(); }
+    nd::draw::LogFont GetLogFont() const;
+    nd::draw::LogFont CreateGdiFont() const { return GetLogFont(); }
 
     friend bool operator==(const CNdFont& a, const CNdFont& b) {
         return a.Desc == b.Desc && a.fHSize == b.fHSize && a.fVSize == b.fVSize && a.Color == b.Color;

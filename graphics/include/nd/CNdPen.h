@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "nd/CNdObjAr.h"
-#include "nd/NdDC.h"
+#include "nd/draw/dc.h"
 
 enum NdPenStyle : int32_t { PS_Solid = 0, PS_Dash = 1, PS_Dot = 2, PS_DashDot = 3, PS_DashDotDot = 4, PS_Null = 5 };
 
@@ -24,7 +24,7 @@ public:
     virtual CNdPen* Clone() const;
     virtual void CopyFrom(const CNdPen* other);
     // The platform pen to draw with: the palette colour resolved, the stored one kept.
-    virtual nd::GdiPenDesc CreateGdiPen() const;
+    virtual nd::draw::Pen CreateGdiPen() const;
     virtual int32_t GetColor() const { return Color; }
     virtual int32_t GetStyle() const { return Style; }
     virtual int32_t GetWidth() const { return Width; }

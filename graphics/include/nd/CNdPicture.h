@@ -26,8 +26,8 @@ public:
     TNdControlInfo GetTypeInfo() const override;
     ObjCaps GetCaps() const override;
     void RecalcRect() override;
-    void Draw(nd::NdDC& dc) override;
-    void DrawPlus(nd::NdGraphics& g) override;
+    void Draw(nd::draw::DC& dc) override;
+    void DrawPlus(nd::draw::Graphics& g) override;
     void ScaleRect(const NdDRect& from, const NdDRect& to) override;
     void GetPenBounds(CBaseRect& out) const override;
     void DeflateByPen(CBaseRect&) const override {}

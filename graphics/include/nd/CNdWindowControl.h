@@ -19,8 +19,8 @@ public:
     void Offset(double dx, double dy) override { CBaseRect::Offset(dx, dy); }
     TNdControlInfo GetTypeInfo() const override;
     ObjCaps GetCaps() const override;
-    void Draw(nd::NdDC& dc) override;
-    void DrawPlus(nd::NdGraphics& g) override { DrawOnGraphics(g); }
+    void Draw(nd::draw::DC& dc) override;
+    void DrawPlus(nd::draw::Graphics& g) override { DrawOnGraphics(g); }
     void ScaleRect(const NdDRect& from, const NdDRect& to) override;
     void GetPenBounds(CBaseRect& out) const override;
     void DeflateByPen(CBaseRect&) const override {}
@@ -38,7 +38,7 @@ public:
     virtual bool SupportsNativeWindow() const { return false; }
     virtual void SetNativeShown(bool shown, void* parent = nullptr);
     virtual bool IsNativeShownNow() const { return SupportsNativeWindow() && IsNativeShown != 0; }
-    virtual const nd::NdImage* GetSnapshot();
+    virtual const nd::draw::DC* GetSnapshot();
     virtual void ReleaseNative();
     virtual void CopyWindowFrom(const CNdWindowControl& other) = 0;
 
@@ -49,6 +49,7 @@ public:
 
     uint8_t IsNativeShown = 0;
     uint8_t HasNativeWindow = 0;
-    std::unique_ptr<nd::NdImage> Snapshot;
+    // The captured picture: a memory context the live window was painted into.
+    std::unique_ptr<nd::draw::DC> Snapshot;
     void* ParentWnd = nullptr;
 };

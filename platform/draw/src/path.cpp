@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QPainterPathStroker>
-
 #include "nd/draw/graphics.h"
-#include "qt_internal.h"
 
 namespace nd::draw {
 namespace {
@@ -238,12 +235,7 @@ std::vector<Path::Polygon> Path::Flatten(float flatness) const {
     return out;
 }
 
-RectF Path::GetBounds(const GPen* pen) const {
-    if (pen) {
-        Path w = *this;
-        w.Widen(*pen);
-        return w.GetBounds();
-    }
+RectF Path::GetBounds() const {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (const Polygon& poly : Flatten()) {
@@ -262,30 +254,11 @@ RectF Path::GetBounds(const GPen* pen) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-RectI Path::GetBoundsInt(const GPen* pen) const {
-    const RectF r = GetBounds(pen);
+RectI Path::BoundsToPixels(RectF r) {
     // A small allowance keeps float noise of the outline from adding a pixel.
     const int x = int(std::floor(r.x + 1e-3f)), y = int(std::floor(r.y + 1e-3f));
     const int right = int(std::ceil(r.Right() - 1e-3f)), bottom = int(std::ceil(r.Bottom() - 1e-3f));
     return {x, y, right - x, bottom - y};
 }
-
-void Path::Widen(const GPen& pen, float flatness) {
-    QPainterPathStroker stroker;
-    ConfigureStroker(stroker, pen);
-    stroker.setCurveThreshold(std::max(flatness, 0.01f));
-    const QPainterPath outline = stroker.createStroke(ToQPath(*this));
-    Path widened(FillMode::Winding);
-    for (const QPolygonF& poly : outline.toSubpathPolygons()) {
-        std::vector<PointF> pts;
-        pts.reserve(size_t(poly.size()));
-        for (const QPointF& q : poly) pts.push_back({float(q.x()), float(q.y())});
-        if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
-        widened.AddPolygon(pts);
-    }
-    *this = std::move(widened);
-}
-
-bool Path::IsVisible(float x, float y) const { return ToQPath(*this).contains(QPointF(x, y)); }
 
 }  // namespace nd::draw

@@ -84,14 +84,17 @@ public:
     };
     std::vector<Polygon> Flatten(float flatness = 0.25f) const;
 
-    // Bounds of the flattened figures; with a pen, of the outline that pen would draw.
-    RectF GetBounds(const GPen* pen = nullptr) const;
-    // The same rounded outward to whole pixels.
-    RectI GetBoundsInt(const GPen* pen = nullptr) const;
+    // Bounds of the flattened figures.
+    RectF GetBounds() const;
+    // Bounds rounded outward to whole pixels.
+    static RectI BoundsToPixels(RectF r);
 
+    // These need the drawing back end (nd_draw); the rest of the path is plain geometry.
+    // Bounds of the outline `pen` would draw (of the flattened figures without a pen).
+    RectF GetBounds(const GPen* pen) const;
+    RectI GetBoundsInt(const GPen* pen = nullptr) const;
     // Replaces the path by the area that `pen` would cover when drawing it.
     void Widen(const GPen& pen, float flatness = 0.25f);
-
     bool IsVisible(float x, float y) const;  // the point inside the filled path
 
 private:
