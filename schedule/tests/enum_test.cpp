@@ -42,7 +42,7 @@ class EnumTable : public ::testing::TestWithParam<EnumCase> {};
 TEST_P(EnumTable, GivesTheExpectedOccurrences) {
     const EnumCase& c = GetParam();
     nd::TNdSchdMgr mgr;
-    for (const auto& spec : c.items) AddItem(mgr, spec);
+    for (const auto& entry : c.items) AddItem(mgr, entry);
     for (const auto& h : c.holidays) AddHoliday(mgr, h.start, h.days);
     EXPECT_EQ(Enumerate(mgr, D(c.from) + c.fromOffset, D(c.to)), c.expected);
 }
@@ -277,7 +277,7 @@ TEST(EnumItem, EmptyScriptReachesCallbackAsEmptyText) {
 
 TEST(AlignStart, RewritesMonthlyAndYearlyStarts) {
     const struct {
-        ItemSpec spec;
+        ItemSpec entry;
         std::string aligned;
         bool ok;
     } cases[] = {
@@ -292,9 +292,9 @@ TEST(AlignStart, RewritesMonthlyAndYearlyStarts) {
     };
     for (const auto& c : cases) {
         nd::TNdSchdMgr mgr;
-        nd::TSchdItem* e = AddItem(mgr, c.spec);
-        EXPECT_EQ(nd::TNdSchdMgr::AlignStart(*e), c.ok) << c.spec.start;
-        EXPECT_EQ(T(e->tmStart), c.aligned) << c.spec.start;
+        nd::TSchdItem* e = AddItem(mgr, c.entry);
+        EXPECT_EQ(nd::TNdSchdMgr::AlignStart(*e), c.ok) << c.entry.start;
+        EXPECT_EQ(T(e->tmStart), c.aligned) << c.entry.start;
     }
 }
 

@@ -297,7 +297,7 @@ TEST_F(LibraryTest, HandlesAreIndependent) {
 TEST_F(LibraryTest, BuildsAgreeOnAlignedEntries) {
     const struct {
         const char* name;
-        ItemSpec spec;
+        ItemSpec entry;
         std::string from, to;
         std::vector<std::string> expected;
     } cases[] = {
@@ -324,7 +324,7 @@ TEST_F(LibraryTest, BuildsAgreeOnAlignedEntries) {
     };
     for (const auto& c : cases) {
         nd::TNdSchdMgr m;
-        AddItem(m, c.spec);
+        AddItem(m, c.entry);
         ASSERT_TRUE(m.SaveToFile(path));
         for (const Library* lib : {&desktop, &compact}) {
             NDSCHD_HANDLE h = lib->create(path.c_str());

@@ -57,16 +57,16 @@ std::string ReadBytes(const std::string& path) {
     return s.str();
 }
 
-nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& spec) {
+nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& entry) {
     nd::TSchdItem* e = mgr.AddItem();
-    e->Type = spec.type;
-    e->tmStart = D(spec.start);
-    e->tmEnd = spec.end.empty() ? 0.0 : D(spec.end);
-    e->ParamX = spec.x;
-    e->ParamY = spec.y;
-    e->ParamW = spec.w;
-    e->UseHoliday = spec.useHoliday;
-    e->SetScript(nd::FromUtf8(spec.script));
+    e->Type = entry.type;
+    e->tmStart = D(entry.start);
+    e->tmEnd = entry.end.empty() ? 0.0 : D(entry.end);
+    e->ParamX = entry.x;
+    e->ParamY = entry.y;
+    e->ParamW = entry.w;
+    e->UseHoliday = entry.useHoliday;
+    e->SetScript(nd::FromUtf8(entry.script));
     return e;
 }
 

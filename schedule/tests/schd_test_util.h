@@ -38,7 +38,7 @@ struct ItemSpec {
     int useHoliday = 0;
     std::string script = "";
 };
-nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& spec);
+nd::TSchdItem* AddItem(nd::TNdSchdMgr& mgr, const ItemSpec& entry);
 void AddHoliday(nd::TNdSchdMgr& mgr, const std::string& start, double days, const std::string& name = "h");
 
 }  // namespace schdtest
