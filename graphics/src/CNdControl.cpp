@@ -116,9 +116,8 @@ void CNdControl::CopyLinks(const CNdControl& control) {
 }
 
 bool CNdControl::PtInRect(int32_t x, int32_t y) const {
-    CBaseRect r(Left, Top, Right, Bottom);
-    if (auto rgn = CreateRgn()) return rgn->Contains(x, y);
-    return r.ContainsPoint(x, y);
+    if (const auto rgn = CreateRgn()) return rgn->Contains(x, y);
+    return CBaseRect::PtInRect(x, y);
 }
 
 void CNdControl::RotateLeftAbout(double cx, double cy) {
@@ -242,18 +241,30 @@ void CNdControl::AddSizeHandles(std::vector<nd::NdPoint>& handles) const {
     handles.insert(handles.end(), {{l, t}, {mx, t}, {r, t}, {r, my}, {r, bo}, {mx, bo}, {l, bo}, {l, my}});
 }
 
-std::unique_ptr<NdRegion> CNdControl::CreateRgn() const { return std::make_unique<NdRegion>(GetPenBoundsInt()); }
-
-void CNdControl::RestoreGeometry(const std::vector<CBaseRect>& list, size_t& index) {
-    if (index >= list.size()) return;
-    const CBaseRect& r = list[index++];
-    SetRect(r.Left, r.Top, r.Right, r.Bottom);
+std::optional<nd::draw::Region> CNdControl::CreateRgn() const {
+    const nd::NdRect r = GetPenBoundsInt();
+    return nd::draw::Region::Rect(r.left, r.top, r.right, r.bottom);
 }
 
-void CNdControl::SaveGeometry(std::vector<CBaseRect>& list) const {
-    CBaseRect r;
-    r.SetRect(Left, Top, Right, Bottom);
-    list.push_back(r);
+void CNdControl::RestoreGeometry(const GeometryList& list, size_t& index) {
+    if (index >= list.size()) return;
+    const CBaseRect* r = list[index++].get();
+    if (r) SetRect(r->Left, r->Top, r->Right, r->Bottom);
+}
+
+void CNdControl::SaveGeometry(GeometryList& list) const {
+    list.push_back(std::make_unique<CBaseRect>(Left, Top, Right, Bottom));
+}
+
+NdDPoint CNdControl::GetEllipseBorderPoint(double x, double y) const {
+    if (Right - Left < 1 || Bottom - Top < 1) return {x, y};
+    const double cx = (Left + Right) / 2, cy = (Top + Bottom) / 2;
+    const double a = (Right - Left) / 2, b = (Bottom - Top) / 2;
+    if (x == cx) return {cx, y <= cy ? Top - 1 : Bottom + 1};
+    const double k = (y - cy) / (x - cx);
+    const double d = a * b / std::sqrt(b * b + a * a * k * k);
+    const double X = x > cx ? cx + d : cx - d;
+    return {X, cy + k * (X - cx)};
 }
 
 int CNdControl::ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) {

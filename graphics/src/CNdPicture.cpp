@@ -183,12 +183,12 @@ bool CNdPicture::TestAny() const {
     return std::any_of(objects_.begin(), objects_.end(), [](const CNdControl* o) { return o->TestAny(); });
 }
 
-void CNdPicture::RestoreGeometry(const std::vector<CBaseRect>& list, size_t& index) {
+void CNdPicture::RestoreGeometry(const GeometryList& list, size_t& index) {
     for (CNdControl* obj : objects_) obj->RestoreGeometry(list, index);
     RecalcRect();
 }
 
-void CNdPicture::SaveGeometry(std::vector<CBaseRect>& list) const {
+void CNdPicture::SaveGeometry(GeometryList& list) const {
     for (const CNdControl* obj : objects_) obj->SaveGeometry(list);
 }
 

@@ -9,6 +9,12 @@ struct NdDRect {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A point in picture pixels.
+struct NdDPoint {
+    double x = 0, y = 0;
+    friend bool operator==(const NdDPoint&, const NdDPoint&) = default;
+};
+
 class CBaseRect : public CNdLoadStoreAble {
     ND_DECLARE_DYNCREATE(CBaseRect)
 public:

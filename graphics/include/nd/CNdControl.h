@@ -16,23 +16,14 @@
 #include "nd/CNdPen.h"
 #include "nd/draw/dc.h"
 #include "nd/draw/graphics.h"
+#include "nd/draw/region.h"
 #include "nd/ObjTypes.h"
 
 class CNdWindowControl;
 
-// A hit-test region. The base region is a rectangle with the platform's convention:
-// the right and bottom edges lie outside.
-class NdRegion {
-public:
-    explicit NdRegion(const nd::NdRect& r) : rect_(r) {}
-    virtual ~NdRegion() = default;
-    virtual bool Contains(int32_t x, int32_t y) const {
-        return x >= rect_.left && x < rect_.right && y >= rect_.top && y < rect_.bottom;
-    }
-
-private:
-    nd::NdRect rect_;
-};
+// What SaveGeometry leaves and RestoreGeometry reads back: one entry per element, a plain
+// rectangle or a clone of the element where the rectangle cannot restore it.
+using GeometryList = std::vector<std::unique_ptr<CBaseRect>>;
 
 class CNdControl : public CBaseRect {
     ND_DECLARE_DYNCREATE(CNdControl)
@@ -82,10 +73,12 @@ public:
     virtual void SetPen(const CNdPen* pen);
     virtual void AddSizeHandles(std::vector<nd::NdPoint>& handles) const;
     virtual void AddShapeHandles(std::vector<nd::NdPoint>&) const {}
-    virtual std::unique_ptr<NdRegion> CreateRgn() const;
+    // The hit region in picture pixels; none when it cannot be built (the rectangle is tested).
+    virtual std::optional<nd::draw::Region> CreateRgn() const;
     virtual bool TestAny() const { return false; }
-    virtual void RestoreGeometry(const std::vector<CBaseRect>& list, size_t& index);
-    virtual void SaveGeometry(std::vector<CBaseRect>& list) const;
+    // Reads the entry at index and advances it; past the list nothing changes.
+    virtual void RestoreGeometry(const GeometryList& list, size_t& index);
+    virtual void SaveGeometry(GeometryList& list) const;
     virtual int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName);
     virtual CNdLink* GetLink(int slot) const;
     virtual int GetLinkCount() const;
@@ -110,6 +103,9 @@ public:
     const std::optional<nd::UString>& GetName() const { return Name; }
     // ":" type name, "_" name when named, then "(X=left,Y=top)" rounded.
     nd::UString GetDescription() const;
+    // The point where the ray from the rectangle's centre towards (x, y) meets the inscribed
+    // ellipse; (x, y) itself for a rectangle narrower or lower than 1.
+    NdDPoint GetEllipseBorderPoint(double x, double y) const;
     double PenMargin() const { return (Pen.Width - 1) / 2.0; }
     void ShrinkByPen(double& left, double& top, double& right, double& bottom) const;
     nd::NdRect GetPenBoundsInt() const;

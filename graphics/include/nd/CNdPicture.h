@@ -33,8 +33,8 @@ public:
     void DeflateByPen(CBaseRect&) const override {}
     void AddSizeHandles(std::vector<nd::NdPoint>& handles) const override;
     bool TestAny() const override;
-    void RestoreGeometry(const std::vector<CBaseRect>& list, size_t& index) override;
-    void SaveGeometry(std::vector<CBaseRect>& list) const override;
+    void RestoreGeometry(const GeometryList& list, size_t& index) override;
+    void SaveGeometry(GeometryList& list) const override;
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
 
     using CNdControl::CopyFrom;
