@@ -184,22 +184,14 @@ bool BuildGradientTile(DC& mem, int32_t style, ColorRef s, ColorRef e, NdRect& s
             TileVertRamp(mem, b, a, 50, {0, 50, 100, 100});
             break;
         case 5: TileEllipseRings(mem, a, b, 50, kSmall); break;
-        case 6:
-            TileDiagRamp(mem, a, b, 100, kSmall);
-            source = {50, 50, 100, 100};
+        case 6: case 7: case 8: case 9: {
+            using Primitive = void (*)(DC&, ColorRef, ColorRef, int, const NdRect&);
+            static constexpr Primitive kDiagonals[] = {TileDiagRamp, TileAntiDiagRamp, TileDiagBand, TileAntiDiagBand};
+            kDiagonals[kind - 6](mem, a, b, 100, kSmall);
+            // Rows shifted right fill the lower right quarter, rows shifted left the lower left one.
+            source = kind % 2 == 0 ? NdRect{50, 50, 100, 100} : NdRect{0, 50, 50, 100};
             break;
-        case 7:
-            TileAntiDiagRamp(mem, a, b, 100, kSmall);
-            source = {0, 50, 50, 100};
-            break;
-        case 8:
-            TileDiagBand(mem, a, b, 100, kSmall);
-            source = {50, 50, 100, 100};
-            break;
-        case 9:
-            TileAntiDiagBand(mem, a, b, 100, kSmall);
-            source = {0, 50, 50, 100};
-            break;
+        }
         case 10: case 11: case 12: case 13: {
             // The quarter of the ring tile whose inner corner is the tile's centre: the corner of the
             // element that takes the end colour.

@@ -12,6 +12,7 @@
 #include "nd/CNdControl.h"
 #include "nd/FillPaint.h"
 #include "nd/GraphicClasses.h"
+#include "fill_test_util.h"
 #include "nd/draw/surface.h"
 
 namespace {
@@ -49,17 +50,7 @@ const std::function<double(double, double)> kPictures[] = {
     [](double u, double v) { return 1 - (Centred(u) + Centred(v)) / 2; },     // 15 diamond radial
 };
 
-Bitmap Paint(const CNdBrush& brush) {
-    RegisterGraphicClasses();
-    Bitmap bmp(kSize, kSize, kBackground);
-    CNdControl element(0, 0, kSize, kSize);
-    nd::draw::Path path;
-    path.AddRectangle({0, 0, float(kSize), float(kSize)});
-    auto g = nd::draw::OpenGraphics(bmp);
-    nd::DrawFillPath(*g, path, element, brush);
-    g.reset();
-    return bmp;
-}
+Bitmap Paint(const CNdBrush& brush) { return ndtest::PaintFillPath(kSize, kSize, brush, kBackground); }
 
 CNdBrush GradientBrush(int32_t style) {
     CNdBrush b(0x0000FF, BS_Solid, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../src/FillRasterTiles.h"
+#include "fill_test_util.h"
 #include "nd/CNdControl.h"
 #include "nd/FillPaint.h"
 #include "nd/GraphicClasses.h"
@@ -119,8 +120,8 @@ TEST(RasterTiles, PixelsOfEachPrimitive) {
 
 TEST(RasterTiles, DiamondRingsLeaveNoGaps) {
     // Every pixel of the part the element uses lies on a ring of its own distance from the centre.
-    const Bitmap bmp =
-        PaintOn(fr::kTileSize, fr::kTileSize, [](DC& dc) { fr::TileDiamondRings(dc, kBlack, kWhite, 100, {0, 0, 200, 200}); });
+    const Bitmap bmp = PaintOn(fr::kTileSize, fr::kTileSize,
+                               [](DC& dc) { fr::TileDiamondRings(dc, kBlack, kWhite, 100, {0, 0, 200, 200}); });
     int wrong = 0;
     for (int y = 50; y < 150; ++y) {
         for (int x = 50; x < 150; ++x) {
@@ -232,7 +233,8 @@ TEST(RasterFill, ClipsAtTheShapesTruePosition) {
                 EXPECT_EQ(nd::draw::RedOf(px), nd::draw::BlueOf(px)) << where << ": the grey gradient";
             }
             for (const NdPoint p : shape.outside)
-                EXPECT_EQ(bmp.Pixel(p.x + org.x, p.y + org.y), kBackground) << where << " outside " << p.x << "," << p.y;
+                EXPECT_EQ(bmp.Pixel(p.x + org.x, p.y + org.y), kBackground)
+                    << where << " outside " << p.x << "," << p.y;
             for (const NdPoint p : kBeyond)
                 EXPECT_EQ(bmp.Pixel(p.x + org.x, p.y + org.y), kBackground) << where << " beyond " << p.x << "," << p.y;
         }
@@ -351,16 +353,9 @@ constexpr int kAgreement = 10;
 constexpr ColorRef kFrom = Rgb(230, 40, 0), kTo = Rgb(10, 90, 250);
 
 Bitmap PaintVector(int w, int h, int32_t style) {
-    Bitmap bmp(w, h, kBackground);
-    CNdControl element(0, 0, w, h);
     CNdBrush brush(int32_t(kFrom), BS_Solid, 0);
     brush.SetGradient(style, int32_t(kFrom), int32_t(kTo));
-    nd::draw::Path path;
-    path.AddRectangle({0, 0, float(w), float(h)});
-    auto g = nd::draw::OpenGraphics(bmp);
-    nd::DrawFillPath(*g, path, element, brush);
-    g.reset();
-    return bmp;
+    return ndtest::PaintFillPath(w, h, brush, kBackground);
 }
 
 Bitmap PaintRaster(int w, int h, int32_t style) {
