@@ -4,6 +4,8 @@
 // realise. Tiles are kept for the next paint: a picture repaints the same gradients over and over.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <typeindex>
 #include <vector>

@@ -331,6 +331,27 @@ TEST(RasterFill, LeavesTheTargetAsItWas) {
     }
 }
 
+TEST(RasterFill, RepaintsWithTheCurrentStyleAndColours) {
+    // Tiles are kept between paints; a change of style or colour must never show an old one.
+    RegisterGraphicClasses();
+    struct Paint {
+        int32_t style;
+        ColorRef from, to, nearRightEdge;
+    };
+    const ColorRef red = Rgb(255, 0, 0);
+    const Paint paints[] = {
+        {1, kBlack, kWhite, kWhite}, {1, kBlack, red, red},   {2, kBlack, red, kBlack},
+        {1, kBlack, kWhite, kWhite}, {3, kBlack, red, kBlack}, {1, red, kBlack, kBlack},
+    };
+    Bitmap bmp(160, 160, kBackground);
+    auto dc = nd::draw::OpenDC(bmp);
+    for (const auto& p : paints) {
+        nd::FillGradientRoundRect(*dc, kElement, 0, 0, p.style, p.from, p.to);
+        EXPECT_LE(MaxChannelDiff(dc->GetPixel(kElement.right - 2, 60), p.nearRightEdge), 12)
+            << "style " << p.style << " from " << std::hex << p.from << " to " << p.to;
+    }
+}
+
 TEST(RasterFill, PaletteColoursResolveAsOnTheVectorPath) {
     RegisterGraphicClasses();
     const uint32_t palette = 0x01000002;
