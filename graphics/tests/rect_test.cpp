@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "compiled_test_util.h"
@@ -11,6 +12,7 @@
 #include "nd/CNdEllipse.h"
 #include "nd/CNdRndRect.h"
 #include "nd/CompiledRecord.h"
+#include "nd/Palette.h"
 #include "nd/codepage.h"
 #include "shape_test_util.h"
 
@@ -172,6 +174,46 @@ TEST_F(RectTest, DrawingTakesTheGradientBranchOnlyOnTrueColourDevices) {
     TrueColourDC solid;
     r.DrawShape(solid);
     EXPECT_EQ(solid.log, (std::vector<std::string>{"roundrect 111,21,10,80 13,7"}));
+}
+
+// The surface path fills the shape's path, then outlines it; palette colours are resolved for
+// drawing only, and nothing stored changes.
+TEST_F(RectTest, ShapesDrawOnTheGraphicsSurface) {
+    const std::string resolved = std::to_string(nd::PaletteEntry(4));
+    struct Case {
+        const char* name;
+        std::function<CNdControl*()> make;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"rounded, palette fill", [] {
+             auto* r = new CNdRndRect(0, 0, 100, 50);
+             r->RndW = 10;
+             r->RndH = 10;
+             r->Brush.BColor = 0x01000004;
+             return r;
+         }, {"fill " + resolved, "outline 0 1 0"}},
+        {"hollow", [] {
+             auto* r = new CNdRndRect(0, 0, 100, 50);
+             r->Brush.BStyle = BS_Hollow;
+             r->Pen = CNdPen(PS_Dash, 2, 0x0000FF);
+             return r;
+         }, {"outline 255 2 1"}},
+        {"gradient ellipse without a pen", [] {
+             auto* e = new CNdEllipse(0, 0, 40, 40);
+             e->Brush.SetGradient(7, 0x0000FF, 0x00FF00);
+             e->Pen.Style = PS_Null;
+             return e;
+         }, {"fill gradient"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CNdControl> obj(c.make());
+        const std::string before = Dump(*obj);
+        ndtest::RecordingGraphics g;
+        obj->DrawPlus(g);
+        EXPECT_EQ(g.log, c.log);
+        EXPECT_EQ(Dump(*obj), before);
+    }
 }
 
 TEST_F(RectTest, HitRegionTruncatesAndSquaresCornersWhenEitherSizeIsZero) {
