@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+
+#include <unistd.h>
 
 #include "compiled_test_util.h"
 #include "graphic_test_util.h"
 #include "nd/CChooser.h"
 #include "nd/CNdEllipse.h"
 #include "nd/CNdRndRect.h"
+#include "nd/CNdPicDoc.h"
+#include "nd/CompiledPicture.h"
 #include "nd/CompiledRecord.h"
 #include "nd/Palette.h"
 #include "nd/codepage.h"
@@ -343,6 +348,31 @@ TEST_F(RectTest, CompiledRecordTruncatesTheCornersToInt16) {
     // A size the field cannot carry is refused rather than wrapped.
     r.RndW = 40000;
     EXPECT_THROW(Stored([&](CArchive& ar) { ar.WriteObject(&r); }), nd::PictureLimitError);
+}
+
+// Both shapes in a compiled picture file, read back by class.
+TEST_F(RectTest, CompiledPictureCarriesBothShapes) {
+    CNdPicDoc doc;
+    doc.SetInfo(u"形状", u"", nd::NdRect{0, 0, 800, 600});
+    auto* r = new CNdRndRect(10, 10, 200, 100);
+    r->RndW = 20.7;
+    r->RndH = 12.5;
+    doc.Picture.AppendObject(r);
+    doc.Picture.AppendObject(new CNdEllipse(300, 50, 400, 120));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("nd_shapes_" + std::to_string(::getpid()) + ".frm");
+    ASSERT_TRUE(SaveDocRunFile(doc, nd::FromUtf8(file.string())));
+    CNdPicDoc read;
+    const bool loaded = LoadDocRunFile(read, nd::FromUtf8(file.string()));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(read.Picture.GetObjectCount(), 2);
+    auto* rr = dynamic_cast<CNdRndRect*>(read.Picture.GetObject(0));
+    ASSERT_NE(rr, nullptr);
+    EXPECT_EQ(rr->RndW, 20);
+    EXPECT_EQ(rr->RndH, 12);
+    EXPECT_EQ(rr->Right, 200);
+    EXPECT_EQ(read.Picture.GetObject(1)->GetRuntimeClass(), RUNTIME_CLASS(CNdEllipse));
 }
 
 }  // namespace
