@@ -19,15 +19,19 @@
 #include "nd/CAniTextOut.h"
 #include "nd/CAniVShift.h"
 #include "nd/CBaseRect.h"
+#include "nd/CChooser.h"
 #include "nd/CEvtBtn.h"
 #include "nd/CEvtDisc.h"
 #include "nd/CEvtNum.h"
 #include "nd/CEvtShift.h"
 #include "nd/CEvtText.h"
 #include "nd/CNdControl.h"
+#include "nd/CNdEllipse.h"
 #include "nd/CNdEvent.h"
 #include "nd/CNdFont.h"
 #include "nd/CNdPicture.h"
+#include "nd/CNdRndRect.h"
+#include "nd/CPolymark.h"
 #include "nd/Palette.h"
 #include "nd/draw/color.h"
 
@@ -44,7 +48,9 @@ void RegisterGraphicClasses() {
         nd::draw::SetPaletteResolver(&PaletteColor);
         // The order of the class tree.
         const CRuntimeClass* records[] = {
-            RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),         RUNTIME_CLASS(CNdPicture),
+            RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),
+            RUNTIME_CLASS(CNdEllipse),       RUNTIME_CLASS(CNdRndRect),         RUNTIME_CLASS(CChooser),
+            RUNTIME_CLASS(CPolymark),        RUNTIME_CLASS(CNdPicture),
             RUNTIME_CLASS(CNdPen),           RUNTIME_CLASS(CNdBrush),           RUNTIME_CLASS(CNdFont),
             RUNTIME_CLASS(CNdLink),          RUNTIME_CLASS(CAniFill),           RUNTIME_CLASS(CAniVShift),
             RUNTIME_CLASS(CAniHShift),       RUNTIME_CLASS(CAniHide),           RUNTIME_CLASS(CAniBlink),
