@@ -75,7 +75,7 @@ TEST_F(EllipseTest, DrawingTruncatesTheEdgesAndFillsGradientsFirst) {
 
     TrueColourDC dc;
     e.DrawShape(dc);
-    EXPECT_EQ(dc.log, (std::vector<std::string>{"brush 1 0", "ellipse 0,1,40,30", "brush 0 9"}));
+    EXPECT_EQ(dc.log, (std::vector<std::string>{"stretch 0,1,40,29", "brush 1 0", "ellipse 0,1,40,30", "brush 0 9"}));
     EXPECT_EQ(e.Left, 40.9);
 
     // The whole frame: brush and pen selected, the shape, both selected back.

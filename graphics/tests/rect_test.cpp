@@ -172,7 +172,8 @@ TEST_F(RectTest, DrawingTakesTheGradientBranchOnlyOnTrueColourDevices) {
     r.DrawShape(dc);
     // The fill came first (the painter), then the outline over it with the null brush, and the
     // brush the element had is selected back.
-    EXPECT_EQ(dc.log, (std::vector<std::string>{"brush 1 0", "roundrect 10,21,111,80 13,7", "brush 0 9"}));
+    EXPECT_EQ(dc.log, (std::vector<std::string>{"stretch 10,21,101,59", "brush 1 0", "roundrect 10,21,111,80 13,7",
+                                                "brush 0 9"}));
     EXPECT_EQ(r.Left, 110.5);  // drawing left the element as it was
 
     r.Brush.FStyle = 0;
