@@ -27,6 +27,7 @@
 #include "nd/CNdControl.h"
 #include "nd/CNdEvent.h"
 #include "nd/CNdFont.h"
+#include "nd/CNdPie.h"
 #include "nd/CNdPicture.h"
 #include "nd/Palette.h"
 #include "nd/draw/color.h"
@@ -44,7 +45,8 @@ void RegisterGraphicClasses() {
         nd::draw::SetPaletteResolver(&PaletteColor);
         // The order of the class tree.
         const CRuntimeClass* records[] = {
-            RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),         RUNTIME_CLASS(CNdPicture),
+            RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),         RUNTIME_CLASS(CNdPie),
+            RUNTIME_CLASS(CNdPicture),
             RUNTIME_CLASS(CNdPen),           RUNTIME_CLASS(CNdBrush),           RUNTIME_CLASS(CNdFont),
             RUNTIME_CLASS(CNdLink),          RUNTIME_CLASS(CAniFill),           RUNTIME_CLASS(CAniVShift),
             RUNTIME_CLASS(CAniHShift),       RUNTIME_CLASS(CAniHide),           RUNTIME_CLASS(CAniBlink),
