@@ -1,5 +1,6 @@
 #include "nd/CNdPie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -112,6 +113,16 @@ void CNdPie::MirrorY(double y0) {
     EndPoint.y = 2 * y0 - EndPoint.y;
     std::swap(StartPoint, EndPoint);
     Normalize();
+}
+
+bool CNdPie::PtInRect(int32_t x, int32_t y) const {
+    // The arc band reaches the pen width and 3 pixels past the rectangle; the plain rectangle,
+    // the fallback, lies within half a pixel of the rounded one.
+    const int64_t reach = int64_t(std::max(Pen.Width, 1)) + 4;
+    const double l = std::min(Left, Right), r = std::max(Left, Right);
+    const double t = std::min(Top, Bottom), b = std::max(Top, Bottom);
+    if (x < l - double(reach) || x > r + double(reach) || y < t - double(reach) || y > b + double(reach)) return false;
+    return CNdControl::PtInRect(x, y);
 }
 
 TNdControlInfo CNdPie::GetTypeInfo() const { return *GetControlInfo(isArc ? OT_Arc : OT_Sector); }

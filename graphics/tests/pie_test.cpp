@@ -434,6 +434,19 @@ TEST_F(PieTest, DrawingBranches) {
     }
 }
 
+TEST_F(PieTest, SurfaceFillsOnlySectors) {
+    for (int32_t arc : {0, 1}) {
+        auto p = Quarter();
+        p->isArc = arc;
+        p->Brush = CNdBrush(0x0000FF, BS_Solid, 0);
+        p->Pen = CNdPen(PS_Solid, 2, 0x00FF00);
+        ndtest::RecordingGraphics g;
+        p->DrawPlus(g);
+        const std::vector<std::string> sector{"fill 255", "outline 65280 2 0"}, curve{"outline 65280 2 0"};
+        EXPECT_EQ(g.log, arc ? curve : sector) << arc;
+    }
+}
+
 class PieStorageTest : public ::testing::TestWithParam<Enc> {
 protected:
     static void SetUpTestSuite() { RegisterGraphicClasses(); }

@@ -26,6 +26,8 @@ public:
     // A mirror reverses the sweep, so the end points exchange places.
     void MirrorX(double x0) override;
     void MirrorY(double y0) override;
+    // A point beyond the reach of the region is refused before the region is built.
+    bool PtInRect(int32_t x, int32_t y) const override;
 
     TNdControlInfo GetTypeInfo() const override;
     ObjCaps GetCaps() const override;
