@@ -1,5 +1,6 @@
 #include "nd/script/func_catalogue.h"
 
+#include "nd/ObjArFactory.h"
 #include "nd/files.h"
 #include "nd/numtext.h"
 #include "nd/report.h"
@@ -28,7 +29,7 @@ int TRuntimeFuncMgr::IndexOf(UStringView name) const {
     return -1;
 }
 
-bool TRuntimeFuncMgr::LoadFromArchive(ObjArReader& ar) {
+bool TRuntimeFuncMgr::LoadFromArchive(nd::CNdObjAr& ar) {
     static const char16_t* const kParamKeys[kMaxFuncParams] = {u"P1", u"P2", u"P3", u"P4", u"P5", u"P6"};
     for (int g = 1;; ++g) {
         const UString group = u"Group" + IntToText(g);
@@ -62,8 +63,8 @@ bool TRuntimeFuncMgr::LoadFromArchive(ObjArReader& ar) {
     return true;
 }
 
-bool TRuntimeFuncMgr::LoadFromFile(const std::string& path, const ObjArOpener& open) {
-    auto ar = open(path);
+bool TRuntimeFuncMgr::LoadFromFile(const std::string& path) {
+    auto ar = OpenObjArForRead(FromUtf8(path), ObjArXml);
     if (!ar) return false;
     return LoadFromArchive(*ar);
 }

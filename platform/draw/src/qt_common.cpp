@@ -6,8 +6,18 @@
 #include <QFontInfo>
 
 #include "qt_internal.h"
+#include "region_impl.h"
 
 namespace nd::draw {
+
+QRegion ToQRegion(const Region& rgn) {
+    std::vector<QRect> rects;
+    for (const auto& band : rgn.impl().bands)
+        for (const auto& span : band.spans) rects.emplace_back(span.first, band.y0, span.second - span.first, band.y1 - band.y0);
+    QRegion out;
+    out.setRects(rects.data(), int(rects.size()));
+    return out;
+}
 
 QPainterPath ToQPath(const Path& path) {
     QPainterPath q;

@@ -141,7 +141,7 @@ int QtDC::SelectClipRgn(const Region* rgn) {
         s_.clip.reset();
         return SIMPLEREGION;
     }
-    s_.clip = rgn->impl().rgn;
+    s_.clip = ToQRegion(*rgn);
     return RegionKind(*s_.clip);
 }
 
@@ -337,7 +337,7 @@ bool QtDC::FillRect(const NdRect& rect, const Brush& brush) {
 
 bool QtDC::FillRgn(const Region& rgn, const Brush& brush) {
     QPainterPath path;
-    path.addRegion(rgn.impl().rgn);
+    path.addRegion(ToQRegion(rgn));
     FillPathWith(path, brush);
     return true;
 }

@@ -8,12 +8,14 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QRegion>
 #include <QString>
 
 #include "nd/draw/color.h"
 #include "nd/draw/dc.h"
 #include "nd/draw/graphics.h"
 #include "nd/draw/path.h"
+#include "nd/draw/region.h"
 
 namespace nd::draw {
 
@@ -34,6 +36,7 @@ inline QString ToQString(UStringView s) {
 }
 
 QPainterPath ToQPath(const Path& path);
+QRegion ToQRegion(const Region& rgn);
 void ConfigureStroker(QPainterPathStroker& stroker, const GPen& pen);
 // Dash and gap lengths in pen widths; empty for a solid pen.
 std::vector<qreal> DashPattern(const GPen& pen);

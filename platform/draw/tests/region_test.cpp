@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "nd/draw/region.h"
@@ -109,6 +110,58 @@ TEST(Region, BoundsAndOffset) {
     EXPECT_TRUE(r.Contains(20, 35));
     EXPECT_FALSE(r.Contains(45, 35));
     EXPECT_EQ(Region::Combine(r, r, CombineMode::Copy), r);
+}
+
+
+// Point by point against a direct evaluation: the integer point (x, y) is inside a polygon when
+// the crossings of the row y to its left (edges taken from their upper end, exclusive of the
+// lower) say so; combinations follow the set operation.
+bool InPolygon(std::span<const NdPoint> pts, FillMode mode, int x, int y) {
+    int winding = 0, crossings = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        NdPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+        if (a.y == b.y) continue;
+        int dir = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            dir = -1;
+        }
+        if (y < a.y || y >= b.y) continue;
+        const double cx = a.x + double(y - a.y) * (b.x - a.x) / double(b.y - a.y);
+        if (cx <= x) {
+            winding += dir;
+            ++crossings;
+        }
+    }
+    return mode == FillMode::Winding ? winding != 0 : (crossings & 1) != 0;
+}
+
+TEST(Region, RandomPolygonsAndCombinationsAgreeWithADirectTest) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-20, 60);
+    const CombineMode modes[] = {CombineMode::And, CombineMode::Or, CombineMode::Xor, CombineMode::Diff};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<NdPoint> p(size_t(3 + round % 6)), q(size_t(3 + (round / 6) % 5));
+        for (auto& v : p) v = {coord(rng), coord(rng)};
+        for (auto& v : q) v = {coord(rng), coord(rng)};
+        const FillMode fp = round % 2 ? FillMode::Winding : FillMode::Alternate;
+        const FillMode fq = round % 3 ? FillMode::Alternate : FillMode::Winding;
+        const Region a = *Region::Polygon(p, fp), b = *Region::Polygon(q, fq);
+        const CombineMode mode = modes[round % 4];
+        const Region c = Region::Combine(a, b, mode);
+        for (int y = -22; y < 62; ++y)
+            for (int x = -22; x < 62; ++x) {
+                const bool ia = InPolygon(p, fp, x, y), ib = InPolygon(q, fq, x, y);
+                ASSERT_EQ(a.Contains(x, y), ia) << "round " << round << " (" << x << ", " << y << ")";
+                const bool ic = mode == CombineMode::And ? ia && ib
+                                : mode == CombineMode::Or ? ia || ib
+                                : mode == CombineMode::Xor ? ia != ib
+                                                           : ia && !ib;
+                ASSERT_EQ(c.Contains(x, y), ic) << "round " << round << " (" << x << ", " << y << ")";
+            }
+        // Equal point sets have equal representations.
+        EXPECT_EQ(Region::Combine(c, Region::Empty(), CombineMode::Or), c);
+    }
 }
 
 }  // namespace

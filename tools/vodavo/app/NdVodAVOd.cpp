@@ -14,22 +14,16 @@
 #include <vector>
 
 #include "nd/vodavo/AddrItem.h"
-#include "nd/vodavo/InstanceLock.h"
 #include "nd/vodavo/ModbusTcpServer.h"
 #include "nd/vodavo/RefreshQueue.h"
+#include "nd/appfiles.h"
+#include "nd/namedmutex.h"
 #include "nd/vodavo/Settings.h"
 #include "nd/vodavo/VodAVO.h"
 
 using namespace nd::vodavo;
 
 namespace {
-
-std::string ProgramPath(const char* argv0) {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
-    return argv0;
-}
 
 uint32_t MillisecondsSinceBoot() {
     timespec ts{};
@@ -51,12 +45,14 @@ int main(int argc, char** argv) {
     }
 
     // One simulated PLC per user, the windowed one or this; a second start ends quietly.
-    InstanceLock lock("NordaluneVodAVOApp");
-    if (!lock.Owned()) return 0;
+    // A lock that cannot be made at all does not stop the program, as the windowed one
+    // ignores that failure too.
+    nd::NamedMutex lock;
+    if (!lock.TryLock("NordaluneVodAVOApp") && nd::NamedMutexExists("NordaluneVodAVOApp")) return 0;
 
     VodAVOSettings settings;
     std::vector<std::string> problems;
-    ApplySettingsFile(cl.settingsFile.empty() ? SettingsFilePath(ProgramPath(argv[0])) : cl.settingsFile, settings,
+    ApplySettingsFile(cl.settingsFile.empty() ? nd::SettingsFilePath(nd::ProgramPath()) : cl.settingsFile, settings,
                       problems);
     for (const std::string& p : problems) std::fprintf(stderr, "NdVodAVOd: %s\n", p.c_str());
     if (cl.havePort) settings.port = cl.port;

@@ -1,11 +1,6 @@
 #include "nd/vodavo/Settings.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
-#include "nd/codepage.h"
-#include "nd/files.h"
+#include "nd/ini.h"
 #include "nd/numtext.h"
 #include "nd/ustring.h"
 
@@ -26,41 +21,19 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key) {
-    const auto resolved = nd::ResolveExisting(path);
-    if (!resolved) return {};
-    std::vector<uint8_t> bytes;
-    if (!nd::ReadWholeFile(*resolved, bytes)) return {};
-    const nd::UString wantSection = nd::FromUtf8(section), wantKey = nd::FromUtf8(key);
-    bool inSection = false;
-    for (const nd::UString& raw : nd::SplitLines(nd::DecodeText(bytes))) {
-        const nd::UString line = nd::Trim(raw);
-        if (line.empty() || line[0] == u';') continue;
-        if (line[0] == u'[') {
-            const size_t close = line.find(u']');
-            if (close == nd::UString::npos) continue;
-            inSection = nd::EqualsNoCase(nd::Trim(line.substr(1, close - 1)), wantSection);
-            continue;
-        }
-        if (!inSection) continue;
-        const size_t eq = line.find(u'=');
-        if (eq == nd::UString::npos) continue;
-        if (nd::EqualsNoCase(nd::Trim(line.substr(0, eq)), wantKey)) return nd::ToUtf8(nd::Trim(line.substr(eq + 1)));
-    }
-    return {};
-}
-
 void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::vector<std::string>& errors) {
-    const std::string port = ReadIniValue(path, "Modbus", "Port");
+    const nd::IniFile ini(path);
+    auto value = [&](nd::UStringView key) { return nd::ToUtf8(nd::Trim(ini.ReadString(u"Modbus", key, u""))); };
+    const std::string port = value(u"Port");
     if (!port.empty()) {
         if (auto p = ParsePort(port))
             settings.port = *p;
         else
             errors.push_back(path + ": Port is not a port number: " + port);
     }
-    const std::string bind = ReadIniValue(path, "Modbus", "BindAddress");
+    const std::string bind = value(u"BindAddress");
     if (!bind.empty()) settings.bindAddress = bind;
-    const std::string max = ReadIniValue(path, "Modbus", "MaxConnections");
+    const std::string max = value(u"MaxConnections");
     if (!max.empty()) {
         const auto v = nd::TextToInt(nd::FromUtf8(max));
         if (v && *v >= 1)
@@ -68,19 +41,6 @@ void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::v
         else
             errors.push_back(path + ": MaxConnections is not a positive number: " + max);
     }
-}
-
-std::string SettingsFilePath(const std::string& programPath) {
-    const std::string beside = programPath + ".ini";
-    const std::string dir = nd::ExtractFileDir(programPath);
-    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0) return beside;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = xdg && *xdg ? xdg : (home ? std::string(home) + "/.config" : std::string());
-    if (base.empty()) return beside;
-    const std::string name = nd::ExtractFileName(programPath);
-    const std::string own = base + "/nordalune/" + name + ".ini";
-    return nd::ResolveExisting(own) ? own : beside;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nd/script/obj_ar_reader.h"
+#include "nd/CNdObjAr.h"
 #include "nd/ustring.h"
 
 namespace nd::script {
@@ -37,8 +37,10 @@ class TRuntimeFuncMgr {
 public:
     // Reads the catalogue; true when the file was read to its end. On false the items
     // read so far stay. An entry whose count lies outside 0..6 is clamped with a warning.
-    bool LoadFromFile(const std::string& path, const ObjArOpener& open = OpenXmlObjArForRead);
-    bool LoadFromArchive(ObjArReader& ar);
+    // The file is opened in the XML mode (its ".XBIN" twin is read when it is absent); a
+    // missing file gives false quietly, a damaged one after "文件错误:[path]".
+    bool LoadFromFile(const std::string& path);
+    bool LoadFromArchive(nd::CNdObjAr& ar);
     void Clear() { items_.clear(); }
 
     int Count() const { return int(items_.size()); }

@@ -1,6 +1,6 @@
 // Settings and command line of the headless simulated PLC.
 //
-// Settings file (INI, Windows semantics), section "Modbus":
+// Settings file (nd::IniFile; nd::SettingsFilePath finds the program's own), section "Modbus":
 //   Port=1210            the TCP port
 //   BindAddress=127.0.0.1  the local IPv4 address to listen on (0.0.0.0: every address)
 //   MaxConnections=256   clients served at once; further ones are refused
@@ -19,18 +19,9 @@ struct VodAVOSettings {
     int maxConnections = 256;
 };
 
-// The least of an INI reader the program needs: the value of section/key (both
-// case-insensitive, first match wins), or empty when the file, section or key is missing.
-// The file may be UTF-16 or UTF-8 with a byte-order mark, or ANSI.
-std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key);
-
 // Applies the keys found in the file; problems are appended to errors and leave the
 // value as it was.
 void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::vector<std::string>& errors);
-
-// The settings file of the program at programPath: its path plus ".ini"; where that folder
-// is not writable, $XDG_CONFIG_HOME/nordalune/<name>.ini when that file exists.
-std::string SettingsFilePath(const std::string& programPath);
 
 struct CommandLine {
     enum Action { kRun, kExit, kError } action = kRun;
