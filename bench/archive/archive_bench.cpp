@@ -55,11 +55,12 @@ std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))).string();
 }
 
-void BM_BinaryWrite(benchmark::State& state) {
-    const std::string path = TempPath("nd_bench_bin");
+template <class Archive>
+void Write(benchmark::State& state, const char* name) {
+    const std::string path = TempPath(name);
     size_t bytes = 0;
     for (auto _ : state) {
-        CNdObjArBin a;
+        Archive a;
         a.Open(FromUtf8(path), true);
         WriteDictionary(a);
         a.Close();
@@ -70,17 +71,18 @@ void BM_BinaryWrite(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-void BM_BinaryRead(benchmark::State& state) {
-    const std::string path = TempPath("nd_bench_bin_r");
+template <class Archive>
+void Read(benchmark::State& state, const char* name) {
+    const std::string path = TempPath(name);
     {
-        CNdObjArBin a;
+        Archive a;
         a.Open(FromUtf8(path), true);
         WriteDictionary(a);
         a.Close();
     }
     const size_t bytes = std::filesystem::file_size(path);
     for (auto _ : state) {
-        CNdObjArBin a;
+        Archive a;
         a.Open(FromUtf8(path), false);
         benchmark::DoNotOptimize(ReadDictionary(a));
         a.Close();
@@ -90,40 +92,10 @@ void BM_BinaryRead(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-void BM_XmlWrite(benchmark::State& state) {
-    const std::string path = TempPath("nd_bench_xml");
-    size_t bytes = 0;
-    for (auto _ : state) {
-        CNdObjArXML a;
-        a.Open(FromUtf8(path), true);
-        WriteDictionary(a);
-        a.Close();
-        bytes = std::filesystem::file_size(path);
-    }
-    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
-    state.counters["file_MB"] = double(bytes) / 1e6;
-    std::filesystem::remove(path);
-}
-
-void BM_XmlRead(benchmark::State& state) {
-    const std::string path = TempPath("nd_bench_xml_r");
-    {
-        CNdObjArXML a;
-        a.Open(FromUtf8(path), true);
-        WriteDictionary(a);
-        a.Close();
-    }
-    const size_t bytes = std::filesystem::file_size(path);
-    for (auto _ : state) {
-        CNdObjArXML a;
-        a.Open(FromUtf8(path), false);
-        benchmark::DoNotOptimize(ReadDictionary(a));
-        a.Close();
-    }
-    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
-    state.counters["file_MB"] = double(bytes) / 1e6;
-    std::filesystem::remove(path);
-}
+void BM_BinaryWrite(benchmark::State& state) { Write<CNdObjArBin>(state, "nd_bench_bin"); }
+void BM_BinaryRead(benchmark::State& state) { Read<CNdObjArBin>(state, "nd_bench_bin_r"); }
+void BM_XmlWrite(benchmark::State& state) { Write<CNdObjArXML>(state, "nd_bench_xml"); }
+void BM_XmlRead(benchmark::State& state) { Read<CNdObjArXML>(state, "nd_bench_xml_r"); }
 
 }  // namespace
 

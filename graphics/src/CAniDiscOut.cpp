@@ -9,14 +9,7 @@ ND_IMPLEMENT_LINK_CLASS(CAniDiscOut, CNdLink, LS_Output, 2, u"开关量输出", 
 
 void CAniDiscOut::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << nd::Low24(ON_SID) << nd::Low24(OFF_SID);
-    } else {
-        uint32_t on, off;
-        ar >> on >> off;
-        ON_SID = int32_t(on);
-        OFF_SID = int32_t(off);
-    }
+    nd::SerializeOnOffIds(ar, ON_SID, OFF_SID);
 }
 
 void CAniDiscOut::LoadStore(nd::CNdObjAr& ar) {

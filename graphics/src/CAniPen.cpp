@@ -3,58 +3,19 @@
 #include <string>
 
 #include "nd/CompiledRecord.h"
-
-#include <algorithm>
-
 #include "nd/GraphicStore.h"
 
 ND_IMPLEMENT_LINK_CLASS(CAniPen, CNdLink, LS_PenColor, -1, u"线条色", CopyAniFrom)
 
 void CAniPen::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << nd::EntryCountField(Entries.size(), "pen table");
-        for (auto& e : Entries) {
-            e.Pen.Serialize(ar);
-            ar << e.Value;
-        }
-        return;
-    }
     // Each entry holds at least a pen record and a value.
-    Entries.assign(nd::ReadEntryCount(ar, 16), Entry{});
-    for (auto& e : Entries) {
-        e.Pen.Serialize(ar);
-        ar >> e.Value;
-    }
+    nd::SerializeItemTable(ar, Entries, &Entry::Pen, "pen table", 16);
 }
 
 void CAniPen::LoadStore(nd::CNdObjAr& ar) {
     CNdLink::LoadStore(ar);
-    if (ar.IsStoring()) {
-        // The count is a 16-bit field: a longer list is stored up to what it can say.
-        const size_t n = std::min(Entries.size(), nd::kMaxEntries);
-        ar.WriteInt(u"Num", int(n));
-        for (size_t i = 0; i < n; ++i) {
-            ar.WriteFloat(nd::NumberedKey(u"Val", int(i)), Entries[i].Value);
-            ar.LoadStoreChild(nd::NumberedKey(u"Item", int(i)), Entries[i].Pen);
-        }
-        return;
-    }
-    // Entries are allocated as they are found, never on the count's word alone.
-    const int32_t count = nd::ReadCount(ar, u"Num", 0, true);
-    Entries.clear();
-    for (int32_t i = 0; i < count; ++i) {
-        const nd::UString val = nd::NumberedKey(u"Val", i);
-        const nd::UString item = nd::NumberedKey(u"Item", i);
-        if (!nd::HasKey(ar, val) && !ar.HasNode(item)) {
-            nd::WarnMissingEntries(u"Num", count, i);
-            break;
-        }
-        Entry e;
-        e.Value = ar.ReadFloat(val, 0);
-        ar.LoadStoreChild(item, e.Pen);
-        Entries.push_back(e);
-    }
+    nd::LoadStoreItemTable(ar, Entries, &Entry::Pen);
 }
 
 void CAniPen::SetDefaults() {

@@ -9,14 +9,7 @@ ND_IMPLEMENT_LINK_CLASS(CEvtDisc, CNdEvent, LS_Input, 2, u"开关量输入", Cop
 
 void CEvtDisc::Serialize(CArchive& ar) {
     CNdEvent::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << nd::Low24(ON_SID) << nd::Low24(OFF_SID);
-    } else {
-        uint32_t on, off;
-        ar >> on >> off;
-        ON_SID = int32_t(on);
-        OFF_SID = int32_t(off);
-    }
+    nd::SerializeOnOffIds(ar, ON_SID, OFF_SID);
 }
 
 void CEvtDisc::LoadStore(nd::CNdObjAr& ar) {

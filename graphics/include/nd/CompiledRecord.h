@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "nd/mfc_archive.h"
 
@@ -34,8 +35,40 @@ int16_t EntryCountField(size_t n, const char* what);
 // minBytes of what remains.
 size_t ReadEntryCount(CArchive& ar, uint64_t minBytes);
 
+// A table of entries each written as its member's record followed by its double Value,
+// after an int16 count; every entry takes at least minBytes on reading.
+template <class Entry, class Member>
+void SerializeItemTable(CArchive& ar, std::vector<Entry>& entries, Member Entry::*item, const char* what,
+                        uint64_t minBytes) {
+    if (ar.IsStoring()) {
+        ar << EntryCountField(entries.size(), what);
+        for (Entry& e : entries) {
+            (e.*item).Serialize(ar);
+            ar << e.Value;
+        }
+        return;
+    }
+    entries.assign(ReadEntryCount(ar, minBytes), Entry{});
+    for (Entry& e : entries) {
+        (e.*item).Serialize(ar);
+        ar >> e.Value;
+    }
+}
+
 // The low 24 bits of a text id or a gradient colour.
 inline uint32_t Low24(int32_t v) { return uint32_t(v) & kTextIdMask; }
+
+// The text ids of a two-state text pair: on, then off, each uint32 of 24 bits.
+inline void SerializeOnOffIds(CArchive& ar, int32_t& on, int32_t& off) {
+    if (ar.IsStoring()) {
+        ar << Low24(on) << Low24(off);
+        return;
+    }
+    uint32_t a, b;
+    ar >> a >> b;
+    on = int32_t(a);
+    off = int32_t(b);
+}
 
 // A face name as a short string of at most 31 units; an empty face writes "宋体".
 void WriteFaceName(CArchive& ar, const char16_t* face);

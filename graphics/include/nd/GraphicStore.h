@@ -3,6 +3,7 @@
 // objects (legacy class names translated, wrong kinds refused, losses recorded).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +67,45 @@ private:
 
 // Entry lists count their entries in 16 bits.
 inline constexpr size_t kMaxEntries = 0x7FFF;
+
+// The project-file form of a value table: "Num", then per entry i the real "Val" + i and the
+// entry's own item (store(ar, i, entry) in both directions). A longer list is stored up to
+// what the count can say; on reading, entries are allocated as they are found, never on the
+// count's word alone, and the first entry with neither its value nor its item (has(ar, i))
+// ends the table with a warning.
+template <class Entry, class StoreItem, class HasItem>
+void LoadStoreValueTable(CNdObjAr& ar, std::vector<Entry>& entries, StoreItem store, HasItem has) {
+    if (ar.IsStoring()) {
+        const size_t n = std::min(entries.size(), kMaxEntries);
+        ar.WriteInt(u"Num", int(n));
+        for (size_t i = 0; i < n; ++i) {
+            ar.WriteFloat(NumberedKey(u"Val", int(i)), entries[i].Value);
+            store(ar, int(i), entries[i]);
+        }
+        return;
+    }
+    const int32_t count = ReadCount(ar, u"Num", 0, true);
+    entries.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const UString val = NumberedKey(u"Val", i);
+        if (!HasKey(ar, val) && !has(ar, i)) {
+            WarnMissingEntries(u"Num", count, i);
+            break;
+        }
+        Entry e;
+        e.Value = ar.ReadFloat(val, 0);
+        store(ar, i, e);
+        entries.push_back(e);
+    }
+}
+
+// A value table whose item is the child node "Item" + i holding the entry's member.
+template <class Entry, class Member>
+void LoadStoreItemTable(CNdObjAr& ar, std::vector<Entry>& entries, Member Entry::*item) {
+    LoadStoreValueTable(
+        ar, entries, [item](CNdObjAr& a, int i, Entry& e) { a.LoadStoreChild(NumberedKey(u"Item", i), e.*item); },
+        [](CNdObjAr& a, int i) { return a.HasNode(NumberedKey(u"Item", i)); });
+}
 
 // How deep objects may nest inside objects in one file.
 inline constexpr int kMaxObjectDepth = 64;
