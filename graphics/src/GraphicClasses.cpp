@@ -29,6 +29,9 @@
 #include "nd/CNdEllipse.h"
 #include "nd/CNdEvent.h"
 #include "nd/CNdFont.h"
+#include "nd/CNdGraphic.h"
+#include "nd/CNdLine.h"
+#include "nd/CNdPie.h"
 #include "nd/CNdPicture.h"
 #include "nd/CNdRndRect.h"
 #include "nd/CPolymark.h"
@@ -49,8 +52,10 @@ void RegisterGraphicClasses() {
         // The order of the class tree.
         const CRuntimeClass* records[] = {
             RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),
-            RUNTIME_CLASS(CNdEllipse),       RUNTIME_CLASS(CNdRndRect),         RUNTIME_CLASS(CChooser),
-            RUNTIME_CLASS(CPolymark),        RUNTIME_CLASS(CNdPicture),
+            RUNTIME_CLASS(CNdLine),          RUNTIME_CLASS(CNdEllipse),         RUNTIME_CLASS(CNdPie),
+            RUNTIME_CLASS(CNdRndRect),       RUNTIME_CLASS(CChooser),           RUNTIME_CLASS(CNdGraphic),
+            RUNTIME_CLASS(CPolymark),
+            RUNTIME_CLASS(CNdPicture),
             RUNTIME_CLASS(CNdPen),           RUNTIME_CLASS(CNdBrush),           RUNTIME_CLASS(CNdFont),
             RUNTIME_CLASS(CNdLink),          RUNTIME_CLASS(CAniFill),           RUNTIME_CLASS(CAniVShift),
             RUNTIME_CLASS(CAniHShift),       RUNTIME_CLASS(CAniHide),           RUNTIME_CLASS(CAniBlink),
