@@ -15,7 +15,6 @@
 #include "nd/CNdControl.h"
 #include "nd/FillPaint.h"
 #include "nd/GraphicClasses.h"
-#include "nd/SectorRegion.h"
 #include "nd/draw/surface.h"
 
 namespace {
@@ -241,26 +240,24 @@ TEST(RasterFill, ClipsAtTheShapesTruePosition) {
     }
 }
 
-TEST(RasterFill, SectorPaintsItsRegionOrNothing) {
-    // The clip is the sector element's region; without one the sector stays unfilled.
+TEST(RasterFill, SectorPaintsItsRegion) {
+    // The clip is the sector element's region, shifted by the origin as the other shapes' are.
     RegisterGraphicClasses();
     const NdPoint start{110, 60}, end{60, 10};  // the upper-right quarter
+    struct Sample {
+        NdPoint at;
+        bool painted;
+    };
+    const Sample samples[] = {{{90, 30}, true}, {{62, 40}, true},  {{30, 30}, false}, {{58, 40}, false},
+                              {{30, 90}, false}, {{90, 90}, false}, {{5, 60}, false}};
     for (const NdPoint org : {NdPoint{0, 0}, NdPoint{30, 20}}) {
         const Bitmap bmp = PaintOn(160, 160, [&](DC& dc) {
             dc.SetViewportOrg(org.x, org.y);
             nd::FillGradientSector(dc, kElement, start.x, start.y, end.x, end.y, 1, kBlack, kWhite);
         });
-        const NdRect device{kElement.left + org.x, kElement.top + org.y, kElement.right + org.x,
-                            kElement.bottom + org.y};
-        const auto rgn =
-            nd::MakeSectorRgn(device, {start.x + org.x, start.y + org.y}, {end.x + org.x, end.y + org.y});
-        for (const NdPoint p : {NdPoint{90, 30}, NdPoint{30, 30}, NdPoint{30, 90}, NdPoint{90, 90}, NdPoint{5, 60}}) {
-            const int x = p.x + org.x, y = p.y + org.y;
-            const bool inElement = p.x >= kElement.left && p.x < kElement.right && p.y >= kElement.top &&
-                                   p.y < kElement.bottom;
-            const bool painted = rgn && inElement && rgn->Contains(x, y);
-            EXPECT_EQ(bmp.Pixel(x, y) != kBackground, painted) << "at " << p.x << "," << p.y << " origin " << org.x;
-        }
+        for (const auto& s : samples)
+            EXPECT_EQ(bmp.Pixel(s.at.x + org.x, s.at.y + org.y) != kBackground, s.painted)
+                << "at " << s.at.x << "," << s.at.y << " origin " << org.x << "," << org.y;
     }
 }
 
