@@ -54,30 +54,30 @@ void Fill(CNdPicture& pic, int count) {
     }
 }
 
-void BM_RepaintDeviceContext(benchmark::State& state) {
+// Each round paints the whole picture anew on the open context or surface.
+template <class Open, class Paint>
+void Repaint(benchmark::State& state, Open open, Paint paint) {
     RegisterGraphicClasses();
     CNdPicture pic;
     Fill(pic, 2000);
     nd::draw::Bitmap bmp(1920, 1080, 0xFFFFFF);
-    for (auto _ : state) {
-        auto dc = nd::draw::OpenDC(bmp);
-        dc->FillRect({0, 0, 1920, 1080}, nd::draw::Brush{nd::draw::BS_SOLID, 0xF0F0F0, 0});
-        pic.Draw(*dc);
-    }
+    for (auto _ : state) paint(*open(bmp), pic);
+}
+
+void BM_RepaintDeviceContext(benchmark::State& state) {
+    Repaint(state, nd::draw::OpenDC, [](nd::draw::DC& dc, CNdPicture& pic) {
+        dc.FillRect({0, 0, 1920, 1080}, nd::draw::Brush{nd::draw::BS_SOLID, 0xF0F0F0, 0});
+        pic.Draw(dc);
+    });
 }
 BENCHMARK(BM_RepaintDeviceContext)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAntialiased(benchmark::State& state) {
-    RegisterGraphicClasses();
-    CNdPicture pic;
-    Fill(pic, 2000);
-    nd::draw::Bitmap bmp(1920, 1080, 0xFFFFFF);
-    for (auto _ : state) {
-        auto g = nd::draw::OpenGraphics(bmp);
-        g->SetAntialias(true);
-        g->FillRectangle(nd::draw::SolidBrush{nd::draw::Color::FromColorRef(0xF0F0F0)}, {0, 0, 1920, 1080});
-        pic.DrawPlus(*g);
-    }
+    Repaint(state, nd::draw::OpenGraphics, [](nd::draw::Graphics& g, CNdPicture& pic) {
+        g.SetAntialias(true);
+        g.FillRectangle(nd::draw::SolidBrush{nd::draw::Color::FromColorRef(0xF0F0F0)}, {0, 0, 1920, 1080});
+        pic.DrawPlus(g);
+    });
 }
 BENCHMARK(BM_RepaintAntialiased)->Unit(benchmark::kMillisecond);
 
