@@ -8,6 +8,7 @@
 #include "nd/CompiledRecord.h"
 #include "nd/FillPaint.h"
 #include "nd/SectorRegion.h"
+#include "ShapeFrame.h"
 #include "nd/numtext.h"
 
 ND_IMPLEMENT_DYNCREATE(CNdPie, CNdControl, 100)
@@ -156,7 +157,7 @@ void CNdPie::DrawShape(nd::draw::DC& dc) {
         dc.Arc(r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
         return;
     }
-    if (Brush.FStyle != 0 && dc.GetDeviceCaps(nd::draw::NUMCOLORS) == -1) {
+    if (nd::shape::UsesGradientFill(Brush, dc)) {
         // Normalised for the painter on a copy: drawing leaves the element as it is.
         if (r.left > r.right) std::swap(r.left, r.right);
         if (r.top > r.bottom) std::swap(r.top, r.bottom);

@@ -18,9 +18,11 @@ inline int32_t TruncToInt(double v) {
     return int32_t(v);
 }
 
-// The device path paints gradients only on true-colour devices; elsewhere the plain brush.
+// The device path paints gradients only for a solid brush on a true-colour device; a hollow or
+// hatched brush, or a palette device, gets the plain brush (a leftover fill style must not fill
+// a shape its brush leaves empty).
 inline bool UsesGradientFill(const CNdBrush& brush, const draw::DC& dc) {
-    return brush.FStyle != 0 && dc.GetDeviceCaps(draw::NUMCOLORS) == -1;
+    return brush.FStyle != 0 && brush.BStyle == BS_Solid && dc.GetDeviceCaps(draw::NUMCOLORS) == -1;
 }
 
 // The rectangle with its edges in order.

@@ -180,6 +180,15 @@ TEST_F(RectTest, DrawingTakesTheGradientBranchOnlyOnTrueColourDevices) {
     TrueColourDC solid;
     r.DrawShape(solid);
     EXPECT_EQ(solid.log, (std::vector<std::string>{"roundrect 111,21,10,80 13,7"}));
+
+    // A fill style left on a hollow or hatched brush paints no gradient: the plain brush draws.
+    for (uint32_t style : {uint32_t(BS_Hollow), uint32_t(BS_Hatched)}) {
+        r.Brush.SetGradient(3, 0x0000FF, 0x00FF00);
+        r.Brush.BStyle = style;
+        TrueColourDC plain;
+        r.DrawShape(plain);
+        EXPECT_EQ(plain.log, (std::vector<std::string>{"roundrect 111,21,10,80 13,7"})) << style;
+    }
 }
 
 // The surface path fills the shape's path, then outlines it; palette colours are resolved for

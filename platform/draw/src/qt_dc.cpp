@@ -236,16 +236,44 @@ void QtDC::Figure(const QPainterPath& outline) {
 
 NdPoint QtDC::MoveTo(int x, int y) { return std::exchange(s_.pos, NdPoint{x, y}); }
 
-bool QtDC::LineTo(int x, int y) {
-    QPainterPath path(QPointF(s_.pos.x + 0.5, s_.pos.y + 0.5));
-    path.lineTo(x + 0.5, y + 0.5);
+// Qt's one-pixel lines keep the end with the lower coordinate along the longer axis (along x on
+// a diagonal) and leave out the other; GDI keeps the start and leaves out the end whatever the
+// direction. A solid thin segment running the other way gets its end pixel put back as it was
+// and its start pixel set afterwards, so every pixel is touched once and mix modes hold.
+void QtDC::Segment(NdPoint a, NdPoint b) {
+    QPainterPath path(QPointF(a.x + 0.5, a.y + 0.5));
+    path.lineTo(b.x + 0.5, b.y + 0.5);
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+    const Pen& pen = s_.pen;
+    const QImage* img = t_.image;
+    const QPoint end(b.x + s_.org.x, b.y + s_.org.y);
+    if (!backwards || pen.style != PS_SOLID || pen.width > 1 || !img || !img->valid(end)) {
+        StrokePath(path);
+        return;
+    }
+    const QRgb under = img->pixel(end);
     StrokePath(path);
+    QPainter& p = Begin();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(b.x, b.y, 1, 1), QColor::fromRgb(under));
+    p.setCompositionMode(*RopMode(s_.rop));
+    p.fillRect(QRect(a.x, a.y, 1, 1), ToQColor(pen.color));
+}
+
+bool QtDC::LineTo(int x, int y) {
+    Segment(s_.pos, {x, y});
     s_.pos = {x, y};
     return true;
 }
 
 bool QtDC::Polyline(std::span<const NdPoint> pts) {
     if (pts.size() < 2) return false;
+    const Pen& pen = s_.pen;
+    if (pen.style == PS_SOLID && pen.width <= 1) {
+        for (size_t i = 1; i < pts.size(); ++i) Segment(pts[i - 1], pts[i]);
+        return true;
+    }
     QPainterPath path(QPointF(pts[0].x + 0.5, pts[0].y + 0.5));
     for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].x + 0.5, pts[i].y + 0.5);
     StrokePath(path);

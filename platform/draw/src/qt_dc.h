@@ -92,6 +92,8 @@ private:
     QPainter& Begin();  // the painter configured for this context
     void Invalidate() { if (t_.configuredBy == this) t_.configuredBy = nullptr; }
     void StrokePath(const QPainterPath& path);
+    // One segment from a to b, its end left out as GDI does.
+    void Segment(NdPoint a, NdPoint b);
     void FillPathWith(const QPainterPath& path, const Brush& brush);
     void Figure(const QPainterPath& outline);  // fill with the brush, then the outline with the pen
     bool Blit(int x, int y, int w, int h, const QtDC& src, int sx, int sy, int sw, int sh, uint32_t rop);

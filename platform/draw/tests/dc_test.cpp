@@ -209,6 +209,34 @@ TEST_P(Figures, CoverTheirPixels) {
 INSTANTIATE_TEST_SUITE_P(All, Figures, ::testing::ValuesIn(FigureCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A one-pixel line holds its start point and stops one pixel short of its end, whatever its
+// direction, with one pixel per step along its longer axis.
+TEST(DeviceContext, ThinLinesHoldTheirStartAndLeaveOutTheirEnd) {
+    const struct {
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {10, 20, 30, 20}, {30, 20, 10, 20}, {20, 10, 20, 30}, {20, 30, 20, 10}, {10, 10, 30, 30}, {30, 30, 10, 10},
+        {30, 10, 10, 30}, {10, 30, 30, 10}, {10, 10, 30, 17}, {30, 17, 10, 10}, {12, 30, 17, 10}, {17, 10, 12, 30},
+    };
+    for (const auto& c : cases) {
+        Bitmap bmp(40, 40, kWhite);
+        {
+            auto dc = OpenDC(bmp);
+            dc->SelectPen(Pen{PS_SOLID, 1, kBlack});
+            dc->MoveTo(c.x0, c.y0);
+            dc->LineTo(c.x1, c.y1);
+        }
+        const std::string where = std::to_string(c.x0) + "," + std::to_string(c.y0) + " -> " + std::to_string(c.x1) +
+                                  "," + std::to_string(c.y1) + Picture(bmp, 40, 40);
+        EXPECT_EQ(bmp.Pixel(c.x0, c.y0), kBlack) << where;
+        EXPECT_EQ(bmp.Pixel(c.x1, c.y1), kWhite) << where;
+        int dark = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) dark += bmp.Pixel(x, y) == kBlack;
+        EXPECT_EQ(dark, std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0))) << where;
+    }
+}
+
 TEST(DeviceContext, HatchedBrushShowsBothColours) {
     Bitmap bmp(16, 16, kWhite);
     {
@@ -277,6 +305,12 @@ TEST(DeviceContext, XorDrawnTwiceRestoresThePicture) {
         dc->Ellipse(30, 5, 40, 15);
         dc->SelectPen(Pen{PS_DOT, 1, 0x808080});
         dc->Rectangle(2, 20, 58, 38);
+        // A line drawn right to left and a polyline turning back on itself.
+        dc->SelectPen(Pen{PS_SOLID, 1, 0x00FFFF});
+        dc->MoveTo(55, 30);
+        dc->LineTo(10, 25);
+        const NdPoint zigzag[] = {{45, 3}, {50, 15}, {42, 9}, {52, 9}};
+        dc->Polyline(zigzag);
         dc->SetROP2(R2_COPYPEN);
     };
     marks();
