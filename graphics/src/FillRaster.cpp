@@ -223,7 +223,9 @@ struct Tile {
     NdRect source;
 };
 
-constexpr size_t kCachedTiles = 16;
+// Only the part of a tile that stands for the element is kept (at most 100 x 100 pixels, 40 KB), so
+// a picture with a few hundred different gradients repaints without building any again.
+constexpr size_t kCachedTiles = 256;
 
 // The tile of (style, s, e) for a target like `dc`, newest first; none when no memory context could
 // be made. One cache per thread, as a context belongs to one thread.
@@ -240,8 +242,11 @@ const Tile* FindOrBuildTile(const DC& dc, int32_t style, ColorRef s, ColorRef e)
     std::unique_ptr<DC> mem = dc.CreateCompatible(kTileSize, kTileSize);
     NdRect source;
     if (!mem || !BuildGradientTile(*mem, style, s, e, source)) return nullptr;
+    std::unique_ptr<DC> part = dc.CreateCompatible(source.Width(), source.Height());
+    if (!part || !part->BitBlt(0, 0, source.Width(), source.Height(), *mem, source.left, source.top, draw::SRCCOPY))
+        return nullptr;
     if (tiles.size() >= kCachedTiles) tiles.pop_back();
-    tiles.insert(tiles.begin(), Tile{target, style, s, e, std::move(mem), source});
+    tiles.insert(tiles.begin(), Tile{target, style, s, e, std::move(part), {0, 0, source.Width(), source.Height()}});
     return &tiles.front();
 }
 
