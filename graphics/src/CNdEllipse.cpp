@@ -31,8 +31,7 @@ void CNdEllipse::DrawShape(nd::draw::DC& dc) {
         return;
     }
     const nd::NdRect r = nd::shape::Ordered(edges);
-    nd::FillGradientEllipse(dc, r, Brush.FStyle, nd::draw::ResolveColor(uint32_t(Brush.FromColor)),
-                            nd::draw::ResolveColor(uint32_t(Brush.ToColor)));
+    nd::FillGradientEllipse(dc, r, Brush.FStyle, uint32_t(Brush.FromColor), uint32_t(Brush.ToColor));
     nd::shape::OutlineOverFill(dc, [&] { dc.Ellipse(r.left, r.top, r.right, r.bottom); });
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TruncCoord.h"
+#include "ShapeFrame.h"
 #include "nd/CompiledRecord.h"
 #include "nd/GraphicServices.h"
 #include "nd/numtext.h"
@@ -13,7 +13,7 @@ ND_IMPLEMENT_DYNCREATE(CNdGraphic, CNdControl, 100)
 namespace {
 
 // A corner size as the int16 of the compiled record; beyond it the picture is refused.
-int16_t CornerField(double v) { return nd::CoordinateField(nd::TruncToInt(v), "image corner"); }
+int16_t CornerField(double v) { return nd::CoordinateField(nd::shape::TruncToInt(v), "image corner"); }
 
 nd::NdRect RoundedEdges(const CBaseRect& r) {
     return {nd::RoundHalfAway(r.Left), nd::RoundHalfAway(r.Top), nd::RoundHalfAway(r.Right),
@@ -40,8 +40,8 @@ void CNdGraphic::Serialize(CArchive& ar) {
 void CNdGraphic::LoadStore(nd::CNdObjAr& ar) {
     CNdControl::LoadStore(ar);
     if (ar.IsStoring()) {
-        ar.WriteInt(u"RndW", nd::TruncToInt(RndW));
-        ar.WriteInt(u"RndH", nd::TruncToInt(RndH));
+        ar.WriteInt(u"RndW", nd::shape::TruncToInt(RndW));
+        ar.WriteInt(u"RndH", nd::shape::TruncToInt(RndH));
         ar.WriteInt(u"PID", PID);
         return;
     }
@@ -84,7 +84,7 @@ void CNdGraphic::DrawShape(nd::draw::DC& dc) {
                                             nd::RoundHalfAway(RndH));
         return;
     }
-    dc.RoundRect(r.left, r.top, r.right, r.bottom, nd::TruncToInt(RndW), nd::TruncToInt(RndH));
+    dc.RoundRect(r.left, r.top, r.right, r.bottom, nd::shape::TruncToInt(RndW), nd::shape::TruncToInt(RndH));
     dc.MoveTo(r.left, r.top);
     dc.LineTo(r.right - 1, r.bottom - 1);
     dc.MoveTo(r.left, r.bottom - 1);
@@ -97,7 +97,7 @@ void CNdGraphic::ScaleRect(const NdDRect& from, const NdDRect& to) {
     if (RndW == 0 && RndH == 0) return;
     // Whole extents, 0 counting as 1, so a degenerate frame never divides by 0.
     auto extent = [](double a, double b) {
-        const int32_t e = nd::TruncToInt(b - a);
+        const int32_t e = nd::shape::TruncToInt(b - a);
         return e == 0 ? 1.0 : double(e);
     };
     RndW *= extent(to.left, to.right) / extent(from.left, from.right);
@@ -109,7 +109,7 @@ void CNdGraphic::GetPenBounds(CBaseRect& out) const { out.SetRect(Left, Top, Rig
 void CNdGraphic::AddShapeHandles(std::vector<nd::NdPoint>& handles) const {
     CBaseRect n(Left, Top, Right, Bottom);
     n.Normalize();
-    auto pt = [](double x, double y) { return nd::NdPoint{nd::TruncToInt(x), nd::TruncToInt(y)}; };
+    auto pt = [](double x, double y) { return nd::NdPoint{nd::shape::TruncToInt(x), nd::shape::TruncToInt(y)}; };
     handles.insert(handles.end(), {pt(n.Left + RndW, n.Top), pt(n.Right - RndW, n.Top), pt(n.Right, n.Top + RndH),
                                    pt(n.Right, n.Bottom - RndH), pt(n.Right - RndW, n.Bottom),
                                    pt(n.Left + RndW, n.Bottom), pt(n.Left, n.Bottom - RndH),
@@ -117,7 +117,7 @@ void CNdGraphic::AddShapeHandles(std::vector<nd::NdPoint>& handles) const {
 }
 
 std::optional<nd::draw::Region> CNdGraphic::CreateRgn() const {
-    using nd::TruncToInt;
+    using nd::shape::TruncToInt;
     if (auto rgn = nd::draw::Region::RoundRect(TruncToInt(Left), TruncToInt(Top), TruncToInt(Right),
                                                TruncToInt(Bottom), TruncToInt(RndW), TruncToInt(RndH)))
         return rgn;

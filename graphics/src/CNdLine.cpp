@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TruncCoord.h"
+#include "ShapeFrame.h"
 #include "nd/mfc_archive.h"
 #include "nd/numtext.h"
 
@@ -130,8 +130,8 @@ void CNdLine::ScaleRect(const NdDRect& from, const NdDRect& to) {
 }
 
 void CNdLine::AddShapeHandles(std::vector<nd::NdPoint>& handles) const {
-    handles.push_back({nd::TruncToInt(StartPoint.x), nd::TruncToInt(StartPoint.y)});
-    handles.push_back({nd::TruncToInt(EndPoint.x), nd::TruncToInt(EndPoint.y)});
+    handles.push_back({nd::shape::TruncToInt(StartPoint.x), nd::shape::TruncToInt(StartPoint.y)});
+    handles.push_back({nd::shape::TruncToInt(EndPoint.x), nd::shape::TruncToInt(EndPoint.y)});
 }
 
 std::optional<nd::draw::Region> CNdLine::CreateRgn() const {
@@ -141,7 +141,7 @@ std::optional<nd::draw::Region> CNdLine::CreateRgn() const {
     if (len == 0 || !std::isfinite(len)) return std::nullopt;
     // Perpendicular to the segment, d long.
     const double ox = d * dy / len, oy = -d * dx / len;
-    auto corner = [](double x, double y) { return nd::NdPoint{nd::TruncToInt(x), nd::TruncToInt(y)}; };
+    auto corner = [](double x, double y) { return nd::NdPoint{nd::shape::TruncToInt(x), nd::shape::TruncToInt(y)}; };
     const nd::NdPoint band[] = {corner(StartPoint.x + ox, StartPoint.y + oy), corner(EndPoint.x + ox, EndPoint.y + oy),
                                 corner(EndPoint.x - ox, EndPoint.y - oy), corner(StartPoint.x - ox, StartPoint.y - oy)};
     if (auto rgn = nd::draw::Region::Polygon(band, nd::draw::FillMode::Alternate)) return rgn;

@@ -17,14 +17,7 @@ namespace {
 
 constexpr double kPi = 3.1415926;  // the value stored angles were computed with
 
-// Toward zero, held within int32 (a stray huge value must not wrap).
-int32_t TruncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    const double t = std::trunc(v);
-    if (t <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (t >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(t);
-}
+using nd::shape::TruncToInt;
 
 nd::NdPoint Truncated(const NdDPoint& p) { return {TruncToInt(p.x), TruncToInt(p.y)}; }
 nd::NdPoint Rounded(const NdDPoint& p) { return {nd::RoundHalfAway(p.x), nd::RoundHalfAway(p.y)}; }
@@ -151,7 +144,7 @@ std::unique_ptr<nd::draw::Path> CNdPie::GetPath() const {
 }
 
 void CNdPie::DrawShape(nd::draw::DC& dc) {
-    nd::NdRect r = GetIntRect();
+    const nd::NdRect r = GetIntRect();
     const nd::NdPoint s = Rounded(StartPoint), e = Rounded(EndPoint);
     if (isArc) {
         dc.Arc(r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
@@ -159,13 +152,10 @@ void CNdPie::DrawShape(nd::draw::DC& dc) {
     }
     if (nd::shape::UsesGradientFill(Brush, dc)) {
         // Normalised for the painter on a copy: drawing leaves the element as it is.
-        if (r.left > r.right) std::swap(r.left, r.right);
-        if (r.top > r.bottom) std::swap(r.top, r.bottom);
-        nd::FillGradientSector(dc, r, s.x, s.y, e.x, e.y, Brush.FStyle, uint32_t(Brush.FromColor),
+        const nd::NdRect o = nd::shape::Ordered(r);
+        nd::FillGradientSector(dc, o, s.x, s.y, e.x, e.y, Brush.FStyle, uint32_t(Brush.FromColor),
                                uint32_t(Brush.ToColor));
-        const nd::draw::Brush old = dc.SelectBrush(nd::draw::NullBrush());
-        dc.Pie(r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
-        dc.SelectBrush(old);
+        nd::shape::OutlineOverFill(dc, [&] { dc.Pie(o.left, o.top, o.right, o.bottom, s.x, s.y, e.x, e.y); });
         return;
     }
     dc.Pie(r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);

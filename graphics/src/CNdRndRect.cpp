@@ -67,9 +67,8 @@ void CNdRndRect::DrawShape(nd::draw::DC& dc) {
         return;
     }
     const nd::NdRect r = nd::shape::Ordered(GetIntRect());
-    nd::FillGradientRoundRect(dc, r, TruncToInt(RndW), TruncToInt(RndH), Brush.FStyle,
-                              nd::draw::ResolveColor(uint32_t(Brush.FromColor)),
-                              nd::draw::ResolveColor(uint32_t(Brush.ToColor)));
+    nd::FillGradientRoundRect(dc, r, TruncToInt(RndW), TruncToInt(RndH), Brush.FStyle, uint32_t(Brush.FromColor),
+                              uint32_t(Brush.ToColor));
     nd::shape::OutlineOverFill(dc, [&] { dc.RoundRect(r.left, r.top, r.right, r.bottom, w, h); });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FillRasterTiles.h"
+#include "ShapeFrame.h"
 #include "nd/FillPaint.h"
 #include "nd/SectorRegion.h"
 
@@ -266,8 +267,7 @@ bool Shifted(const NdRect& r, const NdPoint& d, NdRect& out) {
 template <class MakeClip>
 void PaintGradient(DC& dc, const NdRect& rect, int32_t style, uint32_t from, uint32_t to, MakeClip makeClip) {
     if (style < 1 || style > kMaxFillStyle) return;
-    const NdRect box{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-                     std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
+    const NdRect box = shape::Ordered(rect);
     const int64_t width = int64_t(box.right) - box.left, height = int64_t(box.bottom) - box.top;
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return;
     const Tile* tile = FindOrBuildTile(dc, style, draw::ResolveColor(from), draw::ResolveColor(to));

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ShapeFrame.h"
+
 namespace nd {
 namespace {
 
@@ -20,11 +22,7 @@ bool FitsInt(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-NdRect Ordered(NdRect r) {
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
-}
+using shape::Ordered;
 
 // The rectangle's centre, each coordinate halved toward zero.
 NdPoint CentreOf(const NdRect& r) {

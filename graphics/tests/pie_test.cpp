@@ -18,7 +18,7 @@ using ndtest::RecordingDC;
 
 constexpr double kDeg = 3.14159265358979 / 180;
 
-// The quarter sector from 0° to 90° of the Part's example.
+// The quarter sector from 0° to 90°: start on the right edge, end on the top.
 std::unique_ptr<CNdPie> Quarter() {
     auto p = std::make_unique<CNdPie>();
     p->SetRect(0, 0, 200, 100);

@@ -24,20 +24,9 @@ void Order(int& a, int& b) {
     if (a > b) std::swap(a, b);
 }
 
-// Rows given one by one, each with its spans, into bands.
-class RowBuilder {
-public:
-    explicit RowBuilder(Region::Impl& out) : out_(out) {}
-    void Row(int y, std::vector<Span> spans) { out_.Append(y, y + 1, std::move(spans)); }
-
-private:
-    Region::Impl& out_;
-};
-
 // One span per row: the pixels whose centres lie inside the rounded rectangle with corner
 // ellipse w x h (w = right - left and h = bottom - top give the ellipse).
 void RoundedRows(Region::Impl& out, int l, int t, int r, int b, double w, double h) {
-    RowBuilder rows(out);
     const double a = w / 2, bb = h / 2;
     for (int y = t; y < b; ++y) {
         const double yc = y + 0.5;
@@ -49,8 +38,7 @@ void RoundedRows(Region::Impl& out, int l, int t, int r, int b, double w, double
         const double inset = a - half;  // how far the corner curve lies inside each side
         const int x0 = int(std::ceil(l + inset - 0.5));
         const int x1 = int(std::floor(r - inset - 0.5)) + 1;
-        if (x1 > x0) rows.Row(y, {{x0, x1}});
-        else rows.Row(y, {});
+        if (x1 > x0) out.Append(y, y + 1, {{x0, x1}});
     }
 }
 
@@ -171,7 +159,6 @@ std::optional<Region> Region::Polygon(std::span<const NdPoint> points, FillMode 
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
     auto impl = std::make_unique<Impl>();
-    RowBuilder rows(*impl);
     std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> crossings;
     size_t next = 0;
@@ -195,7 +182,7 @@ std::optional<Region> Region::Polygon(std::span<const NdPoint> points, FillMode 
             if (!spans.empty() && spans.back().second >= x0) spans.back().second = std::max(spans.back().second, x1);
             else spans.emplace_back(x0, x1);
         }
-        rows.Row(y, std::move(spans));
+        impl->Append(y, y + 1, std::move(spans));
     }
     return Region(std::move(impl));
 }

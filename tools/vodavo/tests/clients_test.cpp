@@ -220,7 +220,6 @@ TEST_F(ToolTest, LoopbackCaptureShowsWellFormedFramesBothWays) {
     dumpcap.Signal(SIGINT);
     dumpcap.Finish();
     d = dissect();
-    if (std::getenv("ND_KEEP_CAPTURE")) fs::copy_file(cap, "/tmp/r2s_keep.pcapng", fs::copy_options::overwrite_existing);
     EXPECT_TRUE(d.faults.empty()) << d.text;
     EXPECT_EQ(d.requests, 9) << d.text;
     EXPECT_EQ(d.answers, 9) << d.text;
