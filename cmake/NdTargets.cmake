@@ -1,11 +1,13 @@
 # nd_add_test(<name> SOURCES ... LIBS ...)
 #   A GoogleTest program in the tests folder, its cases registered with CTest one by one.
 #   OWN_MAIN: the sources bring main() (for example one that creates a QApplication).
+#   LABELS: CTest labels for every case; "threads" marks programs that start threads, which the
+#   ThreadSanitizer run picks up by that label.
 function(nd_add_test name)
   if(ND_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(T_ENV)
     message(FATAL_ERROR "nd_add_test(${name}): pass settings as compile definitions, not ENV")
   endif()
@@ -23,7 +25,7 @@ function(nd_add_test name)
     WORKING_DIRECTORY ${ND_TEST_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()
 
 # nd_add_fuzzer(<name> SOURCES ... LIBS ... CORPUS <dir>)
