@@ -6,6 +6,7 @@
 #include "nd/namedmutex.h"
 #include "nd/netsettings.h"
 #include "nd/ui/kit.h"
+#include "nd/ui/stoprequest.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
     nd::infolog::TfrmInfoLog w(options);
     nd::ui::InitDialogKit(&w);
+    nd::ui::WatchStopRequests(&w, [&w] { w.close(); });
     w.show();
     const int rc = app.exec();
     nd::ui::ShutdownDialogKit();
