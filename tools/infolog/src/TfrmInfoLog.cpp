@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "LineNumberView.h"
 #include "nd/script/log_highlighter.h"
 #include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
@@ -95,7 +96,7 @@ void AppendHtmlLine(QString& out, const QString& line) {
 TfrmInfoLog::TfrmInfoLog(InfoLogOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
     setObjectName(QString::fromLatin1(kInfoLogWindowClass));
     setWindowTitle(Q(kInfoLogCaption));
-    ed_ = new QPlainTextEdit(this);
+    ed_ = new LineNumberView(this);
     ed_->setObjectName(QStringLiteral("ed"));
     ed_->setReadOnly(true);
     ed_->setLineWrapMode(QPlainTextEdit::NoWrap);
