@@ -44,6 +44,17 @@ bool UdpSocket::SetBroadcast(bool on, int& error) {
     return true;
 }
 
+int UdpSocket::SetReceiveBuffer(int bytes) {
+    if (fd_ < 0) return 0;
+    // Past the system's limit only a privileged process gets more; others get the limit.
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int got = 0;
+    socklen_t len = sizeof got;
+    getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &got, &len);
+    return got;
+}
+
 bool UdpSocket::Resolve(const std::string& host, uint16_t port, sockaddr_in& out) {
     out = sockaddr_in{};
     out.sin_family = AF_INET;

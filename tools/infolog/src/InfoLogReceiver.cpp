@@ -7,6 +7,8 @@ namespace nd::infolog {
 namespace {
 constexpr size_t kMaxDatagram = 65536;
 constexpr int kPollMs = 100;  // how soon Stop() is noticed
+// Bursts of a busy runtime are held by the kernel while the listener is not scheduled.
+constexpr int kSocketBuffer = 8 << 20;
 }  // namespace
 
 InfoLogReceiver::InfoLogReceiver() { queue_.reserve(10000); }
@@ -19,6 +21,7 @@ bool InfoLogReceiver::Start(const std::string& address, uint16_t port, bool broa
         return false;
     }
     if (broadcast) socket_.SetBroadcast(true, err);
+    socket_.SetReceiveBuffer(kSocketBuffer);
     port_ = socket_.LocalPort();
     {
         std::lock_guard<std::mutex> g(lock_);

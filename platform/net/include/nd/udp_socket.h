@@ -27,6 +27,8 @@ public:
     // A socket bound to address:port (port 0: any free port, see LocalPort()).
     bool Bind(const std::string& address, uint16_t port, int& error);
     bool SetBroadcast(bool on, int& error);
+    // Asks for a receive buffer of `bytes`; the system may grant less. The size granted.
+    int SetReceiveBuffer(int bytes);
 
     // Resolves host (dotted or by name, first IPv4 address) for SendTo.
     static bool Resolve(const std::string& host, uint16_t port, ::sockaddr_in& out);
