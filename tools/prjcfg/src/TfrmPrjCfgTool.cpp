@@ -10,6 +10,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <functional>
+
+#include "nd/appfiles.h"
+#include "nd/ini.h"
+#include "nd/process.h"
 #include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
 
@@ -183,6 +188,25 @@ private:
     QLineEdit* edtAddr_;
 };
 
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onClick) onClick();
+    }
+};
+
+// The maker's site, as the installation's settings name it ("Web", "Address" in
+// NdPrjCfg.ini); nothing is opened without one.
+void OpenWebSite() {
+    const nd::UString address =
+        nd::Trim(nd::IniFile(nd::SettingsFilePath(nd::ProgramPath())).ReadString(u"Web", u"Address", u""));
+    if (!address.empty()) nd::StartProgram({"xdg-open", nd::ToUtf8(address)});
+}
+
 const char16_t* const kWarning[] = {
     u"警告：",
     u"本工具仅供高级用户在脱离Nordalune Maker的情况下修改",
@@ -229,6 +253,12 @@ TfrmPrjCfgTool::TfrmPrjCfgTool(const std::string& prjDevicePath, QWidget* parent
     buttons->addWidget(quit);
     buttons->addStretch();
     tl->addLayout(buttons);
+    auto* logo = new ClickLabel(top);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setText(QStringLiteral("<b style=\"font-size:18pt;color:#1F5FA8\">Nordalune</b>"));
+    logo->setCursor(Qt::PointingHandCursor);
+    logo->onClick = [] { OpenWebSite(); };
+    tl->addWidget(logo);
     auto* warning = new QTextEdit(top);
     warning->setObjectName(QStringLiteral("RichEdit1"));
     warning->setReadOnly(true);

@@ -46,21 +46,16 @@ std::string ReadText(const std::string& path) {
 
 // A device file as the editor writes it: UTF-16LE with a BOM, the device manager under
 // the document element, one element per port and device with their attributes.
-const char kDeviceXml[] = R"(<?xml version="1.0" encoding="UTF-16"?>
-<Root>
-  <DeviceMgr PortCount="4">
-    <Port0 PortKind="COM" Name="串口一" DriverFile="RtuBus" DeviceCount="2" AutoRetry="1" RetryInterval="5" MaxRetryTime="2" TimeOut="1000" FailTimes="3" ComDelay="10" ParamCount="0" ComNumber="1" BaudRate="9600" DataBits="8" StopBits="1" Parity="0" ComKind="RS485">
-      <Device0 Name="泵站" DevID="1" ParamCount="2" Param0="1" Param1="kept"/>
-      <Device1 Name="NoAddress" DevID="2" ParamCount="0"/>
-    </Port0>
-    <Port1 PortKind="COM" Name="COM2" DriverFile="AsciiBus" DeviceCount="0" ComNumber="2" BaudRate="19200"/>
-    <Port2 PortKind="NET" Name="网络" DriverFile="TcpBus" DeviceCount="1" ProtocolType="0" IpAddr="127.0.0.1" HostPort="502">
-      <Device0 Name="PLC" DevID="3" ParamCount="1" Param0="7"/>
-    </Port2>
-    <Port3 PortKind="OPC" Name="OPC1" DriverFile="OpcBus" DeviceCount="0" ServerProgID="VuDAV" HostAddr=""/>
-  </DeviceMgr>
-</Root>
-)";
+// The sample runtime folder's device file, as the editor writes it: UTF-16LE with a BOM,
+// the device manager under the document element, one element per port and device.
+std::string SampleDeviceXml() {
+    std::ifstream in(std::string(ND_SOURCE_DIR) + "/tools/prjcfg/tests/sample/PrjDevice.xml", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    nd::UString u;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) u.push_back(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+    return nd::ToUtf8(u);
+}
+const std::string kDeviceXml = SampleDeviceXml();
 
 std::string Utf16File(const std::string& utf8) {
     const nd::UString u = nd::FromUtf8(utf8);
