@@ -262,6 +262,8 @@ TfrmPrjCfgTool::TfrmPrjCfgTool(const std::string& prjDevicePath, QWidget* parent
     auto* warning = new QTextEdit(top);
     warning->setObjectName(QStringLiteral("RichEdit1"));
     warning->setReadOnly(true);
+    warning->setLineWrapMode(QTextEdit::NoWrap);
+    warning->setMinimumWidth(360);
     QStringList lines;
     for (const char16_t* l : kWarning) lines << ToQ(l);
     warning->setPlainText(lines.join('\n'));
