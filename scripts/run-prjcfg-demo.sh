@@ -30,7 +30,7 @@ saved=""
 if [ -e "$ini" ]; then saved="$work/Nordalune.ini.saved"; cp "$ini" "$saved"; fi
 restore() {
   if [ -n "$saved" ]; then cp "$saved" "$ini"; else rm -f "$ini"; fi
-  echo "The edited folder stays in $work (PrjDevice.xml and PrjDevice.xml.bak)."
+  echo "The edited copy stays in $work."
 }
 trap restore EXIT
 printf '[Project]\ndir=%s\n' "$work" > "$ini"
