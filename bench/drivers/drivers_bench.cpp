@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 #include "nodes.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "nd/drv/frame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -12,27 +11,6 @@
 namespace nd::drv {
 
 namespace {
-
-// Written by NdGetHelper on the UI thread while port threads may already run.
-std::atomic<NdTraceFn> g_trace{nullptr};
-std::atomic<NdMessageFn> g_message{nullptr};
-
-size_t ParamCount(const char16_t* const* params) {
-    size_t n = 0;
-    if (params)
-        while (params[n]) ++n;
-    return n;
-}
-
-void CopyName(char16_t* dst, const char16_t* src) {
-    size_t n = std::min(StrLen16(src), kNameChars);
-    if (n) std::memcpy(dst, src, n * sizeof(char16_t));
-    dst[n] = 0;
-}
-
-void SetAll(Batch& b, uint16_t status) {
-    for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
-}
 
 enum class AttemptResult { Answered, Failed };
 
@@ -75,32 +53,6 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
 }
 
 }  // namespace
-
-void SetHostHelper(const NdHostHelper* helper) {
-    g_trace.store(helper ? helper->trace : nullptr, std::memory_order_release);
-    g_message.store(helper ? helper->message : nullptr, std::memory_order_release);
-}
-
-void Trace(void* hostContext, const uint8_t* bytes, size_t n, const char16_t* tag) {
-    if (NdTraceFn f = g_trace.load(std::memory_order_acquire)) f(hostContext, bytes, int32_t(n), tag, 0);
-}
-
-void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag) {
-    Trace(port.line.hostContext, bytes, n, tag);
-}
-
-void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level) {
-    if (NdMessageFn f = g_message.load(std::memory_order_acquire)) f(port.line.hostContext, text, tag, level);
-}
-
-PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order) {
-    PortSettings s;
-    s.merge = merge;
-    s.gap = merge ? int64_t(std::max(0, gap)) + 1 : 1;
-    s.block = block;
-    s.order = order;
-    return s;
-}
 
 NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params) {
     if (ParamCount(params) != size_t(proto.paramCount)) return nullptr;
@@ -194,25 +146,14 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     NdPortObject& p = *port;
     p.readList = readList;
     p.writeList = writeList;
-    if (!p.pendingWarning.empty() && g_message.load(std::memory_order_acquire)) {
+    if (!p.pendingWarning.empty() && HasHostHelper()) {
         Message(p, FromUtf8(p.pendingWarning).c_str(), p.proto->txTag, ND_MSG_WARNING);
         p.pendingWarning.clear();
     }
-    bool write = true;
-    NdItemNode* head = FirstWaiting(writeList);
-    if (!head) {
-        write = false;
-        head = FirstWaiting(readList);
-    }
-    if (!head) return 0;
-    // A node that cannot be served gets its final status now: left at 0 it would stay
-    // first in its list and stall the whole port.
-    const uint16_t fail = write ? ND_WRITEFAIL : ND_READFAIL;
-    const NdVarDesc* d = head->desc;
-    if (!d || !d->device || d->device->port != port || !p.proto->plan.servable(head, write)) {
-        head->status = fail;
-        return fail;
-    }
+    bool write = false;
+    int32_t failed = 0;
+    NdItemNode* head = TakeHead<NdDeviceObject>(port, readList, writeList, p.proto->plan.servable, write, failed);
+    if (!head) return failed;
     Batch b;
     Plan(head, write, p.proto->rules(p.settings), p.proto->plan, b);
     return RunTransaction(p, b);

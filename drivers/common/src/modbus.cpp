@@ -4,17 +4,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nd/drv/modbus_serial.h"
 #include "nd/ustring.h"
 
 namespace nd::drv::modbus {
 
 uint8_t ReadFunction(uint16_t area) {
-    static const uint8_t kRead[] = {0, 1, 2, 4, 3, 1, 3};
+    static const uint8_t kRead[] = {0,
+                                    kReadCoils,
+                                    kReadDiscreteInputs,
+                                    kReadInputRegisters,
+                                    kReadHoldingRegisters,
+                                    kReadCoils,
+                                    kReadHoldingRegisters};
     return area >= 1 && area <= 6 ? kRead[area] : 0;
 }
 
 uint8_t WriteFunction(uint16_t area) {
-    static const uint8_t kWrite[] = {0, 5, 0, 0, 16, 15, 6};
+    static const uint8_t kWrite[] = {
+        0, kWriteSingleCoil, 0, 0, kWriteMultipleRegisters, kWriteMultipleCoils, kWriteSingleRegister};
     return area >= 1 && area <= 6 ? kWrite[area] : 0;
 }
 
@@ -67,7 +75,7 @@ bool Servable(const NdItemNode* node, bool write) {
     if (IsBitArea(area)) return t != ND_STRING && NdDataTypeRegisters(t) >= 0;  // a string value is a pointer
     if (!RegisterType(t)) return false;
     if (addr + uint32_t(NdDataTypeRegisters(t)) - 1 > 0x10000u) return false;
-    if (write && WriteFunction(area) == 6 && !SingleRegisterType(t)) return false;
+    if (write && WriteFunction(area) == kWriteSingleRegister && !SingleRegisterType(t)) return false;
     if (write && !RegisterBits(node)) return false;  // a negative BCD value
     return true;
 }
@@ -88,24 +96,24 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
     out[0] = fc;
     put16(out + 1, start);
     switch (fc) {
-        case 1:
-        case 2:
+        case kReadCoils:
+        case kReadDiscreteInputs:
             if (qty > kMaxReadBits || cap < 5) return 0;
             put16(out + 3, qty);
             req.dataBytes = (qty + 7) / 8;
             return 5;
-        case 3:
-        case 4:
+        case kReadHoldingRegisters:
+        case kReadInputRegisters:
             if (qty > kMaxReadRegisters || cap < 5) return 0;
             put16(out + 3, qty);
             req.dataBytes = 2 * qty;
             return 5;
-        case 5:
+        case kWriteSingleCoil:
             if (b.count != 1 || cap < 5) return 0;
-            req.quantity = b.nodes[0]->value.bits ? 0xFF00 : 0x0000;
+            req.quantity = b.nodes[0]->value.bits ? kCoilOn : 0x0000;
             put16(out + 3, req.quantity);
             return 5;
-        case 6: {
+        case kWriteSingleRegister: {
             if (b.count != 1 || cap < 5 || !SingleRegisterType(b.nodes[0]->desc->dataType)) return 0;
             auto v = RegisterBits(b.nodes[0]);
             if (!v) return 0;
@@ -113,9 +121,9 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
             req.quantity = uint16_t(out[3] << 8 | out[4]);
             return 5;
         }
-        case 15: {
+        case kWriteMultipleCoils: {
             const size_t bytes = (qty + 7) / 8;
-            if (qty > kMaxWriteBits || cap < 6 + bytes) return 0;
+            if (qty > kMaxWriteCoils || cap < 6 + bytes) return 0;
             put16(out + 3, qty);
             out[5] = uint8_t(bytes);
             std::memset(out + 6, 0, bytes);
@@ -125,7 +133,7 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
             }
             return 6 + bytes;
         }
-        case 16: {
+        case kWriteMultipleRegisters: {
             const size_t bytes = 2 * qty;
             if (qty > kMaxWriteRegisters || cap < 6 + bytes) return 0;
             put16(out + 3, qty);
@@ -204,12 +212,12 @@ Verdict CheckPdu(const Request& req, bool write, const uint8_t* pdu, size_t pduL
 }
 
 Verdict CheckTcpAnswer(const Request& req, bool write, const uint8_t* frame, size_t length) {
-    if (length < kMbapLength + 1) return Verdict::WrongLength;
+    if (length < kMbapBytes + 1) return Verdict::WrongLength;
     const size_t field = size_t(frame[4] << 8 | frame[5]);
-    if (field > kMaxMbapLength || field + 6 != length) return Verdict::WrongLength;
+    if (field > kMaxLengthField || field + kMbapUncountedBytes != length) return Verdict::WrongLength;
     if (frame[6] != req.station) return Verdict::WrongUnit;
-    const uint8_t* pdu = frame + kMbapLength;
-    const size_t pduLength = length - kMbapLength;
+    const uint8_t* pdu = frame + kMbapBytes;
+    const size_t pduLength = length - kMbapBytes;
     if (write && pdu[0] == req.function && pduLength != 5) return Verdict::WrongLength;
     return CheckPdu(req, write, pdu, pduLength);
 }
@@ -360,10 +368,10 @@ void MbapHeader(uint8_t* adu, uint8_t station, uint16_t transactionId) {
 }
 
 size_t TcpFinish(const uint8_t* adu, size_t len, uint8_t* wire, size_t cap) {
-    if (len > cap || len < kMbapLength) return 0;
+    if (len > cap || len < kMbapBytes) return 0;
     std::memmove(wire, adu, len);
-    wire[4] = uint8_t((len - 6) >> 8);
-    wire[5] = uint8_t(len - 6);
+    wire[4] = uint8_t((len - kMbapUncountedBytes) >> 8);
+    wire[5] = uint8_t(len - kMbapUncountedBytes);
     return len;
 }
 
@@ -373,14 +381,14 @@ Scan TcpScan(RxState& rx, const Request&, uint8_t*, size_t, Answer& out) {
         std::memmove(rx.buf, rx.buf + 4, rx.len - 4);
         rx.len -= 4;
     }
-    if (rx.len < kMbapLength) return Scan::Wait;
+    if (rx.len < kMbapBytes) return Scan::Wait;
     const size_t field = size_t(rx.buf[4] << 8 | rx.buf[5]);
     // The shortest answer is an exception (unit, function, code); no answer is longer than 254.
-    if (field < 3 || field > kMaxMbapLength) return Scan::Reject;
-    if (rx.len < field + 6) return Scan::Wait;
+    if (field < 3 || field > kMaxLengthField) return Scan::Reject;
+    if (rx.len < field + kMbapUncountedBytes) return Scan::Wait;
     out.data = rx.buf;
-    out.length = field + 6;
-    out.received = field + 6;
+    out.length = field + kMbapUncountedBytes;
+    out.received = out.length;
     return Scan::Accept;
 }
 
@@ -391,13 +399,13 @@ PlanRules SerialRules(const PortSettings& s, int64_t bitGapFactor, int64_t bitWr
     r.gap = s.gap;
     r.single = s.block <= 1;
     const int64_t block = std::max<int32_t>(s.block, 1);
-    r.bitReadSpan = std::min(block * 16, kMaxReadBits);
+    r.bitReadSpan = std::min<int64_t>(block * 16, kMaxReadBits);
     r.bitGapFactor = bitGapFactor;
-    r.regReadSpan = std::min(block, kMaxReadRegisters);
+    r.regReadSpan = std::min<int64_t>(block, kMaxReadRegisters);
     r.bitWriteArea = 5;
-    r.bitWriteSpan = std::min(bitWriteSpan, kMaxWriteBits);
+    r.bitWriteSpan = std::min<int64_t>(bitWriteSpan, kMaxWriteCoils);
     r.regWriteArea = 4;
-    r.regWriteSpan = std::min(block, kMaxWriteRegisters);
+    r.regWriteSpan = std::min<int64_t>(block, kMaxWriteRegisters);
     return r;
 }
 
@@ -489,7 +497,7 @@ const Framing kRtuFraming{u"RtuBus Tx",  u"RtuBus Rx", ND_MSG_ERROR, ND_MSG_DEBU
                           StationHeader, RtuFinish,    RtuScan};
 const Framing kAsciiFraming{u"AsciiBus Tx", u"AsciiBus Rx", ND_MSG_DEBUG, 0, 1, 1, 4,
                             StationHeader,  AsciiFinish,    AsciiScan};
-const Framing kTcpFraming{u"TcpBus Tx", u"TcpBus Rx", 0, 0, kMbapLength, 0, kMbapLength + 2,
+const Framing kTcpFraming{u"TcpBus Tx", u"TcpBus Rx", 0, 0, kMbapBytes, 0, kMbapBytes + 2,
                           MbapHeader,   TcpFinish,    TcpScan};
 
 const SerialProtocol& RtuProtocol() {

@@ -1,4 +1,4 @@
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 
 #include <gtest/gtest.h>
 

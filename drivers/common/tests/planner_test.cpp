@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 #include "nodes.h"
 
 namespace nd::drv {

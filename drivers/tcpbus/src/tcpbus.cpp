@@ -34,7 +34,7 @@ struct Transaction {
     Request req;
 };
 
-// The handle given out is this object; a TcpBus handle never reaches the serial frame.
+// The records behind TcpBus's handles; they never reach the serial frame.
 struct TcpPort {
     char16_t name[kNameChars + 1] = {};
     PortSettings settings;
@@ -51,23 +51,13 @@ struct TcpPort {
     bool sending = false;
 };
 
-TcpPort& Of(NdPortHandle h) { return *reinterpret_cast<TcpPort*>(h); }
+struct TcpDevice {
+    TcpPort* port = nullptr;
+    char16_t name[kNameChars + 1] = {};
+    uint8_t unit = 0;
+};
 
-size_t ParamCount(const char16_t* const* params) {
-    size_t n = 0;
-    if (params)
-        while (params[n]) ++n;
-    return n;
-}
-
-void SetAll(Batch& b, uint16_t status) {
-    for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
-}
-
-int32_t FailList(NdItemNode* list, uint16_t status) {
-    for (NdItemNode* n = list; n; n = n->next) n->status = status;
-    return list ? status : 0;
-}
+TcpPort& Of(NdPortHandle h) { return *FromHandle<TcpPort>(h); }
 
 void Disconnect(TcpPort& p) {
     p.socket.Close();
@@ -132,9 +122,9 @@ Connect StepConnect(TcpPort& p, int waitMs) {
 // Builds the record's request with the next transaction id; false when it cannot be built.
 bool BuildRequest(TcpPort& p) {
     Transaction& t = p.record;
-    const NdDeviceObject* dev = t.batch.nodes[0]->desc->device;
+    const TcpDevice* dev = FromHandle<const TcpDevice>(t.batch.nodes[0]->desc->device);
     ++p.transactionId;  // 16 bits: 65535 is followed by 0
-    t.txLen = modbus::BuildAdu(kTcpFraming, t.batch, dev->station, p.transactionId, p.settings.order, t.req, t.tx,
+    t.txLen = modbus::BuildAdu(kTcpFraming, t.batch, dev->unit, p.transactionId, p.settings.order, t.req, t.tx,
                                sizeof t.tx);
     t.txSent = 0;
     t.state = kSending;
@@ -172,7 +162,7 @@ void TakeAnswer(TcpPort& p, const Answer& a) {
         t.state = kAnswered;
         return;
     }
-    modbus::UnpackData(t.batch, a.data + modbus::kMbapLength + 2, p.settings.order);
+    modbus::UnpackData(t.batch, a.data + modbus::kMbapBytes + 2, p.settings.order);
     t.state = kAnswered;
     for (size_t i = 0; i < t.batch.count; ++i)
         if (t.batch.nodes[i]->status != ND_READOK) t.state = kRefused;
@@ -228,11 +218,10 @@ NdPortHandle AddPort(const char16_t* name, const char16_t* const* params) {
     if (!s) return nullptr;
     auto* p = new (std::nothrow) TcpPort;
     if (!p) return nullptr;
-    const size_t n = std::min(name ? StrLen16(name) : 0, kNameChars);
-    if (n) std::memcpy(p->name, name, n * sizeof(char16_t));
+    CopyName(p->name, name);
     p->settings = *s;
     p->net.timeOut = kDefaultTimeOut;
-    return reinterpret_cast<NdPortHandle>(p);
+    return PortHandle(p);
 }
 
 void DeletePort(NdPortHandle port) {
@@ -244,16 +233,15 @@ NdDeviceHandle AddDevice(NdPortHandle port, const char16_t* name, const char16_t
     // Every unit id of the MBAP header is an address here; a text that is none is refused.
     auto unit = ParamIntStrict(params[0]);
     if (!unit || *unit < 0 || *unit > 255) return nullptr;
-    auto* d = new (std::nothrow) NdDeviceObject;
+    auto* d = new (std::nothrow) TcpDevice;
     if (!d) return nullptr;
-    d->port = port;
-    const size_t n = std::min(name ? StrLen16(name) : 0, kNameChars);
-    if (n) std::memcpy(d->name, name, n * sizeof(char16_t));
-    d->station = uint8_t(*unit);
-    return d;
+    d->port = &Of(port);
+    CopyName(d->name, name);
+    d->unit = uint8_t(*unit);
+    return DeviceHandle(d);
 }
 
-void DeleteDevice(NdDeviceHandle device) { delete device; }
+void DeleteDevice(NdDeviceHandle device) { delete FromHandle<TcpDevice>(device); }
 
 int32_t OpenPort(NdPortHandle port, const void* params) {
     if (!port || !params) return 0;
@@ -290,7 +278,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
             return ND_INPROCESS;
         case Connect::Failed:
             p.active = false;
-            return FailList(writeList, ND_WRITEFAIL) | FailList(readList, ND_READFAIL);
+            return SetAll(writeList, ND_WRITEFAIL) | SetAll(readList, ND_READFAIL);
     }
     // 2. A request to send: the record's again, or a new batch, writes first.
     if (!p.sending) {
@@ -302,21 +290,12 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
                 return fail;
             }
         } else if (!p.active) {
-            bool write = true;
-            NdItemNode* head = FirstWaiting(writeList);
-            if (!head) {
-                write = false;
-                head = FirstWaiting(readList);
-            }
+            bool write = false;
+            int32_t failed = 0;
+            NdItemNode* head = TakeHead<TcpDevice>(port, readList, writeList, modbus::kPlan.servable, write, failed);
+            if (failed) return failed;
             if (head) {
-                // A node that cannot be served gets its final status now: left at 0 it
-                // would stay first in its list and stall the port.
                 const uint16_t fail = write ? ND_WRITEFAIL : ND_READFAIL;
-                const NdVarDesc* d = head->desc;
-                if (!d || !d->device || d->device->port != port || !modbus::kPlan.servable(head, write)) {
-                    head->status = fail;
-                    return fail;
-                }
                 Plan(head, write, modbus::TcpRules(p.settings), modbus::kPlan, t.batch);
                 t.retries = 0;
                 if (!BuildRequest(p)) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "nd/drv/frame.h"
+#include "nd/drv/driver.h"
 
 namespace nd::drv::tcp {
 
@@ -22,5 +22,16 @@ void DeleteDevice(NdDeviceHandle device);
 int32_t OpenPort(NdPortHandle port, const void* params);
 void ClosePort(NdPortHandle port);
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList);
+
+// The entry points for ND_DRIVER_EXPORTS.
+struct Driver : DriverBase {
+    static constexpr auto AddPort = &tcp::AddPort;
+    static constexpr auto DeletePort = &tcp::DeletePort;
+    static constexpr auto AddDevice = &tcp::AddDevice;
+    static constexpr auto DeleteDevice = &tcp::DeleteDevice;
+    static constexpr auto OpenPort = &tcp::OpenPort;
+    static constexpr auto ClosePort = &tcp::ClosePort;
+    static constexpr auto Process = &tcp::Process;
+};
 
 }  // namespace nd::drv::tcp
