@@ -12,14 +12,27 @@ namespace nd::drv {
 
 namespace {
 
+// The port's own serial port as the line.
+class SerialLine final : public Line {
+public:
+    explicit SerialLine(SerialPort& s) : s_(s) {}
+    void Purge() override { s_.Purge(); }
+    bool Write(const uint8_t* data, size_t n, int timeoutMs) override { return s_.Write(data, n, timeoutMs); }
+    long ReadAvailable(uint8_t* buf, size_t cap) override { return s_.ReadAvailable(buf, cap); }
+    void WaitReadable(int ms) override { s_.WaitReadable(ms); }
+
+private:
+    SerialPort& s_;
+};
+
 enum class AttemptResult { Answered, Failed };
 
-AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
+AttemptResult Attempt(NdPortObject& p, Line& line, const Request& req, Answer& answer) {
     const SerialProtocol& proto = *p.proto;
-    p.serial.Purge();
+    line.Purge();
     p.rx.len = 0;
     Trace(p, p.tx, p.txLen, proto.txTag);
-    if (!p.serial.Write(p.tx, p.txLen, int(std::max<uint32_t>(p.line.timeOut, 100)))) {
+    if (!line.Write(p.tx, p.txLen, int(std::max<uint32_t>(p.line.timeOut, 100)))) {
         Message(p, u"send fail!", proto.txTag, proto.sendFailLevel);
         return AttemptResult::Failed;
     }
@@ -27,7 +40,8 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p.line.timeOut);
     uint8_t chunk[kReadChunk];
     for (;;) {
-        long n = p.serial.ReadAvailable(chunk, sizeof chunk);
+        long n = line.ReadAvailable(chunk, sizeof chunk);
+        if (n < 0) return AttemptResult::Failed;  // a line that fails its reads brings no answer
         if (n > 0) {
             Trace(p, chunk, size_t(n), proto.rxTag);
             // Bytes that do not fit are dropped: the frame is then not found and the attempt times out.
@@ -48,7 +62,7 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
         if (n > 0) continue;  // read again at once: more may be waiting
         // Round the rest up so that the wait never ends before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        p.serial.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
+        line.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
     }
 }
 
@@ -111,7 +125,7 @@ void ClosePort(NdPortHandle port) {
     if (port) port->serial.Close();
 }
 
-int32_t RunTransaction(NdPortObject& p, Batch& b) {
+int32_t RunTransaction(NdPortObject& p, Batch& b, Line& line) {
     const SerialProtocol& proto = *p.proto;
     const uint16_t ok = b.write ? ND_WRITEOK : ND_READOK;
     const uint16_t fail = b.write ? ND_WRITEFAIL : ND_READFAIL;
@@ -126,7 +140,7 @@ int32_t RunTransaction(NdPortObject& p, Batch& b) {
     Answer answer;
     bool answered = false;
     for (int attempt = 0; attempt <= p.line.failTimes && !answered; ++attempt)
-        answered = Attempt(p, req, answer) == AttemptResult::Answered;
+        answered = Attempt(p, line, req, answer) == AttemptResult::Answered;
     if (!answered || !proto.check(proto.ctx, p, b, req, answer)) {
         SetAll(b, fail);
         return fail;
@@ -143,6 +157,12 @@ int32_t RunTransaction(NdPortObject& p, Batch& b) {
 
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
     if (!port) return 0;
+    SerialLine line(port->serial);
+    return Process(port, readList, writeList, line);
+}
+
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, Line& line) {
+    if (!port) return 0;
     NdPortObject& p = *port;
     p.readList = readList;
     p.writeList = writeList;
@@ -156,7 +176,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     if (!head) return failed;
     Batch b;
     Plan(head, write, p.proto->rules(p.settings), p.proto->plan, b);
-    return RunTransaction(p, b);
+    return RunTransaction(p, b, line);
 }
 
 }  // namespace nd::drv

@@ -317,45 +317,61 @@ int HexDigit(uint8_t c) {
     return -1;  // lower case included: the line carries upper-case digits only
 }
 
+bool IsHex(uint8_t c) { return HexDigit(c) >= 0; }
+
+// Keeps the bytes of rx from `from` on.
+void DropBefore(RxState& rx, size_t from) {
+    if (from == 0) return;
+    std::memmove(rx.buf, rx.buf + from, rx.len - from);
+    rx.len -= from;
+}
+
+// A frame is a colon, pairs of upper-case hex digits, CR LF, and its LRC must match; anything
+// else between colons is noise, so every colon is tried as a start, not only the last one
+// before a CR (a stray ":" CR in front of the answer would hide it). A frame that checks but
+// is not the answer to the request fails the attempt.
 Scan AsciiScan(RxState& rx, const Request& req, uint8_t* scratch, size_t cap, Answer& out) {
-    uint8_t* cr = static_cast<uint8_t*>(std::memchr(rx.buf, '\r', rx.len));
-    const size_t end = cr ? size_t(cr - rx.buf) : rx.len;
-    // The frame starts at the last colon before the CR (or before the end of what came).
-    size_t start = end;
-    while (start > 0 && rx.buf[start - 1] != ':') --start;
-    if (start == 0) {
-        // No colon at all: nothing of a frame has come yet.
-        if (!cr)
-            rx.len = 0;
-        else {
-            std::memmove(rx.buf, cr + 1, rx.len - end - 1);
-            rx.len -= end + 1;
+    size_t at = 0;
+    for (;;) {
+        const uint8_t* colon = static_cast<const uint8_t*>(std::memchr(rx.buf + at, ':', rx.len - at));
+        if (!colon) {
+            rx.len = 0;  // nothing here can start a frame
+            return Scan::Wait;
         }
-        return cr ? AsciiScan(rx, req, scratch, cap, out) : Scan::Wait;
+        const size_t start = size_t(colon - rx.buf);
+        size_t end = start + 1;
+        while (end < rx.len && IsHex(rx.buf[end])) ++end;
+        if (end == rx.len || (rx.buf[end] == '\r' && end + 1 == rx.len)) {
+            DropBefore(rx, start);  // may still become a frame
+            return Scan::Wait;
+        }
+        if (rx.buf[end] != '\r' || rx.buf[end + 1] != '\n') {
+            at = end;  // not a frame; a colon there starts the next try
+            continue;
+        }
+        const size_t chars = end - start - 1;
+        const size_t len = chars / 2;
+        // Station, function and LRC at the least.
+        if (chars % 2 != 0 || len < 3 || len > cap) {
+            at = end;
+            continue;
+        }
+        const uint8_t* hex = rx.buf + start + 1;
+        for (size_t k = 0; k < len; ++k) scratch[k] = uint8_t(HexDigit(hex[2 * k]) << 4 | HexDigit(hex[2 * k + 1]));
+        if (Lrc(scratch, len - 1) != scratch[len - 1]) {
+            at = end;
+            continue;
+        }
+        DropBefore(rx, end + 2);
+        if (scratch[0] != req.station) return Scan::Reject;
+        const bool ex = scratch[1] == uint8_t(req.function | kExceptionBit);
+        if (!ex && scratch[1] != req.function) return Scan::Reject;
+        if (len != (ex ? kAsciiFraming.exceptionLength : req.answerLength)) return Scan::Reject;
+        out.data = scratch;
+        out.length = len;
+        out.received = len;
+        return Scan::Accept;
     }
-    --start;  // at the colon
-    if (start > 0) {
-        std::memmove(rx.buf, rx.buf + start, rx.len - start);
-        rx.len -= start;
-    }
-    if (!cr) return Scan::Wait;
-    const size_t chars = end - start - 1;
-    if (chars % 2 != 0 || chars / 2 > cap || chars < 8) return Scan::Reject;
-    const size_t len = chars / 2;
-    for (size_t k = 0; k < len; ++k) {
-        int hi = HexDigit(rx.buf[1 + 2 * k]), lo = HexDigit(rx.buf[2 + 2 * k]);
-        if (hi < 0 || lo < 0) return Scan::Reject;
-        scratch[k] = uint8_t(hi << 4 | lo);
-    }
-    if (scratch[0] != req.station) return Scan::Reject;
-    const bool ex = scratch[1] == uint8_t(req.function | kExceptionBit);
-    if (!ex && scratch[1] != req.function) return Scan::Reject;
-    if (len != (ex ? kAsciiFraming.exceptionLength : req.answerLength)) return Scan::Reject;
-    if (Lrc(scratch, len - 1) != scratch[len - 1]) return Scan::Reject;
-    out.data = scratch;
-    out.length = len;
-    out.received = len;
-    return Scan::Accept;
 }
 
 // ---- TCP: MBAP header (transaction id, protocol id 0, length, unit id) and the PDU.

@@ -18,6 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using modbus::kTcpFraming;
 
+// How long one NdProcess call waits on the socket for a connect or an answer to come.
+constexpr int kAnswerWaitMs = 5;
+
 // The states of the transaction record.
 enum State { kSending = 1, kWaiting = 2, kResend = 3, kAnswered = 4, kRefused = 5 };
 enum class Link { Down, Connecting, Up };
@@ -34,13 +37,30 @@ struct Transaction {
     Request req;
 };
 
+// The port's own socket as its transport.
+class SocketTransport final : public Transport {
+public:
+    TcpClient::Progress Start(const std::string& host, uint16_t port, int& error) override {
+        return s_.Start(host, port, error);
+    }
+    TcpClient::Progress Poll(int waitMs, int& error) override { return s_.Poll(waitMs, error); }
+    long Send(const uint8_t* data, size_t n, int& error) override { return s_.Send(data, n, error); }
+    long Receive(uint8_t* data, size_t cap, int& error) override { return s_.Receive(data, cap, error); }
+    bool WaitReadable(int waitMs) override { return s_.WaitReadable(waitMs); }
+    void Close() override { s_.Close(); }
+
+private:
+    TcpClient s_;
+};
+
 // The records behind TcpBus's handles; they never reach the serial frame.
 struct TcpPort {
     char16_t name[kNameChars + 1] = {};
     PortSettings settings;
     NdNetPortParams net{};
     bool configured = false;  // NdOpenPort gave an address
-    TcpClient socket;
+    SocketTransport ownSocket;
+    Transport* socket = &ownSocket;
     Link link = Link::Down;
     Clock::time_point connectDeadline;
     int error = 0;  // the last socket error, 0 for none
@@ -60,7 +80,7 @@ struct TcpDevice {
 TcpPort& Of(NdPortHandle h) { return *FromHandle<TcpPort>(h); }
 
 void Disconnect(TcpPort& p) {
-    p.socket.Close();
+    p.socket->Close();
     p.link = Link::Down;
     p.sending = false;
     p.rx.len = 0;
@@ -89,7 +109,7 @@ Connect StepConnect(TcpPort& p, int waitMs) {
         const std::string host = UToAnsi(UStringView(p.net.ipAddr, n));
         p.error = 0;  // the error that ended the last connection is dealt with
         p.connectDeadline = Clock::now() + std::chrono::milliseconds(p.net.timeOut);
-        switch (p.socket.Start(host, p.net.hostPort, err)) {
+        switch (p.socket->Start(host, p.net.hostPort, err)) {
             case TcpClient::Progress::Connected:
                 Connected(p);
                 return Connect::Up;
@@ -102,7 +122,7 @@ Connect StepConnect(TcpPort& p, int waitMs) {
         }
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(p.connectDeadline - Clock::now()).count();
-    switch (p.socket.Poll(int(std::clamp<int64_t>(left, 0, waitMs)), err)) {
+    switch (p.socket->Poll(int(std::clamp<int64_t>(left, 0, waitMs)), err)) {
         case TcpClient::Progress::Connected:
             Connected(p);
             return Connect::Up;
@@ -172,7 +192,7 @@ void TakeAnswer(TcpPort& p, const Answer& a) {
 void Receive(TcpPort& p) {
     while (!p.error) {
         int err = 0;
-        long n = p.socket.Receive(p.rx.buf + p.rx.len, kRxBufferSize - p.rx.len, err);
+        long n = p.socket->Receive(p.rx.buf + p.rx.len, kRxBufferSize - p.rx.len, err);
         if (n < 0) {
             p.error = err;
             return;
@@ -258,6 +278,14 @@ int32_t OpenPort(NdPortHandle port, const void* params) {
     }
 }
 
+void SetTransport(NdPortHandle port, Transport* transport) {
+    if (!port) return;
+    TcpPort& p = Of(port);
+    Disconnect(p);
+    p.active = false;
+    p.socket = transport ? transport : &p.ownSocket;
+}
+
 void ClosePort(NdPortHandle port) {
     if (!port) return;
     TcpPort& p = Of(port);
@@ -271,7 +299,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     Transaction& t = p.record;
     // 1. The connection; without one every node fails.
     if (p.error) Disconnect(p);
-    switch (StepConnect(p, 0)) {
+    switch (StepConnect(p, kAnswerWaitMs)) {
         case Connect::Up:
             break;
         case Connect::Pending:
@@ -309,7 +337,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     // 3. Send what is left of the request without waiting.
     if (p.sending) {
         int err = 0;
-        long n = p.socket.Send(t.tx + t.txSent, t.txLen - t.txSent, err);
+        long n = p.socket->Send(t.tx + t.txSent, t.txLen - t.txSent, err);
         if (n < 0) {
             p.error = err;
         } else if (n > 0) {
@@ -322,8 +350,17 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
             p.sending = false;
         }
     }
-    // 4. Receive the answers that have come.
+    // 4. Receive the answers that have come; while the answer is still to come, wait on the
+    // socket for a few milliseconds in this call, so that a request costs a call or two and
+    // the port thread sleeps in the meantime instead of calling again at once.
     Receive(p);
+    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    while (p.active && t.state == kWaiting && !p.error) {
+        const Clock::time_point until = std::min(waitEnd, t.deadline);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || !p.socket->WaitReadable(int(left))) break;
+        Receive(p);
+    }
     // 5. The record's outcome.
     int32_t result = 0;
     if (p.active) {

@@ -18,6 +18,18 @@ inline constexpr int kPollStepMs = 5;      // the receive loop's step
 
 struct SerialProtocol;
 
+// What an attempt needs of the line: the port's serial port, or a stand-in that feeds
+// scripted bytes (the fuzz target of the answer handling).
+class Line {
+public:
+    virtual ~Line() = default;
+    virtual void Purge() = 0;
+    virtual bool Write(const uint8_t* data, size_t n, int timeoutMs) = 0;
+    // Bytes read without waiting (0 for none), or -1.
+    virtual long ReadAvailable(uint8_t* buf, size_t cap) = 0;
+    virtual void WaitReadable(int ms) = 0;
+};
+
 }  // namespace nd::drv
 
 // The serial drivers' records behind the handles of the interface.
@@ -83,9 +95,12 @@ int32_t OpenPort(NdPortHandle port, const void* params);
 void ClosePort(NdPortHandle port);
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList);
 
-// One transaction for a planned batch: the nodes end READOK/READFAIL or WRITEOK/WRITEFAIL.
-// Returns the OR of their codes.
-int32_t RunTransaction(NdPortObject& port, Batch& b);
+// NdProcess over another line than the port's serial port.
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, Line& line);
+
+// One transaction for a planned batch over line: the nodes end READOK/READFAIL or
+// WRITEOK/WRITEFAIL. Returns the OR of their codes.
+int32_t RunTransaction(NdPortObject& port, Batch& b, Line& line);
 
 // A serial driver over the protocol table that Proto returns, for ND_DRIVER_EXPORTS: e.g.
 // ND_DRIVER_EXPORTS(nd::drv::SerialDriver<&MyProtocol>). A protocol with work per device
@@ -100,7 +115,9 @@ struct SerialDriver : DriverBase {
     static constexpr auto DeleteDevice = &nd::drv::DeleteDevice;
     static constexpr auto OpenPort = &nd::drv::OpenPort;
     static constexpr auto ClosePort = &nd::drv::ClosePort;
-    static constexpr auto Process = &nd::drv::Process;
+    static int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
+        return nd::drv::Process(port, readList, writeList);
+    }
 };
 
 }  // namespace nd::drv
