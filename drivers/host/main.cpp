@@ -87,7 +87,7 @@ struct Port {
 
 struct Device {
     std::string name;
-    size_t spec = 0;  // its place among the configuration's devices
+    size_t configIndex = 0;  // its place among the configuration's devices
     Port* port = nullptr;
     uint16_t devId = 0;
     std::vector<nd::UString> params;
@@ -268,7 +268,7 @@ int Load(Host& h, const std::string& path) {
             d->port = port;
             d->devId = ds.devId;
             d->params = ds.params;
-            d->spec = di;
+            d->configIndex = di;
             auto dp = ParamPointers(d->params);
             d->handle = h.f.addDevice(port->handle, nd::FromUtf8(d->name).c_str(), dp.data());
             if (!d->handle) return Fail(ds.line, "the driver refused device " + d->name);
@@ -279,7 +279,7 @@ int Load(Host& h, const std::string& path) {
     for (const nd::drvhost::ItemSpec& is : c.items) {
         Device* d = nullptr;
         for (auto& dev : h.devices)
-            if (dev->spec == is.device) d = dev.get();
+            if (dev->configIndex == is.device) d = dev.get();
         auto it = std::make_unique<Item>();
         it->write = is.write;
         it->text = is.printName;
