@@ -4,7 +4,7 @@
 
 #include "nd/drv/modbus_serial.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_modbus_scan(const uint8_t* data, size_t size) {
     using namespace nd::drv;
     if (size < 3) return 0;
     static const modbus::Framing* const kFramings[] = {&modbus::kRtuFraming, &modbus::kAsciiFraming,

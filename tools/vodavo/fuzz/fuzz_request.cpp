@@ -8,7 +8,7 @@
 
 using namespace nd::vodavo;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_vodavo_request(const uint8_t* data, size_t size) {
     static TNdVodAVO* plc = [] {
         auto* p = new TNdVodAVO;
         p->SetClock([] { return LocalTime{}; });
