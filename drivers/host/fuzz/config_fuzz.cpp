@@ -5,7 +5,7 @@
 
 #include "../config.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_drvhost_config(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     nd::drvhost::HostConfig c;
     nd::drvhost::ConfigError err;

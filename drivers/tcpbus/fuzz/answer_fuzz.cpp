@@ -68,7 +68,7 @@ bool Final(uint16_t s) { return s == ND_READOK || s == ND_READFAIL || s == ND_WR
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_driver_answer(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
     const int driver = data[0] & 3;
     const bool write = (data[0] & 4) != 0;

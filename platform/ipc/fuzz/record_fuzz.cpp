@@ -28,7 +28,7 @@ struct Pair {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_ipc_record(const uint8_t* data, size_t size) {
     using namespace nd::ipc;
     Pair pair;
     if (pair.fd[0] < 0) return 0;

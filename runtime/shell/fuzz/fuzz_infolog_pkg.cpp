@@ -3,7 +3,7 @@
 
 #include "nd/infolog/InfoLogPkg.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_infolog_pkg(const uint8_t* data, size_t size) {
     if (auto rec = nd::infolog::ReadPkg(data, size)) {
         if (rec->data.size() > size || rec->text.size() * 2 > rec->data.size()) __builtin_trap();
     }
