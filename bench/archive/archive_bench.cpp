@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <unistd.h>
 #include <vector>
@@ -108,6 +109,15 @@ void BM_XmlRead(benchmark::State& state) { Read<CNdObjArXML>(state, "nd_bench_xm
 // of that count, so that each pair compares the same bytes.
 template <class Archive>
 const std::string& ScaledFile(int vars, const char* name) {
+    // Freed blocks stay with the process: on virtual machines that hand freed pages back to
+    // the host, touching fresh memory costs more than reading the file, for every program
+    // alike, and would hide how reading scales.
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, -1);
+        return true;
+    }();
+    (void)kept;
     static std::vector<std::pair<int, std::string>> made;
     for (const auto& [n, path] : made)
         if (n == vars) return path;
