@@ -7,6 +7,8 @@
 #include "nd/files.h"
 #include "nd/numtext.h"
 
+#include "FirstOfName.h"
+
 namespace nd {
 
 namespace {
@@ -30,29 +32,48 @@ struct CNdObjArBin::WNode {
     std::vector<WNode*> children;
 };
 
-struct CNdObjArBin::RNode {
-    uint32_t parent;     // id, 0 for the root
-    uint32_t childOff;   // file offset of the child id table
-    uint32_t childCount;
-    uint32_t nameOff;    // file offset of the name
-    uint32_t nameLen;    // units
-    uint32_t entryBase;  // first entry in rentries_
-    uint32_t entryCount;
-};
-
-// Children by name for nodes with many of them, built on the first look-up, so that
-// entering thousands of numbered children stays linear.
+// Built on the first look-up in a node with many children.
 struct CNdObjArBin::ChildIndex {
-    std::unordered_map<UString, uint32_t> first;  // name -> id of the first child of that name
+    FirstOfName byName;
 };
 
-struct CNdObjArBin::REntry {
-    uint32_t keyOff;  // file offsets
-    uint32_t keyLen;
-    uint32_t valOff;
-    int32_t type;
-    uint32_t textLen;
-};
+namespace {
+
+// The units before the first NUL unit in [p, end), or SIZE_MAX when there is none;
+// four units a time.
+size_t UnitsToNul(const uint8_t* p, const uint8_t* end) {
+    size_t n = 0;
+    for (; p + 2 * n + 8 <= end; n += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + 2 * n, 8);
+        // The lowest flagged unit is the first NUL (flags above it may be false).
+        const uint64_t zero = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
+        if (zero != 0) return n + size_t(__builtin_ctzll(zero)) / 16;
+    }
+    for (; p + 2 * n + 2 <= end; ++n)
+        if (LoadU16(p + 2 * n) == 0) return n;
+    return SIZE_MAX;
+}
+
+// The NUL-terminated key at p (checked at load to end before end) equals key.
+bool KeyEquals(const uint8_t* p, const uint8_t* end, UStringView key) {
+    if (size_t(end - p) < 2 * key.size() + 2) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (LoadU16(p + 2 * i) != key[i]) return false;
+    return LoadU16(p + 2 * key.size()) == 0;
+}
+
+std::string_view Bytes(const uint8_t* p, size_t units) { return {reinterpret_cast<const char*>(p), 2 * units}; }
+std::string_view Bytes(UStringView s) { return Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+UString TextAt(const uint8_t* p, const uint8_t* end) {
+    const size_t n = UnitsToNul(p, end);
+    UString s(n, u'\0');
+    std::memcpy(s.data(), p, 2 * n);
+    return s;
+}
+
+}  // namespace
 
 CNdObjArBin::CNdObjArBin() = default;
 CNdObjArBin::~CNdObjArBin() = default;
@@ -61,10 +82,11 @@ void CNdObjArBin::Reset() {
     wnodes_.clear();
     wcur_ = nullptr;
     file_.clear();
-    rnodes_.clear();
-    rentries_.clear();
     childIndex_.clear();
-    rcur_ = 0;
+    curId_ = 0;
+    cur_ = {};
+    entered_.clear();
+    nextChild_ = 0;
     phantom_ = 0;
     lastFound_ = -1;
     open_ = false;
@@ -126,7 +148,7 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
     const uint64_t n = LoadU32(f + kHeader);
     if (n == 0 || 4 * (n + 1) > payload) return fail("node count out of range");
 
-    rnodes_.resize(size_t(n));
+    std::vector<uint32_t> parents(static_cast<size_t>(n));
     for (uint64_t k = 1; k <= n; ++k) {
         const uint64_t off = LoadU32(f + kHeader + 4 * k);
         if (off < 4 * (n + 1) || off + kBlockHeader > payload) return fail("node offset out of range");
@@ -147,37 +169,17 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
             const uint32_t child = LoadU32(b + kBlockHeader + 4 * i);
             if (child < 2 || child > n) return fail("child id out of range");
         }
-        RNode& r = rnodes_[size_t(k - 1)];
-        r.parent = parent;
-        r.childOff = uint32_t(kHeader + off + kBlockHeader);
-        r.childCount = uint32_t(c);
-        r.nameOff = uint32_t(kHeader + off + nameAt);
-        r.nameLen = uint32_t(l);
-        r.entryBase = uint32_t(rentries_.size());
-        r.entryCount = uint32_t(v);
-        // A text inside the block, NUL-terminated; its length in units.
-        auto textAt = [&](uint64_t at, uint32_t& len) {
-            if (at >= blen) return false;
-            for (uint64_t p = at; p + 2 <= blen; p += 2) {
-                if (LoadU16(b + p) == 0) {
-                    len = uint32_t((p - at) / 2);
-                    return true;
-                }
-            }
-            return false;
-        };
+        parents[size_t(k - 1)] = parent;
+        // A text inside the block, NUL-terminated.
+        auto textAt = [&](uint64_t at) { return at < blen && UnitsToNul(b + at, b + blen) != SIZE_MAX; };
         for (uint64_t i = 0; i < v; ++i) {
             const uint8_t* e = b + kBlockHeader + 4 * c + 12 * i;
-            REntry en{};
             const uint32_t keyRel = LoadU32(e);
             const uint32_t valRel = LoadU32(e + 4);
-            en.type = int32_t(LoadU32(e + 8));
-            if (!textAt(keyRel, en.keyLen)) return fail("value key out of range or not terminated");
-            en.keyOff = uint32_t(kHeader + off + keyRel);
-            en.valOff = uint32_t(kHeader + off + valRel);
-            switch (en.type) {
+            if (!textAt(keyRel)) return fail("value key out of range or not terminated");
+            switch (int32_t(LoadU32(e + 8))) {
             case kText:
-                if (!textAt(valRel, en.textLen)) return fail("text value out of range or not terminated");
+                if (!textAt(valRel)) return fail("text value out of range or not terminated");
                 break;
             case kInt:
                 if (uint64_t(valRel) + 4 > blen) return fail("integer value out of range");
@@ -188,17 +190,15 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
             default:
                 break;  // a kind no writer produces: reads give their defaults
             }
-            rentries_.push_back(en);
         }
     }
     // Each listed child must name the listing node as its parent, and following the
     // parents from any node must reach the root: no cycles.
-    for (uint32_t k = 0; k < n; ++k) {
-        const RNode& r = rnodes_[k];
-        for (uint32_t i = 0; i < r.childCount; ++i) {
-            const uint32_t child = LoadU32(f + r.childOff + 4 * i);
-            if (rnodes_[child - 1].parent != k + 1) return fail("child does not name its parent");
-        }
+    for (uint32_t k = 1; k <= n; ++k) {
+        const uint8_t* b = f + kHeader + LoadU32(f + kHeader + 4 * k);
+        const uint32_t c = LoadU32(b + 12);
+        for (uint32_t i = 0; i < c; ++i)
+            if (parents[LoadU32(b + kBlockHeader + 4 * i) - 1] != k) return fail("child does not name its parent");
     }
     std::vector<uint8_t> state(size_t(n), 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
     state[0] = 2;
@@ -209,15 +209,33 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
         while (state[cur] == 0) {
             state[cur] = 1;
             walk.push_back(cur);
-            cur = rnodes_[cur].parent - 1;
+            cur = parents[cur] - 1;
         }
         if (state[cur] == 1) return fail("parent links form a cycle");
         for (uint32_t w : walk) state[w] = 2;
     }
     file_ = std::move(file);
-    rcur_ = 0;
+    SetCurrent(1);
     open_ = true;
     return true;
+}
+
+CNdObjArBin::Block CNdObjArBin::BlockOf(uint32_t id) const {
+    const uint8_t* f = file_.data();
+    Block b;
+    b.at = f + kHeader + LoadU32(f + kHeader + 4 * size_t(id));
+    b.end = b.at + LoadU32(b.at);
+    b.parent = LoadU32(b.at + 4);
+    b.childCount = LoadU32(b.at + 12);
+    b.valueCount = LoadU32(b.at + 16);
+    b.nameLen = LoadU32(b.at + 20);
+    return b;
+}
+
+void CNdObjArBin::SetCurrent(uint32_t id) {
+    curId_ = id;
+    cur_ = BlockOf(id);
+    lastFound_ = -1;
 }
 
 bool CNdObjArBin::Close() {
@@ -312,41 +330,38 @@ bool CNdObjArBin::EnterNode(UStringView name) {
         ++phantom_;
         return false;
     }
-    const uint32_t child = FindChild(name);
-    if (child == 0) {
+    const uint32_t pos = FindChild(name);
+    if (pos == kNone) {
         ++phantom_;
         return false;
     }
-    rcur_ = child - 1;
-    lastFound_ = -1;
+    entered_.push_back(pos);
+    SetCurrent(LoadU32(cur_.Children() + 4 * size_t(pos)));
+    nextChild_ = 0;
     return true;
 }
 
+std::string_view CNdObjArBin::ChildName(uint32_t pos) const {
+    const Block c = BlockOf(LoadU32(cur_.Children() + 4 * size_t(pos)));
+    return Bytes(c.Name(), c.nameLen);
+}
+
 uint32_t CNdObjArBin::FindChild(UStringView name) {
-    const RNode& r = rnodes_[rcur_];
-    const uint8_t* f = file_.data();
-    if (r.childCount <= kIndexedChildren) {
-        for (uint32_t i = 0; i < r.childCount; ++i) {
-            const uint32_t child = LoadU32(f + r.childOff + 4 * i);
-            const RNode& c = rnodes_[child - 1];
-            if (c.nameLen == name.size() && std::memcmp(f + c.nameOff, name.data(), 2 * name.size()) == 0)
-                return child;
-        }
-        return 0;
+    const std::string_view bytes = Bytes(name);
+    if (cur_.childCount <= kIndexedChildren) {
+        for (uint32_t i = 0; i < cur_.childCount; ++i)
+            if (ChildName(i) == bytes) return i;
+        return kNone;
     }
-    auto& index = childIndex_[rcur_];
+    auto nameOf = [this](uint32_t pos) { return ChildName(pos); };
+    auto& index = childIndex_[curId_];
     if (!index) {
         index = std::make_unique<ChildIndex>();
-        for (uint32_t i = 0; i < r.childCount; ++i) {
-            const uint32_t child = LoadU32(f + r.childOff + 4 * i);
-            const RNode& c = rnodes_[child - 1];
-            UString childName(c.nameLen, u'\0');
-            std::memcpy(childName.data(), f + c.nameOff, 2 * size_t(c.nameLen));
-            index->first.emplace(std::move(childName), child);  // keeps the first of a name
-        }
+        index->byName.Build(cur_.childCount, nameOf);
     }
-    const auto it = index->first.find(UString(name));
-    return it == index->first.end() ? 0 : it->second;
+    if (nextChild_ < cur_.childCount && ChildName(nextChild_) == bytes && !index->byName.Shadowed(nextChild_))
+        return nextChild_;
+    return index->byName.Find(bytes, nameOf);
 }
 
 bool CNdObjArBin::LeaveNode() {
@@ -359,9 +374,10 @@ bool CNdObjArBin::LeaveNode() {
         --phantom_;
         return true;
     }
-    if (!open_ || rnodes_[rcur_].parent == 0) return false;
-    rcur_ = rnodes_[rcur_].parent - 1;
-    lastFound_ = -1;
+    if (!open_ || cur_.parent == 0) return false;
+    SetCurrent(cur_.parent);
+    nextChild_ = entered_.back() + 1;
+    entered_.pop_back();
     return true;
 }
 
@@ -373,24 +389,21 @@ bool CNdObjArBin::HasNode(UStringView name) {
         return false;
     }
     if (!open_ || phantom_ > 0) return false;
-    return FindChild(name) != 0;
+    return FindChild(name) != kNone;
 }
 
 // Values are nearly always read in the order written: try the entry found last and the
 // one after it first, then scan.
 int CNdObjArBin::FindKey(UStringView key) {
     if (!open_ || storing_ || phantom_ > 0) return -1;
-    const RNode& r = rnodes_[rcur_];
-    const uint8_t* f = file_.data();
-    auto matches = [&](uint32_t i) {
-        const REntry& e = rentries_[r.entryBase + i];
-        return e.keyLen == key.size() && std::memcmp(f + e.keyOff, key.data(), 2 * key.size()) == 0;
-    };
+    const uint8_t* entries = cur_.Entries();
+    const uint32_t count = cur_.valueCount;
+    auto matches = [&](uint32_t i) { return KeyEquals(cur_.at + LoadU32(entries + 12 * size_t(i)), cur_.end, key); };
     // The same key again (a presence test before the read), then the next one.
-    if (lastFound_ >= 0 && uint32_t(lastFound_) < r.entryCount && matches(uint32_t(lastFound_))) return lastFound_;
+    if (lastFound_ >= 0 && uint32_t(lastFound_) < count && matches(uint32_t(lastFound_))) return lastFound_;
     const int probe = lastFound_ + 1;
-    if (probe > 0 && uint32_t(probe) < r.entryCount && matches(uint32_t(probe))) return lastFound_ = probe;
-    for (uint32_t i = 0; i < r.entryCount; ++i)
+    if (probe > 0 && uint32_t(probe) < count && matches(uint32_t(probe))) return lastFound_ = probe;
+    for (uint32_t i = 0; i < count; ++i)
         if (matches(i)) return lastFound_ = int(i);
     return lastFound_ = -1;
 }
@@ -398,43 +411,38 @@ int CNdObjArBin::FindKey(UStringView key) {
 UString CNdObjArBin::ReadString(UStringView key, UStringView def) {
     const int i = FindKey(key);
     if (i < 0) return UString(def);
-    const REntry& e = rentries_[rnodes_[rcur_].entryBase + uint32_t(i)];
-    if (e.type != kText) return UString(def);
-    UString s(e.textLen, u'\0');
-    std::memcpy(s.data(), file_.data() + e.valOff, 2 * size_t(e.textLen));
-    return s;
+    const uint8_t* e = cur_.Entries() + 12 * size_t(i);
+    if (int32_t(LoadU32(e + 8)) != kText) return UString(def);
+    return TextAt(cur_.at + LoadU32(e + 4), cur_.end);
 }
 
 int CNdObjArBin::ReadInt(UStringView key, int def) {
     const int i = FindKey(key);
     if (i < 0) return def;
-    const REntry& e = rentries_[rnodes_[rcur_].entryBase + uint32_t(i)];
-    if (e.type == kInt) return int32_t(LoadU32(file_.data() + e.valOff));
-    if (e.type == kText) {
-        UString s(e.textLen, u'\0');
-        std::memcpy(s.data(), file_.data() + e.valOff, 2 * size_t(e.textLen));
-        return TextToInt(s).value_or(def);
+    const uint8_t* e = cur_.Entries() + 12 * size_t(i);
+    const uint8_t* p = cur_.at + LoadU32(e + 4);
+    switch (int32_t(LoadU32(e + 8))) {
+    case kInt: return int32_t(LoadU32(p));
+    case kText: return TextToInt(TextAt(p, cur_.end)).value_or(def);
+    default: return def;
     }
-    return def;
 }
 
 double CNdObjArBin::ReadFloat(UStringView key, double def) {
     const int i = FindKey(key);
     if (i < 0) return def;
-    const REntry& e = rentries_[rnodes_[rcur_].entryBase + uint32_t(i)];
-    const uint8_t* p = file_.data() + e.valOff;
-    if (e.type == kReal) {
+    const uint8_t* e = cur_.Entries() + 12 * size_t(i);
+    const uint8_t* p = cur_.at + LoadU32(e + 4);
+    switch (int32_t(LoadU32(e + 8))) {
+    case kReal: {
         double d;
         std::memcpy(&d, p, 8);
         return d;
     }
-    if (e.type == kInt) return double(int32_t(LoadU32(p)));
-    if (e.type == kText) {
-        UString s(e.textLen, u'\0');
-        std::memcpy(s.data(), p, 2 * size_t(e.textLen));
-        return TextToFloat(s).value_or(def);
+    case kInt: return double(int32_t(LoadU32(p)));
+    case kText: return TextToFloat(TextAt(p, cur_.end)).value_or(def);
+    default: return def;
     }
-    return def;
 }
 
 void CNdObjArBin::WriteString(UStringView key, UStringView value) {

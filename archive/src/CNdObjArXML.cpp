@@ -1,8 +1,35 @@
 #include "nd/CNdObjArXML.h"
 
+#include <cstring>
+
 #include "nd/files.h"
+#include "nd/numtext.h"
+
+#include "FirstOfName.h"
 
 namespace nd {
+
+struct CNdObjArXML::ChildIndex {
+    std::vector<xml::Element> children;
+    FirstOfName byName;
+};
+
+namespace {
+
+// An attribute name equals a key; keys are nearly always ASCII and compared unit by
+// unit, others through UTF-8. A key stops at a NUL unit, as a C string does.
+bool NameIs(const char* utf8, UStringView key) {
+    size_t i = 0;
+    for (; i < key.size(); ++i) {
+        const char16_t k = key[i];
+        if (k == 0) break;
+        if (k >= 0x80) return std::strcmp(utf8, ToUtf8(key).c_str()) == 0;
+        if (static_cast<unsigned char>(utf8[i]) != k) return false;
+    }
+    return utf8[i] == 0;
+}
+
+}  // namespace
 
 CNdObjArXML::CNdObjArXML() = default;
 CNdObjArXML::~CNdObjArXML() = default;
@@ -18,6 +45,8 @@ bool CNdObjArXML::Open(const UString& path, bool write) {
     }
     std::string err;
     childIndex_.clear();
+    entered_.clear();
+    nextChild_ = 0;
     if (!doc_.Load(PathFromU(path), &err)) {
         open_ = false;
         SetCurrent({});
@@ -32,6 +61,8 @@ bool CNdObjArXML::OpenBuffer(const void* data, size_t size, std::string* err) {
     storing_ = false;
     phantom_ = 0;
     childIndex_.clear();
+    entered_.clear();
+    nextChild_ = 0;
     open_ = doc_.LoadBuffer(data, size, err);
     SetCurrent(open_ ? doc_.Root() : xml::Element());
     return open_;
@@ -56,34 +87,43 @@ bool CNdObjArXML::EnterNode(UStringView name) {
         ++phantom_;
         return false;
     }
-    const xml::Element child = FindChild(name);
+    const auto [child, pos] = FindChild(name);
     if (!child) {
         ++phantom_;
         return false;
     }
+    entered_.push_back(pos);
     SetCurrent(child);
+    nextChild_ = 0;
     return true;
 }
 
-xml::Element CNdObjArXML::FindChild(UStringView name) {
+std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
     const std::string n = ToUtf8(name);
+    auto lookUp = [&](const ChildIndex& index) -> std::pair<xml::Element, uint32_t> {
+        auto nameOf = [&](uint32_t i) { return std::string_view(index.children[i].NameUtf8()); };
+        uint32_t pos = nextChild_;
+        if (pos >= index.children.size() || nameOf(pos) != n || index.byName.Shadowed(pos))
+            pos = index.byName.Find(n, nameOf);
+        if (pos == FirstOfName::kNone) return {xml::Element(), kNone};
+        return {index.children[pos], pos};
+    };
     const auto cached = childIndex_.find(cur_.Id());
-    if (cached != childIndex_.end()) {
-        const auto it = cached->second.find(n);
-        return it == cached->second.end() ? xml::Element() : it->second;
-    }
-    constexpr int kLinear = 16;
-    int seen = 0;
+    if (cached != childIndex_.end()) return lookUp(*cached->second);
+    constexpr uint32_t kLinear = 16;
+    uint32_t seen = 0;
     for (xml::Element c = cur_.FirstChild(); c; c = c.NextSibling()) {
-        if (n == c.NameUtf8()) return c;
-        if (++seen == kLinear && !storing_) {
+        if (n == c.NameUtf8()) return {c, seen};
+        if (++seen == kLinear) {
             auto& index = childIndex_[cur_.Id()];
-            for (xml::Element d = cur_.FirstChild(); d; d = d.NextSibling()) index.emplace(d.NameUtf8(), d);
-            const auto it = index.find(n);
-            return it == index.end() ? xml::Element() : it->second;
+            index = std::make_unique<ChildIndex>();
+            for (xml::Element d = cur_.FirstChild(); d; d = d.NextSibling()) index->children.push_back(d);
+            index->byName.Build(uint32_t(index->children.size()),
+                                [&](uint32_t i) { return std::string_view(index->children[i].NameUtf8()); });
+            return lookUp(*index);
         }
     }
-    return {};
+    return {xml::Element(), kNone};
 }
 
 bool CNdObjArXML::LeaveNode() {
@@ -94,21 +134,57 @@ bool CNdObjArXML::LeaveNode() {
     const xml::Element parent = cur_.Parent();
     if (!parent) return false;  // the root has no parent
     SetCurrent(parent);
+    if (!storing_ && !entered_.empty()) {
+        nextChild_ = entered_.back() + 1;
+        entered_.pop_back();
+    }
     return true;
+}
+
+// The attribute read last and the one after it first: values are read in the order written.
+xml::Attribute CNdObjArXML::FindAttr(UStringView key) {
+    if (lastAttr_) {
+        if (NameIs(lastAttr_.NameUtf8(), key)) return lastAttr_;
+        const xml::Attribute next = lastAttr_.Next();
+        if (next && NameIs(next.NameUtf8(), key)) return next;
+    }
+    for (xml::Attribute a = cur_.FirstAttribute(); a; a = a.Next())
+        if (NameIs(a.NameUtf8(), key)) return a;
+    return {};
+}
+
+namespace {
+
+UString WithCrLf(UString s) {
+    if (s.find(u'\n') != UString::npos && s.find(u'\r') == UString::npos) s = ReplaceAll(s, u"\n", u"\r\n");
+    return s;
+}
+
+}  // namespace
+
+UString CNdObjArXML::ValueOf(xml::Attribute a) {
+    lastAttr_ = a;
+    return WithCrLf(FromUtf8(a.ValueUtf8()));
 }
 
 UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
     if (phantom_ > 0 || !cur_) return UString(def);
-    const xml::Attribute a = cur_.FindAttrUtf8(ToUtf8(key).c_str(), lastAttr_);
-    UString s;
-    if (a) {
-        lastAttr_ = a;
-        s = FromUtf8(a.ValueUtf8());
-    } else {
-        s = UString(def);
-    }
-    if (s.find(u'\n') != UString::npos && s.find(u'\r') == UString::npos) s = ReplaceAll(s, u"\n", u"\r\n");
-    return s;
+    const xml::Attribute a = FindAttr(key);
+    return a ? ValueOf(a) : WithCrLf(UString(def));
+}
+
+// A value present is parsed as it stands; an absent one gives the default as the base
+// does, through its text.
+int CNdObjArXML::ReadInt(UStringView key, int def) {
+    const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
+    if (!a) return CNdObjAr::ReadInt(key, def);
+    return TextToInt(ValueOf(a)).value_or(def);
+}
+
+double CNdObjArXML::ReadFloat(UStringView key, double def) {
+    const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
+    if (!a) return CNdObjAr::ReadFloat(key, def);
+    return TextToFloat(ValueOf(a)).value_or(def);
 }
 
 void CNdObjArXML::WriteString(UStringView key, UStringView value) {
@@ -136,7 +212,7 @@ void CNdObjArXML::WriteString(UStringView key, UStringView value) {
 bool CNdObjArXML::HasNode(UStringView name) {
     if (phantom_ > 0 || !cur_) return false;
     if (storing_) return bool(cur_.FirstChild(name));
-    return bool(FindChild(name));
+    return bool(FindChild(name).first);
 }
 
 void CNdObjArXML::CopyTreeTo(CNdObjAr& target) {

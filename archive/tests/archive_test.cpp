@@ -208,6 +208,16 @@ TEST_P(ArchiveTest, ManyChildrenStillReachTheFirstOfEachName) {
     EXPECT_FALSE(r->EnterNode(u"Item100"));
     r->LeaveNode();
     EXPECT_TRUE(r->EnterNode(u"Item3"));
+    r->LeaveNode();
+    // In the order written, as a loader walks them: the second half repeats the names
+    // of the first, and the first of each name is still the one entered.
+    for (int i = 0; i < 200; ++i) {
+        const UString name = u"Item" + IntToText(i % 100);
+        ASSERT_TRUE(r->HasNode(name));
+        ASSERT_TRUE(r->EnterNode(name));
+        EXPECT_EQ(r->ReadInt(u"v", -1), i % 100) << i;
+        r->LeaveNode();
+    }
 }
 
 TEST_P(ArchiveTest, ObjectsByClassName) {

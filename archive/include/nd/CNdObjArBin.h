@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,14 +53,29 @@ public:
 private:
     struct WValue;
     struct WNode;
-    struct RNode;
-    struct REntry;
     struct ChildIndex;
+    // A block of the loaded file, already checked: its header fields and where its
+    // child table, value entries and name start.
+    struct Block {
+        const uint8_t* at = nullptr;
+        const uint8_t* end = nullptr;
+        uint32_t parent = 0;  // id, 0 for the root
+        uint32_t childCount = 0;
+        uint32_t valueCount = 0;
+        uint32_t nameLen = 0;  // units
+        const uint8_t* Children() const { return at + 24; }
+        const uint8_t* Entries() const { return at + 24 + 4 * size_t(childCount); }
+        const uint8_t* Name() const { return Entries() + 12 * size_t(valueCount); }
+    };
     static constexpr uint32_t kIndexedChildren = 16;
+    static constexpr uint32_t kNone = UINT32_MAX;
 
     bool Load(std::vector<uint8_t> file);
+    Block BlockOf(uint32_t id) const;
+    void SetCurrent(uint32_t id);
     int FindKey(UStringView key);
-    uint32_t FindChild(UStringView name);  // id of the first child of that name, 0 when none
+    uint32_t FindChild(UStringView name);  // position of the first child of that name, kNone when none
+    std::string_view ChildName(uint32_t pos) const;  // the UTF-16LE bytes of the current node's child
     void Reset();
 
     bool storing_ = false;
@@ -72,12 +88,15 @@ private:
     std::vector<std::unique_ptr<WNode>> wnodes_;  // by id - 1, in creation order
     WNode* wcur_ = nullptr;
 
-    // reading
+    // reading: values and names stay in the file's bytes, nothing is copied per node
     std::vector<uint8_t> file_;
-    std::vector<RNode> rnodes_;
-    std::vector<REntry> rentries_;
-    std::unordered_map<uint32_t, std::unique_ptr<ChildIndex>> childIndex_;  // by node index
-    uint32_t rcur_ = 0;  // index of the current node
+    std::unordered_map<uint32_t, std::unique_ptr<ChildIndex>> childIndex_;  // by node id
+    uint32_t curId_ = 0;
+    Block cur_;
+    std::vector<uint32_t> entered_;  // position in its parent's child table of each node entered
+    // Children, like values, are nearly always read in the order written: the position
+    // after the child left last is tried first.
+    uint32_t nextChild_ = 0;
     int lastFound_ = -1;
 };
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 #include "nd/CNdObjAr.h"
@@ -33,6 +35,8 @@ public:
     bool LeaveNode() override;
     // A text with LF but no CR comes back with CR LF at each line break.
     UString ReadString(UStringView key, UStringView def) override;
+    int ReadInt(UStringView key, int def) override;
+    double ReadFloat(UStringView key, double def) override;
     void WriteString(UStringView key, UStringView value) override;
     bool HasNode(UStringView name) override;
 
@@ -45,7 +49,14 @@ public:
     void CopyTreeTo(CNdObjAr& target);
 
 private:
-    xml::Element FindChild(UStringView name);
+    struct ChildIndex;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Reading: the first child of that name and its position among the element children.
+    std::pair<xml::Element, uint32_t> FindChild(UStringView name);
+    xml::Attribute FindAttr(UStringView key);
+    // The value of an attribute found (and now the last read) as ReadString gives it.
+    UString ValueOf(xml::Attribute a);
     void SetCurrent(xml::Element e) {
         cur_ = e;
         lastAttr_ = {};
@@ -61,7 +72,11 @@ private:
     std::unordered_map<std::string, xml::Attribute> writtenKeys_;
     bool writtenIndexed_ = false;
     // Children by name for elements with many of them, built on first need.
-    std::unordered_map<const void*, std::unordered_map<std::string, xml::Element>> childIndex_;
+    std::unordered_map<const void*, std::unique_ptr<ChildIndex>> childIndex_;
+    std::vector<uint32_t> entered_;  // reading: position of each element entered among its siblings
+    // Children, like values, are nearly always read in the order written: the position
+    // after the child left last is tried first.
+    uint32_t nextChild_ = 0;
     UString path_;
     bool storing_ = false;
     bool open_ = false;

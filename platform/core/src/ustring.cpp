@@ -5,8 +5,12 @@ namespace nd {
 UString FromUtf8(std::string_view s) {
     UString out;
     out.reserve(s.size());
-    size_t i = 0;
     const size_t n = s.size();
+    // The leading ASCII run, which is most texts, widened in one go.
+    size_t i = 0;
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    out.resize(i);
+    for (size_t k = 0; k < i; ++k) out[k] = char16_t(static_cast<unsigned char>(s[k]));
     while (i < n) {
         const auto c = static_cast<unsigned char>(s[i]);
         char32_t cp;

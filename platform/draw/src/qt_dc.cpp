@@ -485,13 +485,20 @@ bool QtDC::Blit(int x, int y, int w, int h, const QtDC& src, int sx, int sy, int
     const qreal left = mirrorX ? from.right() - inside.right() : inside.left() - from.left();
     const qreal top = mirrorY ? from.bottom() - inside.bottom() : inside.top() - from.top();
     to = QRectF(to.left() + left * kx, to.top() + top * ky, inside.width() * kx, inside.height() * ky);
-    QImage part = img->copy(inside);  // a copy, so a context may copy within itself
-    if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
     QPainter& p = Begin();
     p.save();
     p.setCompositionMode(*mode);
     p.setRenderHint(QPainter::SmoothPixmapTransform, s_.stretchMode == HALFTONE);
-    p.drawImage(to, part);
+    // Another context's whole bitmap (a cached tile, an off-screen picture) is drawn as it
+    // stands; a part of one, a mirrored one or this context's own pixels go through a copy,
+    // so that smoothing never reads past the part and a copy within the context is safe.
+    if (img != t_.image && !mirrorX && !mirrorY && inside == img->rect()) {
+        p.drawImage(to, *img);
+    } else {
+        QImage part = img->copy(inside);
+        if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
+        p.drawImage(to, part);
+    }
     p.restore();
     return true;
 }

@@ -1,9 +1,9 @@
 #include "nd/xml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string_view>
-#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -42,16 +42,29 @@ bool WellFormedBeyondParser(const pugi::xml_document& doc, std::string* err) {
         return false;
     }
     std::vector<pugi::xml_node> stack{doc.document_element()};
-    std::unordered_set<std::string_view> names;
+    std::vector<std::string_view> names;
     while (!stack.empty()) {
         const auto n = stack.back();
         stack.pop_back();
         names.clear();
-        for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
-            if (!names.insert(std::string_view(a.name())).second) {
-                if (err) *err = std::string("attribute given twice: ") + a.name();
-                return false;
-            }
+        for (auto a = n.first_attribute(); a; a = a.next_attribute()) names.emplace_back(a.name());
+        // Few attributes: compared pairwise, no allocation; many: sorted.
+        const char* twice = nullptr;
+        if (names.size() <= 16) {
+            for (size_t i = 1; i < names.size() && !twice; ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (names[i] == names[j]) {
+                        twice = names[i].data();
+                        break;
+                    }
+        } else {
+            std::sort(names.begin(), names.end());
+            const auto it = std::adjacent_find(names.begin(), names.end());
+            if (it != names.end()) twice = it->data();
+        }
+        if (twice) {
+            if (err) *err = std::string("attribute given twice: ") + twice;
+            return false;
         }
         for (auto c = n.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element) stack.push_back(c);
