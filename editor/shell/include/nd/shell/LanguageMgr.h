@@ -43,6 +43,7 @@ public:
     UString& Cell(int row, int col) { return cells_[size_t(row)][size_t(col)]; }
     const UString& Cell(int row, int col) const { return cells_[size_t(row)][size_t(col)]; }
     std::vector<UString>& Row(int row) { return cells_[size_t(row)]; }
+    const std::vector<UString>& Row(int row) const { return cells_[size_t(row)]; }
     void AppendRow() { cells_.emplace_back(size_t(cols_)); }
     void DeleteRow(int row) { cells_.erase(cells_.begin() + row); }
     void InsertCol(int col);
