@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "nd/bytes.h"
 #include "nd/codepage.h"
@@ -188,8 +189,9 @@ std::vector<uint8_t> CsvFileBytes(const TStrGrid& g) {
         text += u"\r\n";
     }
     const std::string u8 = ToUtf8(text);
-    std::vector<uint8_t> out = {0xEF, 0xBB, 0xBF};
-    out.insert(out.end(), u8.begin(), u8.end());
+    std::vector<uint8_t> out(u8.size() + 3);
+    out[0] = 0xEF, out[1] = 0xBB, out[2] = 0xBF;
+    std::memcpy(out.data() + 3, u8.data(), u8.size());
     return out;
 }
 
@@ -392,17 +394,17 @@ void TLanguageMgr::CompileBegin() {
     work_ = table_;
     WriteLangTitles(work_);
     for (int c = 0; c < lcFirstLang; ++c)
-        if (work_.Cell(0, c).empty()) work_.Cell(0, c) = kTitles[c];
+        if (work_.Cell(0, c).empty()) work_.Cell(0, c) = UString(kTitles[c]);
     byPrevId_.clear();
     byText_.clear();
     auto& rows = work_.Rows();
     for (size_t r = kFirstStringRow; r < rows.size(); ++r) {
         auto& row = rows[r];
-        row[lcUseCount] = u"0";
+        row[lcUseCount].assign(1, u'0');  // assign(): GCC 12 misreads a literal here (-Wrestrict)
         row[lcPrevId] = std::move(row[lcID]);
         row[lcID].clear();
         row[lcInfo].clear();
-        byPrevId_.emplace(row[lcPrevId], int(r));
+        if (const int32_t prev = IdOf(row[lcPrevId])) byPrevId_.emplace(prev, int(r));
         byText_[row[lcText]].push_back(int(r));
     }
     given_ = 0;
@@ -445,7 +447,7 @@ void TLanguageMgr::RegisterString(int32_t& id, const UString& text, const UStrin
     }
     int prevRow = -1;
     bool prevNoMerge = false;
-    if (auto it = byPrevId_.find(IdText(id)); it != byPrevId_.end()) {
+    if (auto it = byPrevId_.find(id); it != byPrevId_.end()) {
         prevRow = it->second;
         prevNoMerge = CellInt(work_.Cell(prevRow, lcNoMerge)) != 0;
     }
@@ -474,7 +476,7 @@ void TLanguageMgr::RegisterString(int32_t& id, const UString& text, const UStrin
             id = NextId();
             row[lcID] = IdText(id);
             row[lcInfo] = owner;
-            row[lcUseCount] = u"1";
+            row[lcUseCount].assign(1, u'1');
         } else {
             id = IdOf(row[lcID]);
             row[lcUseCount] = IntToText(uses + 1);

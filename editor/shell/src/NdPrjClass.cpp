@@ -4,6 +4,7 @@
 
 #include "nd/CNdPicDoc.h"
 #include "nd/DictMgr.h"
+#include "nd/GraphicClasses.h"
 #include "nd/GraphicStore.h"
 #include "nd/GroupMgr.h"
 #include "nd/ObjArFactory.h"
@@ -208,19 +209,27 @@ public:
         }
     }
     bool LoadPictures() override {
+        RegisterGraphicClasses();
         docs_.clear();
         for (const Item& it : items_) {
-            auto doc = std::make_unique<CNdPicDoc>();
-            auto ar = OpenObjArForRead(FromUtf8(prj_.PrjDir) + it.name + u".ndpic", ObjArByContent);
-            if (ar) {
-                ar->EnterNode(u"Pic");
-                doc->LoadStore(*ar);
-                ar->LeaveNode();
+            std::unique_ptr<CNdPicDoc> doc;
+            try {
+                auto ar = OpenObjArForRead(FromUtf8(prj_.PrjDir) + it.name + u".ndpic", ObjArByContent);
+                if (ar) {
+                    doc = std::make_unique<CNdPicDoc>();
+                    ar->EnterNode(u"Pic");
+                    doc->LoadStore(*ar);
+                    ar->LeaveNode();
+                }
+            } catch (const std::exception&) {
+                ReportFileError(FromUtf8(prj_.PrjDir) + it.name + u".ndpic");
+                doc.reset();
             }
             docs_.push_back(std::move(doc));
         }
         return true;
     }
+    CNdPicDoc* Picture(int i) override { return i >= 0 && size_t(i) < docs_.size() ? docs_[size_t(i)].get() : nullptr; }
     int Count() const override { return int(items_.size()); }
     void SetRunAutoOpen(int i, bool on) override { items_[size_t(i)].autoOpen = on; }
     bool RunAutoOpen(int i) const override { return items_[size_t(i)].autoOpen; }
@@ -228,9 +237,6 @@ public:
         items_.clear();
         docs_.clear();
     }
-    // Loaded pictures, for the benchmark and the tests.
-    const std::vector<std::unique_ptr<CNdPicDoc>>& Docs() const { return docs_; }
-
 private:
     struct Item {
         UString name;

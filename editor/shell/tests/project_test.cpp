@@ -2,7 +2,11 @@
 // answer, templates, the wizard's values and the exit routine.
 #include <gtest/gtest.h>
 
+#include "nd/CNdEllipse.h"
+#include "nd/CNdPicDoc.h"
 #include "nd/DictMgr.h"
+#include "nd/GraphicClasses.h"
+#include "nd/ObjArFactory.h"
 #include "nd/GroupMgr.h"
 #include "nd/shell/routines.h"
 #include "project_fixture.h"
@@ -252,6 +256,64 @@ TEST(ExitEditor, AFailingStepIsReportedTheRestRunAndTheCodeIsNonZero) {
         EXPECT_EQ(m.shown.empty(), !fail);
         SetPrjHost(old);
     }
+}
+
+}  // namespace
+
+namespace {
+
+void WritePicture(const std::string& path, const UString& name, int elements, int mode) {
+    RegisterGraphicClasses();
+    CNdPicDoc doc;
+    doc.SetInfo(name, u"", nd::NdRect{0, 0, 800, 600});
+    for (int i = 0; i < elements; ++i) {
+        auto* e = new CNdEllipse();
+        e->SetRect(i, i, i + 10.0, i + 20.0);
+        doc.Picture.AppendObject(e);
+    }
+    auto ar = nd::CreateObjArForWrite(nd::FromUtf8(path), mode);
+    ar->EnterNode(u"Pic");
+    doc.LoadStore(*ar);
+    ar->LeaveNode();
+    ASSERT_TRUE(ar->Close());
+}
+
+TEST(PictureList, KeepsItsSectionAndLoadsEveryPictureIntoTheModel) {
+    Scratch s;
+    s.MakeTemplateProject();
+    Messages m;
+    {
+        TNdPrjClass p;
+        p.PrjDir = MakePrjDir(s.Prj());
+        ASSERT_TRUE(p.RuntimeOpt.LoadFlagItems(s.App()));
+        ASSERT_TRUE(p.LoadPrjFile());
+        // The list as the picture editor will have written it.
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XML_OBJ_STORE><PicMgr PicCount=\"2\">"
+            "<Pic0 Name=\"主画面\" RunAutoOpen=\"1\"/><Pic1 Name=\"Trend\" RunAutoOpen=\"0\"/></PicMgr></XML_OBJ_STORE>";
+        ASSERT_TRUE(nd::WriteWholeFile(s.Prj() + "/list.xml", text.data(), text.size()));
+        auto ar = nd::OpenObjArForRead(nd::FromUtf8(s.Prj() + "/list.xml"), nd::ObjArByContent);
+        ar->EnterNode(u"PicMgr");
+        p.Pictures().LoadStore(*ar);
+        ar->LeaveNode();
+        ASSERT_TRUE(p.SavePrjFile());
+    }
+    WritePicture(s.Prj() + "/主画面.ndpic", u"主画面", 3, nd::ObjArBin);
+    WritePicture(s.Prj() + "/Trend.ndpic", u"Trend", 1, nd::ObjArXml);
+    ASSERT_TRUE(OpenProject(s.PrjFile()));
+    IPicList& pics = CurPrj->Pictures();
+    ASSERT_EQ(pics.Count(), 2);
+    EXPECT_TRUE(pics.RunAutoOpen(0));
+    EXPECT_FALSE(pics.RunAutoOpen(1));
+    ASSERT_NE(pics.Picture(0), nullptr);
+    ASSERT_NE(pics.Picture(1), nullptr);
+    EXPECT_EQ(pics.Picture(0)->Picture.GetObjectCount(), 3);
+    EXPECT_EQ(pics.Picture(1)->GetName(), u"Trend");
+    const auto before = s.Snapshot();
+    ASSERT_TRUE(CurPrj->SavePrjFile());
+    EXPECT_EQ(s.Snapshot(), before) << "the list is written back as it was read";
+    AskAndCloseProject(false);
+    EXPECT_EQ(s.Snapshot(), before);
 }
 
 }  // namespace

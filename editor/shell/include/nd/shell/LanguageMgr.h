@@ -155,7 +155,7 @@ private:
     int32_t given_ = 0;
     uint32_t base_ = 0x1000000;
     // During a compilation: the first row of each previous id, the rows of each text.
-    std::unordered_map<UString, int> byPrevId_;
+    std::unordered_map<int32_t, int> byPrevId_;
     std::unordered_map<UString, std::vector<int>> byText_;
 };
 

@@ -9,6 +9,8 @@
 #include "nd/CNdObjAr.h"
 #include "nd/ustring.h"
 
+class CNdPicDoc;
+
 namespace nd::shell {
 
 class TNdPrjClass;
@@ -42,6 +44,9 @@ public:
     virtual int Count() const = 0;
     virtual void SetRunAutoOpen(int index, bool on) = 0;
     virtual bool RunAutoOpen(int index) const = 0;
+    // The loaded picture at a list position; none before LoadPictures or for a file that
+    // could not be read.
+    virtual CNdPicDoc* Picture(int /*index*/) { return nullptr; }
     // Saves every modified picture.
     virtual bool SaveAll() { return true; }
 };
