@@ -308,18 +308,22 @@ bool TLanguageMgr::Init() {
     BeginUpdate();
     ResetTable();
     std::vector<uint8_t> bytes;
-    bool done = false;
+    bool done = false, damaged = false;
     if (FileExists(GridPath())) {
         done = ReadWholeFile(GridPath(), bytes) && ParseGridFile(bytes, table_);
         if (!done) ui::ShowError(CrtFormat(u"文件错误:[%s]", FromUtf8(GridPath()).c_str()));
+        damaged = !done;
     }
-    if (!done && FileExists(CsvPath()) && ReadWholeFile(CsvPath(), bytes)) {
-        ParseCsvFile(bytes, table_);
+    if (!done && FileExists(CsvPath())) {
+        done = ReadWholeFile(CsvPath(), bytes);
+        if (done) ParseCsvFile(bytes, table_);
         if (table_.RowCount() == 0) ResetTable();
+        damaged = !done;
     }
     EndUpdate();
     base_ = 0x1000000;
-    loaded_ = true;
+    // A damaged file with nothing to replace it: the table is not loaded, so the files stay.
+    loaded_ = !damaged;
     return true;
 }
 

@@ -197,6 +197,20 @@ TEST(LanguageTable, AnUnloadedTableIsNeverSaved) {
         mgr.Save();
         mgr.SetUsedLang(4);
     }
+    {
+        // A damaged MultiLang.GRID with no CSV behind it is not a loaded table either.
+        prjtest::Messages m;
+        ASSERT_TRUE(nd::WriteWholeFile(csv + ".keep", "old,csv\r\n", 9));
+        std::filesystem::remove(csv);
+        TMultiLangOpt opt;
+        TLanguageMgr mgr;
+        mgr.Bind(&opt, MakePrjDir(s.Prj()));
+        EXPECT_TRUE(mgr.Init());
+        EXPECT_FALSE(mgr.IsLoaded());
+        mgr.SetUsedLang(4);
+        EXPECT_FALSE(nd::FileExists(csv));
+        std::filesystem::rename(csv + ".keep", csv);
+    }
     std::vector<uint8_t> b;
     ASSERT_TRUE(nd::ReadWholeFile(grid, b));
     EXPECT_EQ(std::string(b.begin(), b.end()), "old grid");

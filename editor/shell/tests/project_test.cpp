@@ -317,3 +317,49 @@ TEST(PictureList, KeepsItsSectionAndLoadsEveryPictureIntoTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+class CatalogueHost : public IPrjHost {
+public:
+    bool LoadSpecialFunctions() override { return special; }
+    bool LoadParamControls() override { return params; }
+    bool special = true, params = true;
+};
+
+TEST(LoadCatalogues, AMissingCatalogueEndsTheEditorWithItsMessage) {
+    struct Case {
+        const char* name;
+        bool special, params, funcdef;
+        const char16_t* message;  // none: nothing shown, the editor goes on
+    };
+    const Case cases[] = {
+        {"all present", true, true, true, nullptr},
+        {"special functions", false, true, true, u"特殊功能管理器初始化错误!"},
+        {"parametrised controls", true, false, true, u"参数化元件管理器初始化错误!"},
+        {"system functions", true, true, false, u"系统函数初始化错误!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        if (!c.funcdef) std::filesystem::remove(s.root / "app" / "IDATA" / "FUNCDEF.xml");
+        CatalogueHost host;
+        host.special = c.special;
+        host.params = c.params;
+        IPrjHost* old = SetPrjHost(&host);
+        Messages m;
+        LoadCatalogues();
+        SetPrjHost(old);
+        if (c.message) {
+            EXPECT_EQ(m.shown, std::vector<UString>{c.message});
+            EXPECT_EQ(m.exits, std::vector<int>{1});
+        } else {
+            EXPECT_TRUE(m.shown.empty());
+            EXPECT_TRUE(m.exits.empty());
+            EXPECT_GT(RuntimeFuncMgr().Count(), 0);
+        }
+        RuntimeFuncMgr().Clear();
+    }
+}
+
+}  // namespace
