@@ -16,14 +16,18 @@ AppTerminator& Terminator() {
 
 int Fatal(ui::ScId text) {
     ui::ShowError(ui::Sc(text));
-    if (Terminator())
-        Terminator()(EXIT_FAILURE);
-    else
-        std::exit(EXIT_FAILURE);
+    EndApplication(EXIT_FAILURE);
     return 0;
 }
 
 }  // namespace
+
+void EndApplication(int exitCode) {
+    if (Terminator())
+        Terminator()(exitCode);
+    else
+        std::exit(exitCode);
+}
 
 void ShowErrorFmt(UStringView format, UStringView text) { ui::ShowError(ui::FormatTexts(format, {text})); }
 void ShowWarningFmt(UStringView format, UStringView text) { ui::ShowWarning(ui::FormatTexts(format, {text})); }

@@ -16,6 +16,8 @@ bool AskOkCancelFmt(UStringView format, UStringView text);
 // that quits its event loop after the pending events. Without one the process exits.
 using AppTerminator = std::function<void(int exitCode)>;
 AppTerminator SetAppTerminator(AppTerminator terminator);
+// Ends the application through the installed terminator (or exits).
+void EndApplication(int exitCode);
 
 // A key file of the installation is broken: shows ts_167, ends the editor; returns 0.
 int FatalAppError();
