@@ -22,7 +22,7 @@ bool WellFormed(const nd::shell::TStrGrid& g) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_multilang_csv(const uint8_t* data, size_t size) {
     nd::shell::TStrGrid g;
     nd::shell::ParseCsvFile(std::span(data, size), g);
     for (const auto& row : g.Rows())

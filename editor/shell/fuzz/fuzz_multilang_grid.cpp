@@ -6,7 +6,7 @@
 
 #include "nd/shell/LanguageMgr.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_multilang_grid(const uint8_t* data, size_t size) {
     nd::shell::TStrGrid g;
     g.SetSize(1, 1);
     g.Cell(0, 0) = u"keep";
