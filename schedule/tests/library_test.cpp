@@ -13,7 +13,7 @@
 #include "nd/ObjArFactory.h"
 #include "nd/bstr.h"
 #include "nd/numtext.h"
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 #include "schd_test_util.h"
 
 using namespace schdtest;
@@ -191,7 +191,7 @@ TEST_F(LibraryTest, CreateEnumerateCompileChangePasswordClose) {
     EXPECT_EQ(std::u16string(text, NdSysStringLen(text)), expected);
     NdSysFreeString(text);
 
-    EXPECT_EQ(changePass(h, nd::schdtime::Now(), u""), 1);
+    EXPECT_EQ(changePass(h, nd::NowDateTime(), u""), 1);
     desktop.close(h);
 
     nd::TNdSchdMgr back;
@@ -230,7 +230,7 @@ TEST_F(LibraryTest, FailedSaveIsReported) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), nd::CrtFormat(u"排程文件保存失败:[%s]\r\n", path.c_str()));
     NdSysFreeString(text);
-    EXPECT_EQ(changePass(h, nd::schdtime::Now(), u"new"), 0);
+    EXPECT_EQ(changePass(h, nd::NowDateTime(), u"new"), 0);
     desktop.close(h);
 }
 
@@ -252,7 +252,7 @@ TEST_F(LibraryTest, ChangePassChecksTheStamp) {
         const std::string before = ReadBytes(dir.File("AppSchedule.schd"));
         NDSCHD_HANDLE h = desktop.create(path.c_str());
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(changePass(h, nd::schdtime::Now() + c.offsetSeconds / 86400.0, u"新"), c.result) << c.name;
+        EXPECT_EQ(changePass(h, nd::NowDateTime() + c.offsetSeconds / 86400.0, u"新"), c.result) << c.name;
         desktop.close(h);
         nd::TNdSchdMgr back;
         ASSERT_TRUE(back.LoadFromFile(path));

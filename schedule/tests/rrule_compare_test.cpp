@@ -21,7 +21,7 @@
 #include <map>
 #include <random>
 
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 #include "schd_test_util.h"
 
 using namespace schdtest;
@@ -77,7 +77,7 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
                 break;
             case 5:
                 e.ParamX = uniform(1, 12);
-                e.ParamY = uniform(1, nd::schdtime::DaysInAMonth(2000, e.ParamX));
+                e.ParamY = uniform(1, nd::DaysInMonth(2000, e.ParamX));
                 break;
             case 6:
                 e.ParamX = uniform(1, 12);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 
 namespace schdtest {
 
@@ -16,7 +16,7 @@ double D(const std::string& text) {
     int y = 0, m = 0, d = 0, hh = 0, mm = 0;
     const int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d", &y, &m, &d, &hh, &mm);
     if (n != 3 && n != 5) throw std::invalid_argument("bad time " + text);
-    const auto date = nd::schdtime::EncodeDate(y, m, d);
+    const auto date = nd::EncodeDate(y, m, d);
     if (!date) throw std::invalid_argument("no such day " + text);
     return *date + (hh * 60 + mm) / 1440.0;
 }
@@ -25,7 +25,7 @@ std::string T(double t) {
     const double minutes = std::round(t * 1440.0);
     const double day = std::floor(minutes / 1440.0);
     const int rest = int(minutes - day * 1440.0);
-    const auto ymd = nd::schdtime::DecodeDate(day);
+    const auto ymd = nd::DecodeDate(day);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", ymd.year, ymd.month, ymd.day, rest / 60, rest % 60);
     return buf;
