@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,20 +28,6 @@ std::string T(double t) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", ymd.year, ymd.month, ymd.day, rest / 60, rest % 60);
     return buf;
 }
-
-TempDir::TempDir() {
-    static std::mt19937_64 rng{std::random_device{}()};
-    path_ = (std::filesystem::current_path() / ("schd_tmp_" + std::to_string(rng()))).string();
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
-nd::UString TempDir::UFile(const std::string& name) const { return nd::FromUtf8(File(name)); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

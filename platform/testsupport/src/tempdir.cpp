@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -36,5 +37,11 @@ TempDir::~TempDir() {
 std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
 
 UString TempDir::UFile(std::string_view name) const { return FromUtf8(File(name)); }
+
+std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
 
 }  // namespace nd::test

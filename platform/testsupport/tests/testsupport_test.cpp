@@ -36,7 +36,7 @@ TEST(TempDir, UniqueAndRemovedWithEverythingInIt) {
         EXPECT_NE(first, second);
         EXPECT_TRUE(fs::is_directory(first));
         fs::create_directories(a.File("deep/er"));
-        std::ofstream(a.File("deep/er/f")) << "x";
+        EXPECT_EQ(a.Write("deep/er/f", "x"), a.Path() + "/deep/er/f");
         fs::permissions(a.File("deep"), fs::perms::owner_read | fs::perms::owner_exec);  // no writes inside
         fs::permissions(a.Path(), fs::perms::none);
         fs::create_directory_symlink(outside.Path(), b.File("link"));

@@ -21,6 +21,8 @@ public:
     // `name` inside the folder (not created).
     std::string File(std::string_view name) const;
     UString UFile(std::string_view name) const;
+    // Writes `bytes` as the file `name` inside the folder (replacing it); its path.
+    std::string Write(std::string_view name, std::string_view bytes) const;
 
 private:
     std::string path_;
