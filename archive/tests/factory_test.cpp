@@ -10,6 +10,7 @@
 #include "nd/CNdObjArXML.h"
 #include "nd/ObjArFactory.h"
 #include "nd/report.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 namespace fs = std::filesystem;
@@ -19,14 +20,9 @@ namespace {
 class FactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/nd_factory_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         old_ = SetReportSink([this](ReportKind, const UString& t) { shown_.push_back(t); });
     }
-    void TearDown() override {
-        SetReportSink(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { SetReportSink(old_); }
     UString P(const char* name) const { return FromUtf8(dir_ + "/" + name); }
     void Write(const UString& path, int mode, int value) {
         auto w = CreateObjArForWrite(path, mode);
@@ -42,7 +38,8 @@ protected:
         r.LeaveNode();
         return v;
     }
-    std::string dir_;
+    nd::test::TempDir tmp_{"nd_factory"};
+    std::string dir_ = tmp_.Path();
     std::vector<UString> shown_;
     ReportSink old_;
 };
