@@ -10,19 +10,17 @@
 #include "nd/numtext.h"
 #include "nd/datetime.h"
 #include "nd/schedule/SchdMgr.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
 constexpr int kEntries = 1000;
 constexpr int kScripts = 1000;
 
+// One folder for the run, removed at its end.
 std::string Folder() {
-    static const std::string dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("schd_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
+    static const nd::test::TempDir dir("schd_bench");
+    return dir.Path();
 }
 
 std::string ScheduleFile() { return Folder() + "/AppSchedule.schd"; }
