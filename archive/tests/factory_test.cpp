@@ -9,7 +9,9 @@
 #include "nd/CNdObjArBin.h"
 #include "nd/CNdObjArXML.h"
 #include "nd/ObjArFactory.h"
+#include "nd/process.h"
 #include "nd/report.h"
+#include "nd/test/child.h"
 #include "nd/test/tempdir.h"
 
 using namespace nd;
@@ -141,13 +143,10 @@ TEST_F(FactoryTest, SavedXmlIsWellFormedUtf16ForXmllint) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
     auto xpath = [&](const char* expr) {
-        const std::string cmd = "xmllint --noout --xpath '" + std::string(expr) + "' " + dir_ + "/Prj.xml 2>&1";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) out += buf;
-            EXPECT_EQ(pclose(p), 0) << out;
-        }
+        const nd::test::RunResult r = nd::test::RunChild(
+            {nd::FindProgram("xmllint").value_or("/usr/bin/xmllint"), "--noout", "--xpath", expr, dir_ + "/Prj.xml"});
+        std::string out = r.out + r.err;
+        EXPECT_EQ(r.status, 0) << out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     };

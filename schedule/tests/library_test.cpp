@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "NdSchdEx.h"
 #include "nd/ObjArFactory.h"
 #include "nd/bstr.h"
 #include "nd/numtext.h"
 #include "nd/datetime.h"
+#include "nd/process.h"
+#include "nd/test/child.h"
 #include "schd_test_util.h"
 
 using namespace schdtest;
@@ -118,14 +121,14 @@ protected:
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& lib) {
     std::set<std::string> names;
-    FILE* p = popen(("nm -D --defined-only '" + lib + "'").c_str(), "r");
-    if (!p) return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
+    const auto nm = nd::FindProgram("nm");
+    if (!nm) return names;
+    std::istringstream out(nd::test::RunChild({*nm, "-D", "--defined-only", lib}).out);
+    std::string line;
+    while (std::getline(out, line)) {
         char addr[64], kind[8], name[256];
-        if (std::sscanf(line, "%63s %7s %255s", addr, kind, name) == 3) names.insert(name);
+        if (std::sscanf(line.c_str(), "%63s %7s %255s", addr, kind, name) == 3) names.insert(name);
     }
-    pclose(p);
     return names;
 }
 
