@@ -26,6 +26,8 @@ using nd::ui::FromQ;
 using nd::ui::ToQ;
 
 const char16_t kCaption[] = u"Nordalune 工程配置工具";
+constexpr int kPortRole = Qt::UserRole;        // the item's port index
+constexpr int kDeviceRole = Qt::UserRole + 1;  // the item's device index within its port
 
 int Box(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
@@ -283,30 +285,22 @@ TfrmPrjCfgTool::TfrmPrjCfgTool(const std::string& prjDevicePath, QWidget* parent
     auto* ports = new QTreeWidgetItem(root, QStringList{QStringLiteral("通讯端口")});
     noParam_ = new TfraNoParam(pnl_);
     noParam_->hide();
-    AddFrame(root, noParam_);
-    AddFrame(ports, noParam_);
+    frames_[root] = noParam_;
+    frames_[ports] = noParam_;
 
     loaded_ = file_.Load(prjDevicePath, error_);
     if (!loaded_) return;
     for (size_t i = 0; i < file_.Ports().size(); ++i) {
         const PortItem& p = file_.Ports()[i];
-        auto* item = new QTreeWidgetItem(ports, QStringList{ToQ(p.name)});
-        // Ports of other kinds (OPC, simulated) have nothing this tool may change.
-        TfraDef* frame = p.kind == PortKind::Com   ? static_cast<TfraDef*>(new TfraComPort(pnl_, file_, i))
-                         : p.kind == PortKind::Net ? static_cast<TfraDef*>(new TfraNetPort(pnl_, file_, i))
-                                                   : noParam_;
-        if (frame != noParam_) {
-            frame->hide();
-            frame->LoadParams();
-            item->setText(0, p.kind == PortKind::Com ? QStringLiteral("COM") : QStringLiteral("NET"));
-        }
-        AddFrame(item, frame);
+        const QString text = p.kind == PortKind::Com   ? QStringLiteral("COM")
+                             : p.kind == PortKind::Net ? QStringLiteral("NET")
+                                                       : ToQ(p.name);
+        auto* item = new QTreeWidgetItem(ports, QStringList{text});
+        item->setData(0, kPortRole, int(i));
         for (size_t j = 0; j < p.devices.size(); ++j) {
             auto* dev = new QTreeWidgetItem(item, QStringList{ToQ(p.devices[j].name)});
-            auto* f = new TfraDevice(pnl_, file_, i, j);
-            f->hide();
-            f->LoadParams();
-            AddFrame(dev, f);
+            dev->setData(0, kPortRole, int(i));
+            dev->setData(0, kDeviceRole, int(j));
         }
         item->setExpanded(true);
     }
@@ -316,7 +310,25 @@ TfrmPrjCfgTool::TfrmPrjCfgTool(const std::string& prjDevicePath, QWidget* parent
 
 TfrmPrjCfgTool::~TfrmPrjCfgTool() = default;
 
-void TfrmPrjCfgTool::AddFrame(QTreeWidgetItem* item, TfraDef* frame) { frames_.emplace_back(item, frame); }
+// Frames are made when their item is first chosen, so a project of thousands of devices
+// opens at once; a frame keeps its edits for as long as the tool runs.
+TfraDef* TfrmPrjCfgTool::FrameOf(QTreeWidgetItem* item) {
+    if (auto it = frames_.find(item); it != frames_.end()) return it->second;
+    const QVariant port = item->data(0, kPortRole), device = item->data(0, kDeviceRole);
+    if (!port.isValid()) return nullptr;
+    const size_t i = size_t(port.toInt());
+    TfraDef* frame = nullptr;
+    if (device.isValid()) frame = new TfraDevice(pnl_, file_, i, size_t(device.toInt()));
+    else if (file_.Ports()[i].kind == PortKind::Com) frame = new TfraComPort(pnl_, file_, i);
+    else if (file_.Ports()[i].kind == PortKind::Net) frame = new TfraNetPort(pnl_, file_, i);
+    else frame = noParam_;  // ports of other kinds (OPC, simulated): nothing this tool may change
+    if (frame != noParam_) {
+        frame->hide();
+        frame->LoadParams();
+    }
+    frames_[item] = frame;
+    return frame;
+}
 
 bool TfrmPrjCfgTool::LeaveShownFrame() {
     if (!shown_) return true;
@@ -336,14 +348,12 @@ bool TfrmPrjCfgTool::LeaveShownFrame() {
 bool TfrmPrjCfgTool::SelectItem(QTreeWidgetItem* item) {
     if (!LeaveShownFrame()) return false;
     tree1_->setCurrentItem(item);
-    for (auto& [it, frame] : frames_)
-        if (it == item) {
-            shown_ = frame;
-            shownItem_ = item;
-            pnl_->layout()->addWidget(frame);
-            frame->show();
-            break;
-        }
+    if (TfraDef* frame = FrameOf(item)) {
+        shown_ = frame;
+        shownItem_ = item;
+        pnl_->layout()->addWidget(frame);
+        frame->show();
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,7 +56,7 @@ protected:
 private:
     bool LeaveShownFrame();
     bool SaveFile();
-    void AddFrame(QTreeWidgetItem* item, TfraDef* frame);
+    TfraDef* FrameOf(QTreeWidgetItem* item);
 
     PrjDeviceFile file_;
     bool loaded_ = false;
@@ -65,7 +66,7 @@ private:
     TfraDef* noParam_ = nullptr;
     TfraDef* shown_ = nullptr;
     QTreeWidgetItem* shownItem_ = nullptr;
-    std::vector<std::pair<QTreeWidgetItem*, TfraDef*>> frames_;
+    std::map<QTreeWidgetItem*, TfraDef*> frames_;
     bool closing_ = false;
     bool modified_ = false;
 };
