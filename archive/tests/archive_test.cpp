@@ -10,6 +10,7 @@
 
 #include "nd/CNdObjArBin.h"
 #include "nd/CNdObjArXML.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 
@@ -63,12 +64,8 @@ protected:
                         RUNTIME_CLASS(CTestAbstract)})
             RegisterClassRecord(c);
     }
-    void SetUp() override {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("nd_archive_" + std::string(GetParam().name) + "_" + std::to_string(::getpid()) + ".dat"))
-                    .string();
-    }
-    void TearDown() override { std::filesystem::remove(path_); }
+    void SetUp() override { path_ = dir_.File(std::string(GetParam().name) + ".dat"); }
+    nd::test::TempDir dir_{"nd_archive"};
 
     std::unique_ptr<CNdObjAr> RoundTrip(const std::function<void(CNdObjAr&)>& write) {
         auto w = GetParam().make();

@@ -8,6 +8,7 @@
 #include "nd/CNdObjArBin.h"
 #include "nd/bytes.h"
 #include "nd/report.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 
@@ -102,11 +103,8 @@ TEST(BinaryCorruption, IdCyclesAreRefused) {
 }
 
 TEST(BinaryCorruption, OpenReportsTheFileError) {
-    char tmpl[] = "/tmp/nd_bad_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "0123456789abcdef", 16), 16);  // exactly 16 bytes
-    close(fd);
+    const nd::test::TempDir dir("nd_bad");
+    const std::string tmpl = dir.Write("bad.bin", "0123456789abcdef");  // exactly 16 bytes
     std::vector<UString> shown;
     auto old = SetReportSink([&](ReportKind k, const UString& t) {
         EXPECT_EQ(k, ReportKind::Error);
@@ -116,7 +114,6 @@ TEST(BinaryCorruption, OpenReportsTheFileError) {
     EXPECT_FALSE(r.Open(FromUtf8(tmpl), false));
     EXPECT_FALSE(r.Open(u"/tmp/nd_no_such_archive.bin", false));
     SetReportSink(old);
-    unlink(tmpl);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], u"文件错误:[" + FromUtf8(tmpl) + u"]");
     EXPECT_EQ(shown[1], u"文件错误:[/tmp/nd_no_such_archive.bin]");

@@ -9,7 +9,10 @@
 #include "nd/CNdObjArBin.h"
 #include "nd/CNdObjArXML.h"
 #include "nd/ObjArFactory.h"
+#include "nd/process.h"
 #include "nd/report.h"
+#include "nd/test/child.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 namespace fs = std::filesystem;
@@ -19,14 +22,9 @@ namespace {
 class FactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/nd_factory_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         old_ = SetReportSink([this](ReportKind, const UString& t) { shown_.push_back(t); });
     }
-    void TearDown() override {
-        SetReportSink(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { SetReportSink(old_); }
     UString P(const char* name) const { return FromUtf8(dir_ + "/" + name); }
     void Write(const UString& path, int mode, int value) {
         auto w = CreateObjArForWrite(path, mode);
@@ -42,7 +40,8 @@ protected:
         r.LeaveNode();
         return v;
     }
-    std::string dir_;
+    nd::test::TempDir tmp_{"nd_factory"};
+    std::string dir_ = tmp_.Path();
     std::vector<UString> shown_;
     ReportSink old_;
 };
@@ -144,13 +143,10 @@ TEST_F(FactoryTest, SavedXmlIsWellFormedUtf16ForXmllint) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
     auto xpath = [&](const char* expr) {
-        const std::string cmd = "xmllint --noout --xpath '" + std::string(expr) + "' " + dir_ + "/Prj.xml 2>&1";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) out += buf;
-            EXPECT_EQ(pclose(p), 0) << out;
-        }
+        const nd::test::RunResult r = nd::test::RunChild(
+            {nd::FindProgram("xmllint").value_or("/usr/bin/xmllint"), "--noout", "--xpath", expr, dir_ + "/Prj.xml"});
+        std::string out = r.out + r.err;
+        EXPECT_EQ(r.status, 0) << out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     };

@@ -8,6 +8,7 @@
 #include "nd/ScrambledDataFile.h"
 #include "nd/bytes.h"
 #include "nd/files.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 
@@ -39,8 +40,8 @@ TEST(Scrambled, SizesAndRoundTrip) {
 }
 
 TEST(Scrambled, TwoSavesDifferAndBothLoad) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("nd_scr_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const nd::test::TempDir tmp("nd_scr");
+    const std::string dir = tmp.Path();
     std::vector<std::vector<uint8_t>> files;
     for (int i = 0; i < 2; ++i) {
         const UString path = FromUtf8(dir + "/Main" + std::to_string(i) + ".frm");
@@ -68,7 +69,6 @@ TEST(Scrambled, TwoSavesDifferAndBothLoad) {
     bad.Archive() << int32_t(1);
     EXPECT_FALSE(bad.Save());
     EXPECT_EQ(EncFileLoad(FromUtf8(dir + "/absent.frm")).GetState(), EncFileLoad::CannotOpen);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Scrambled, TamperTableGivesEachState) {

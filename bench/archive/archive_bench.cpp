@@ -15,6 +15,7 @@
 #include "nd/CNdObjArBin.h"
 #include "nd/CNdObjArXML.h"
 #include "nd/numtext.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 
@@ -59,7 +60,8 @@ double ReadDictionary(CNdObjAr& a, int vars = kVars) {
 }
 
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))).string();
+    static const nd::test::TempDir dir("nd_archive_bench");
+    return dir.File(name);
 }
 
 template <class Archive>

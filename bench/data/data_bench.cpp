@@ -9,17 +9,9 @@
 
 #include "nd/DictMgr.h"
 #include "nd/ObjArFactory.h"
+#include "nd/test/tempdir.h"
 
 namespace {
-
-struct Folder {
-    std::string path;
-    Folder() {
-        char tmpl[] = "/tmp/nd_data_bench_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
 
 void Fill(nd::TDictMgr& d, int n) {
     for (int i = 0; i < n; ++i) {
@@ -39,8 +31,8 @@ void Fill(nd::TDictMgr& d, int n) {
 }
 
 void LoadVarDb(benchmark::State& state, bool binary) {
-    Folder dir;
-    const std::string path = dir.path + "/VarDB.xml";
+    const nd::test::TempDir dir("nd_data_bench");
+    const std::string path = dir.File("VarDB.xml");
     const bool old = nd::ObjArDefaultBin;
     nd::ObjArDefaultBin = binary;
     {
@@ -63,10 +55,10 @@ BENCHMARK(BM_LoadVarDbBinary)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadVarDbXml)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteVarDbDat(benchmark::State& state) {
-    Folder dir;
+    const nd::test::TempDir dir("nd_data_bench");
     nd::TDictMgr d(nd::DictContext{});
     Fill(d, int(state.range(0)));
-    const std::string path = dir.path + "/VarDB.dat";
+    const std::string path = dir.File("VarDB.dat");
     for (auto _ : state) {
         if (!d.WriteCompiled(path)) state.SkipWithError("cannot write VarDB.dat");
     }

@@ -15,6 +15,7 @@
 #include "nd/ScrambledDataFile.h"
 #include "nd/ObjArFactory.h"
 #include "nd/numtext.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ void FillPicture(CNdPicDoc& doc) {
     doc.Picture.RecalcRect();
 }
 
-std::string PicturePath(int mode) {
-    return (std::filesystem::temp_directory_path() /
-            ("nd_graphics_bench_" + std::to_string(::getpid()) + (mode == nd::ObjArBin ? ".bin" : ".xml") + ".ndpic"))
-        .string();
+const nd::test::TempDir& BenchDir() {
+    static const nd::test::TempDir dir("nd_graphics_bench");
+    return dir;
 }
+
+std::string PicturePath(int mode) { return BenchDir().File(mode == nd::ObjArBin ? "bin.ndpic" : "xml.ndpic"); }
 
 // Writes the picture file once per encoding.
 const std::string& PictureFile(int mode) {
@@ -93,10 +95,7 @@ void BM_ClonePicture(benchmark::State& state) {
     }
 }
 
-std::string CompiledPath() {
-    return (std::filesystem::temp_directory_path() / ("nd_graphics_bench_" + std::to_string(::getpid()) + ".frm"))
-        .string();
-}
+std::string CompiledPath() { return BenchDir().File("compiled.frm"); }
 
 // One picture serialised to the bytes of its compiled file, in memory.
 void BM_SerializeCompiledPicture(benchmark::State& state) {

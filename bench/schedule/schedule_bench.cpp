@@ -8,21 +8,19 @@
 #include "NdSchdEx.h"
 #include "nd/bstr.h"
 #include "nd/numtext.h"
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 #include "nd/schedule/SchdMgr.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
 constexpr int kEntries = 1000;
 constexpr int kScripts = 1000;
 
+// One folder for the run, removed at its end.
 std::string Folder() {
-    static const std::string dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("schd_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
+    static const nd::test::TempDir dir("schd_bench");
+    return dir.Path();
 }
 
 std::string ScheduleFile() { return Folder() + "/AppSchedule.schd"; }
@@ -30,7 +28,7 @@ std::string ScheduleFile() { return Folder() + "/AppSchedule.schd"; }
 // 1,000 entries of every rule, each running one to three of the 1,000 scripts.
 void WriteSchedule() {
     nd::TNdSchdMgr m;
-    const double start = *nd::schdtime::EncodeDate(2020, 1, 1);
+    const double start = *nd::EncodeDate(2020, 1, 1);
     for (int i = 0; i < kEntries; ++i) {
         nd::TSchdItem* e = m.AddItem();
         e->Type = i % 7;
@@ -54,7 +52,7 @@ void Count(int32_t, double, const char16_t*, const TSchdItemRec*) {}
 void BM_CreateAndEnumerateOneDay(benchmark::State& state) {
     WriteSchedule();
     const nd::UString path = nd::FromUtf8(ScheduleFile());
-    const double day = *nd::schdtime::EncodeDate(2021, 6, 15);
+    const double day = *nd::EncodeDate(2021, 6, 15);
     for (auto _ : state) {
         NDSCHD_HANDLE h = NdSchdCreate(path.c_str());
         NdSchdEnumItem(h, day, day + 1.0, Count);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "nd/CNdWindowControl.h"
 #include "nd/CompiledLinks.h"
 #include "nd/FillPaint.h"
 #include "nd/FillStyle.h"
@@ -153,11 +152,8 @@ void CNdControl::Draw(nd::draw::DC& dc) {
     dc.SelectPen(oldPen);
 }
 
+// Window elements override this and draw through the device context instead.
 void CNdControl::DrawPlus(nd::draw::Graphics& g) {
-    if (CNdWindowControl* w = AsWindowControl()) {
-        w->DrawOnGraphics(g);
-        return;
-    }
     const std::unique_ptr<nd::draw::Path> path = GetPath();
     if (!path) return;
     const ObjCaps caps = GetCaps();

@@ -6,6 +6,7 @@
 #include "nd/CNdObjArBin.h"
 #include "nd/CNdObjArXML.h"
 #include "nd/GraphicClasses.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
@@ -91,11 +92,12 @@ TEST(BaseRect, TurnsAndMirrors) {
 
 TEST(BaseRect, StoresItsEdgesAndIsCreatedByName) {
     RegisterGraphicClasses();
+    const nd::test::TempDir dir("nd_rect");
     for (bool binary : {true, false}) {
         std::unique_ptr<nd::CNdObjAr> w;
         if (binary) w = std::make_unique<nd::CNdObjArBin>();
         else w = std::make_unique<nd::CNdObjArXML>();
-        const std::string path = "/tmp/nd_rect_" + std::to_string(binary) + ".dat";
+        const std::string path = dir.File("rect_" + std::to_string(binary) + ".dat");
         w->Open(nd::FromUtf8(path), true);
         CBaseRect r(1.5, -2, 30, 40.25);
         w->StoreObject(u"RECT", &r);
@@ -107,6 +109,5 @@ TEST(BaseRect, StoresItsEdgesAndIsCreatedByName) {
         std::unique_ptr<CNdLoadStoreAble> back(rd->LoadObject(u"RECT", RUNTIME_CLASS(CBaseRect)));
         ASSERT_NE(back, nullptr);
         ExpectRect(*static_cast<CBaseRect*>(back.get()), 1.5, -2, 30, 40.25);
-        std::remove(path.c_str());
     }
 }

@@ -36,6 +36,7 @@
 #include "nd/CompiledPicture.h"
 #include "nd/CompiledRecord.h"
 #include "nd/ScrambledDataFile.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
@@ -206,15 +207,9 @@ void FillDocument(CNdPicDoc& doc) {
 class CompiledPictureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterGraphicClasses(); }
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("nd_compiled_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    nd::UString PathOf(const char* name) const { return nd::FromUtf8((dir_ / name).string()); }
-    std::filesystem::path dir_;
+    nd::UString PathOf(const char* name) const { return tmp_.UFile(name); }
+    nd::test::TempDir tmp_{"nd_compiled"};
+    std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(CompiledPictureTest, DocumentRoundTripsThroughTheFile) {

@@ -19,6 +19,7 @@
 #include "nd/CompiledRecord.h"
 #include "nd/Palette.h"
 #include "nd/codepage.h"
+#include "nd/test/tempdir.h"
 #include "shape_test_util.h"
 
 namespace {
@@ -369,13 +370,10 @@ TEST_F(RectTest, CompiledPictureCarriesBothShapes) {
     r->RndH = 12.5;
     doc.Picture.AppendObject(r);
     doc.Picture.AppendObject(new CNdEllipse(300, 50, 400, 120));
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("nd_shapes_" + std::to_string(::getpid()) + ".frm");
-    ASSERT_TRUE(SaveDocRunFile(doc, nd::FromUtf8(file.string())));
+    const nd::test::TempDir dir("nd_shapes");
+    ASSERT_TRUE(SaveDocRunFile(doc, dir.UFile("shapes.frm")));
     CNdPicDoc read;
-    const bool loaded = LoadDocRunFile(read, nd::FromUtf8(file.string()));
-    std::filesystem::remove(file);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadDocRunFile(read, dir.UFile("shapes.frm")));
     ASSERT_EQ(read.Picture.GetObjectCount(), 2);
     auto* rr = dynamic_cast<CNdRndRect*>(read.Picture.GetObject(0));
     ASSERT_NE(rr, nullptr);

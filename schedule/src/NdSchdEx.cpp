@@ -9,7 +9,7 @@
 
 #include "nd/bstr.h"
 #include "nd/numtext.h"
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 #include "nd/schedule/SchdMgr.h"
 
 namespace {
@@ -82,7 +82,7 @@ char16_t* NdSchdCompile(NDSCHD_HANDLE handle) {
 int32_t NdSchdChangePass(NDSCHD_HANDLE handle, double stamp, const char16_t* password) {
     if (!handle) return 0;
     try {
-        const double now = nd::schdtime::Now();
+        const double now = nd::NowDateTime();
         if (!std::isfinite(stamp) || stamp > now || stamp < now - kStampWindowDays) return 0;
         nd::TNdSchdMgr& mgr = *Mgr(handle);
         const nd::UString previous = mgr.Password;

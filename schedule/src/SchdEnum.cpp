@@ -3,15 +3,19 @@
 // requirement that each step moves forward.
 #include <cmath>
 
+#include "nd/datetime.h"
 #include "nd/numtext.h"
-#include "nd/schedule/SchdDateTime.h"
 #include "nd/schedule/SchdMgr.h"
 
 namespace nd {
 
-using namespace schdtime;
-
 namespace {
+
+// The days a schedule can use: 1899-12-30 up to the end of year 9999.
+constexpr double kMinDate = 0.0;
+constexpr double kMaxDate = 2958466.0;
+
+bool InRange(double t) { return std::isfinite(t) && t >= kMinDate && t < kMaxDate; }
 
 constexpr double kNoEnd = 99999.0;
 // Added before truncating a quotient of intervals, so that a time less than a
@@ -47,7 +51,7 @@ bool ItemIsUsable(const TSchdItem& e) {
             return Between(e.ParamX, 0, 99) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
         case 5:
             return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 31) &&
-                   e.ParamY <= DaysInAMonth(2000, e.ParamX == 0 ? 1 : e.ParamX);
+                   e.ParamY <= DaysInMonth(2000, e.ParamX == 0 ? 1 : e.ParamX);
         case 6:
             return Between(e.ParamX, 0, 12) && Between(e.ParamY, 0, 4) && Between(e.ParamW, 0, 8);
         default:
@@ -165,7 +169,7 @@ std::optional<TDateTime> TNdSchdMgr::NextOccurrence(TSchdItem& e, TDateTime t, T
             const long m = long(start.month - 1) + k * e.ParamX;
             const int year = int(start.year + m / 12), month = int(m % 12 + 1);
             if (year > 9999) return std::nullopt;
-            const auto d = EncodeDate(year, month, std::min(dS, DaysInAMonth(year, month)));
+            const auto d = EncodeDate(year, month, std::min(dS, DaysInMonth(year, month)));
             if (!d) return std::nullopt;
             return *d + TimeOf(tS);
         }
@@ -217,7 +221,7 @@ void TNdSchdMgr::AddOccurrence(Gen& gen, TDateTime t, TSchdItem& e, TSchdItem& o
 }
 
 std::optional<TDateTime> TNdSchdMgr::WeekdayOfMonth(int y, int m, int which, int kind, bool useHoliday) const {
-    const int days = DaysInAMonth(y, m);
+    const int days = DaysInMonth(y, m);
     if (days == 0 || which < 0 || which > 4 || kind < 0 || kind > 8) return std::nullopt;
     const auto firstDay = EncodeDate(y, m, 1);
     if (!firstDay) return std::nullopt;
@@ -265,7 +269,7 @@ bool TNdSchdMgr::AlignStart(TSchdItem& e) {
     switch (e.Type) {
         case 3:
             // A day the start's month lacks falls on its last day, as later months do.
-            d = EncodeDate(s.year, s.month, std::min(day, DaysInAMonth(s.year, s.month)));
+            d = EncodeDate(s.year, s.month, std::min(day, DaysInMonth(s.year, s.month)));
             break;
         case 4:
             d = EncodeDate(s.year, s.month, 1);

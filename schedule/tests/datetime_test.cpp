@@ -1,10 +1,10 @@
 // The day-count calendar against dates whose day numbers are known.
 #include <gtest/gtest.h>
 
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 #include "schd_test_util.h"
 
-using namespace nd::schdtime;
+using namespace nd;
 
 namespace {
 

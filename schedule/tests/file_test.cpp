@@ -411,7 +411,7 @@ TEST(ScriptList, ReadsNamesBesideTheScheduleFile) {
         TempDir dir;
         if (c.content != "-") WriteBytes(dir.File("ScriptList.txt"), c.content);
         nd::TNdSchdMgr m;
-        m.FileName = nd::FromUtf8(dir.path() + "\\AppSchedule.schd");
+        m.FileName = nd::FromUtf8(dir.Path() + "\\AppSchedule.schd");
         m.Scripts = {u"old"};
         EXPECT_EQ(m.LoadScriptList(), c.ok) << c.name;
         EXPECT_EQ(m.Scripts, c.names) << c.name;

@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "NdSchdEx.h"
 #include "nd/ObjArFactory.h"
 #include "nd/bstr.h"
 #include "nd/numtext.h"
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
+#include "nd/process.h"
+#include "nd/test/child.h"
 #include "schd_test_util.h"
 
 using namespace schdtest;
@@ -118,14 +121,14 @@ protected:
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& lib) {
     std::set<std::string> names;
-    FILE* p = popen(("nm -D --defined-only '" + lib + "'").c_str(), "r");
-    if (!p) return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
+    const auto nm = nd::FindProgram("nm");
+    if (!nm) return names;
+    std::istringstream out(nd::test::RunChild({*nm, "-D", "--defined-only", lib}).out);
+    std::string line;
+    while (std::getline(out, line)) {
         char addr[64], kind[8], name[256];
-        if (std::sscanf(line, "%63s %7s %255s", addr, kind, name) == 3) names.insert(name);
+        if (std::sscanf(line.c_str(), "%63s %7s %255s", addr, kind, name) == 3) names.insert(name);
     }
-    pclose(p);
     return names;
 }
 
@@ -191,7 +194,7 @@ TEST_F(LibraryTest, CreateEnumerateCompileChangePasswordClose) {
     EXPECT_EQ(std::u16string(text, NdSysStringLen(text)), expected);
     NdSysFreeString(text);
 
-    EXPECT_EQ(changePass(h, nd::schdtime::Now(), u""), 1);
+    EXPECT_EQ(changePass(h, nd::NowDateTime(), u""), 1);
     desktop.close(h);
 
     nd::TNdSchdMgr back;
@@ -230,7 +233,7 @@ TEST_F(LibraryTest, FailedSaveIsReported) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), nd::CrtFormat(u"排程文件保存失败:[%s]\r\n", path.c_str()));
     NdSysFreeString(text);
-    EXPECT_EQ(changePass(h, nd::schdtime::Now(), u"new"), 0);
+    EXPECT_EQ(changePass(h, nd::NowDateTime(), u"new"), 0);
     desktop.close(h);
 }
 
@@ -252,7 +255,7 @@ TEST_F(LibraryTest, ChangePassChecksTheStamp) {
         const std::string before = ReadBytes(dir.File("AppSchedule.schd"));
         NDSCHD_HANDLE h = desktop.create(path.c_str());
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(changePass(h, nd::schdtime::Now() + c.offsetSeconds / 86400.0, u"新"), c.result) << c.name;
+        EXPECT_EQ(changePass(h, nd::NowDateTime() + c.offsetSeconds / 86400.0, u"新"), c.result) << c.name;
         desktop.close(h);
         nd::TNdSchdMgr back;
         ASSERT_TRUE(back.LoadFromFile(path));

@@ -21,10 +21,12 @@
 #include <map>
 #include <random>
 
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
+#include "nd/test/child.h"
 #include "schd_test_util.h"
 
 using namespace schdtest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
                 break;
             case 5:
                 e.ParamX = uniform(1, 12);
-                e.ParamY = uniform(1, nd::schdtime::DaysInAMonth(2000, e.ParamX));
+                e.ParamY = uniform(1, nd::DaysInMonth(2000, e.ParamX));
                 break;
             case 6:
                 e.ParamX = uniform(1, 12);
@@ -106,9 +108,9 @@ TEST(RruleComparison, RandomEntriesOverDecades) {
                << "\n";
         }
     }
-    const std::string cmd =
-        "/usr/bin/python3 '" + oracle + "' '" + dir.File("in.txt") + "' '" + dir.File("out.txt") + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const nd::test::RunResult oracleRun =
+        nd::test::RunChild({"/usr/bin/python3", oracle, dir.File("in.txt"), dir.File("out.txt")}, {}, 600s);
+    ASSERT_EQ(oracleRun.status, 0) << oracle << oracleRun.err;
 
     std::vector<std::vector<std::string>> expected;
     {

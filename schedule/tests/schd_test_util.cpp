@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include "nd/schedule/SchdDateTime.h"
+#include "nd/datetime.h"
 
 namespace schdtest {
 
@@ -16,7 +14,7 @@ double D(const std::string& text) {
     int y = 0, m = 0, d = 0, hh = 0, mm = 0;
     const int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d", &y, &m, &d, &hh, &mm);
     if (n != 3 && n != 5) throw std::invalid_argument("bad time " + text);
-    const auto date = nd::schdtime::EncodeDate(y, m, d);
+    const auto date = nd::EncodeDate(y, m, d);
     if (!date) throw std::invalid_argument("no such day " + text);
     return *date + (hh * 60 + mm) / 1440.0;
 }
@@ -25,25 +23,11 @@ std::string T(double t) {
     const double minutes = std::round(t * 1440.0);
     const double day = std::floor(minutes / 1440.0);
     const int rest = int(minutes - day * 1440.0);
-    const auto ymd = nd::schdtime::DecodeDate(day);
+    const auto ymd = nd::DecodeDate(day);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", ymd.year, ymd.month, ymd.day, rest / 60, rest % 60);
     return buf;
 }
-
-TempDir::TempDir() {
-    static std::mt19937_64 rng{std::random_device{}()};
-    path_ = (std::filesystem::current_path() / ("schd_tmp_" + std::to_string(rng()))).string();
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
-nd::UString TempDir::UFile(const std::string& name) const { return nd::FromUtf8(File(name)); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -1,10 +1,11 @@
-// Helpers shared by the schedule tests: readable times, temporary folders, files.
+// Helpers shared by the schedule tests: readable times, files, entries.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "nd/schedule/SchdMgr.h"
+#include "nd/test/tempdir.h"
 
 namespace schdtest {
 
@@ -13,18 +14,7 @@ double D(const std::string& text);
 // A day count as "YYYY-MM-DD HH:MM" (rounded to the minute).
 std::string T(double t);
 
-// A fresh folder under the test's working folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    nd::UString UFile(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+using nd::test::TempDir;
 
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);

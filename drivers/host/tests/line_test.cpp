@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "child.h"
 #include "nd/drv/modbus.h"
 #include "nd/dynlib.h"
 #include "nd/ndriver.h"
@@ -212,7 +211,7 @@ protected:
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         setenv("ND_COM20", name, 1);
         std::string err;
-        ASSERT_TRUE(lib_.OpenDriver(nd::testing::BinDir() + "/Drivers", nd::FromUtf8(GetParam().driver), err)) << err;
+        ASSERT_TRUE(lib_.OpenDriver(std::string(ND_BIN_DIR "/Drivers"), nd::FromUtf8(GetParam().driver), err)) << err;
         ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib_.handle(), &f_));
         const char16_t* pp[] = {u"1", u"5", u"32", u"1234", nullptr};
         port_ = f_.addPort(u"COM20", pp);
@@ -321,7 +320,7 @@ TEST(LineOpen, OneAndAHalfStopBitsOpenAsTwoWithAWarning) {
     setenv("ND_COM21", name, 1);
     nd::DynLib lib;
     std::string err;
-    ASSERT_TRUE(lib.OpenDriver(nd::testing::BinDir() + "/Drivers", u"RtuBus", err)) << err;
+    ASSERT_TRUE(lib.OpenDriver(std::string(ND_BIN_DIR "/Drivers"), u"RtuBus", err)) << err;
     NdDriverFuncs f{};
     ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
     const char16_t* pp[] = {u"1", u"5", u"32", u"1234", nullptr};
@@ -361,7 +360,7 @@ namespace {
 TEST(LinePorts, TwoPortsOfOneLibraryRunAtOnce) {
     nd::DynLib lib;
     std::string err;
-    ASSERT_TRUE(lib.OpenDriver(nd::testing::BinDir() + "/Drivers", u"RtuBus", err)) << err;
+    ASSERT_TRUE(lib.OpenDriver(std::string(ND_BIN_DIR "/Drivers"), u"RtuBus", err)) << err;
     NdDriverFuncs f{};
     ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
     struct Side {

@@ -5,15 +5,22 @@
 // attempts).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
-#include "child.h"
+#include "nd/test/child.h"
+#include "nd/test/modbuspeer.h"
+#include "nd/test/tempdir.h"
 
 namespace {
 
-using nd::testing::Child;
+using nd::test::Child;
+using nd::test::ChildOptions;
+using nd::test::ModbusPeerKind;
+using namespace std::chrono_literals;
+
+const std::string kBinDir = ND_BIN_DIR;
 
 std::string ReadFile(const std::string& p) {
     std::ifstream in(p);
@@ -47,40 +54,26 @@ bool Tcp(const Peer& p) { return std::string(p.mode) == "tcp"; }
 class PeerTest : public ::testing::TestWithParam<Peer> {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/nd-peer-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         const Peer& p = GetParam();
+        const ModbusPeerKind kind = p.python ? ModbusPeerKind::Pymodbus : ModbusPeerKind::Libmodbus;
+        std::string error;
         if (Tcp(p)) {
             // The server takes a free port of 127.0.0.1 and names it.
-            const std::vector<std::string> argv =
-                p.python ? std::vector<std::string>{"/usr/bin/python3",
-                                                    nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py",
-                                                    "0", "tcp"}
-                         : std::vector<std::string>{nd::testing::TestDir() + "/nd_modbus_slave", "tcp", "0"};
-            ASSERT_TRUE(slave_.Start(argv));
-            auto ready = slave_.ReadLine(20000);
-            ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(nothing)");
-            tcpPort_ = std::stoi(ready->substr(6));
+            ASSERT_TRUE(slave_.StartTcp(kind, &error)) << error;
+            tcpPort_ = slave_.Port();
             return;
         }
-        ASSERT_TRUE(socat_.Start({"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + dir_ + "/host",
-                                  "pty,raw,echo=0,link=" + dir_ + "/slave"},
-                                 "-"));
+        ChildOptions socat;
+        socat.argv = {"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + dir_ + "/host",
+                      "pty,raw,echo=0,link=" + dir_ + "/slave"};
+        socat.errToOut = true;
+        ASSERT_TRUE(socat_.Start(socat));
         for (;;) {
-            auto line = socat_.ReadLine(10000);
+            auto line = socat_.ReadLine(10s);
             ASSERT_TRUE(line) << "socat did not start";
             if (line->find("starting data transfer loop") != std::string::npos) break;
         }
-        std::vector<std::string> argv;
-        if (p.python)
-            argv = {"/usr/bin/python3", nd::testing::SourceDir() + "/drivers/host/tests/modbus_slave.py",
-                    dir_ + "/slave", p.mode};
-        else
-            argv = {nd::testing::TestDir() + "/nd_modbus_slave", dir_ + "/slave"};
-        ASSERT_TRUE(slave_.Start(argv));
-        auto ready = slave_.ReadLine(20000);
-        ASSERT_TRUE(ready && *ready == "ready");
+        ASSERT_TRUE(slave_.StartSerial(kind, dir_ + "/slave", p.mode, &error)) << error;
         // The slave opens its line at its own pace: probe until it answers.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (Run("read PLC area=3 addr=1 type=INT16\n", 0, 200).find("READOK") == std::string::npos)
@@ -89,7 +82,6 @@ protected:
     void TearDown() override {
         slave_.Stop();
         socat_.Stop();
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     // Runs NdDrvHost over the items; returns its stdout, keeps stderr in err_.
@@ -107,24 +99,26 @@ protected:
             << items;
         out.close();
         Child host;
-        std::vector<std::string> argv = {nd::testing::BinDir() + "/NdDrvHost", "-v"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(cfg);
-        EXPECT_TRUE(host.Start(argv, dir_ + "/err", dir_ + "/out"));
-        rc_ = host.Wait();
+        ChildOptions o;
+        o.argv = {kBinDir + "/NdDrvHost", "-v"};
+        o.argv.insert(o.argv.end(), options.begin(), options.end());
+        o.argv.push_back(cfg);
+        o.errFile = dir_ + "/err";
+        o.outFile = dir_ + "/out";
+        EXPECT_TRUE(host.Start(o));
+        rc_ = host.Finish();
         err_ = ReadFile(dir_ + "/err");
         return ReadFile(dir_ + "/out");
     }
 
-    std::string Get(const std::string& what) {
-        slave_.Send("get " + what + "\n");
-        return slave_.ReadLine(5000).value_or("(no answer)");
-    }
+    std::string Get(const std::string& what) { return slave_.Get(what); }
 
-    std::string dir_, err_;
+    nd::test::TempDir tmp_{"nd-peer"};
+    std::string dir_ = tmp_.Path(), err_;
     int rc_ = -1;
     int tcpPort_ = 0;
-    Child socat_, slave_;
+    Child socat_;
+    nd::test::ModbusPeer slave_;
 };
 
 TEST_P(PeerTest, EveryObjectKindAndFunctionCode) {
@@ -251,25 +245,25 @@ TEST(HostOptions, BadOptionsRefusedWithTheUsage) {
         {"--timeout", "0", "cfg"},    {"--timeout", "", "cfg"},    {"cfg", "--timeout"},
         {"--verbose", "cfg"},         {"-x", "cfg"},               {"cfg", "other-cfg"},
     };
-    char tmpl[] = "/tmp/nd-opts-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string err = std::string(tmpl) + "/err";
+    const nd::test::TempDir tmp("nd-opts");
+    const std::string err = tmp.File("err");
     for (const auto& c : cases) {
-        std::vector<std::string> argv = {nd::testing::BinDir() + "/NdDrvHost"};
-        argv.insert(argv.end(), c.begin(), c.end());
+        ChildOptions o;
+        o.argv = {kBinDir + "/NdDrvHost"};
+        o.argv.insert(o.argv.end(), c.begin(), c.end());
+        o.outFile = "/dev/null";
+        o.errFile = err;
         Child host;
-        ASSERT_TRUE(host.Start(argv, err, "/dev/null"));
-        EXPECT_EQ(host.Wait(), 2) << c[0] << " " << c[1];
+        ASSERT_TRUE(host.Start(o));
+        EXPECT_EQ(host.Finish(), 2) << c[0] << " " << c[1];
         EXPECT_NE(ReadFile(err).find("usage: NdDrvHost"), std::string::npos) << c[0] << " " << c[1];
     }
-    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
 }
 
 // Configurations the host or the driver must refuse before anything reaches a line.
 TEST(HostConfig, RefusedStationsAndDriverNames) {
-    char tmpl[] = "/tmp/nd-host-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    nd::test::TempDir tmp("nd-host");
+    const std::string dir = tmp.Path();
     struct Case {
         const char* config;
         const char* error;
@@ -292,12 +286,15 @@ TEST(HostConfig, RefusedStationsAndDriverNames) {
     };
     for (const Case& c : cases) {
         std::ofstream(dir + "/cfg") << c.config;
+        ChildOptions o;
+        o.argv = {kBinDir + "/NdDrvHost", dir + "/cfg"};
+        o.errFile = dir + "/err";
+        o.outFile = dir + "/out";
         Child host;
-        ASSERT_TRUE(host.Start({nd::testing::BinDir() + "/NdDrvHost", dir + "/cfg"}, dir + "/err", dir + "/out"));
-        EXPECT_EQ(host.Wait(), 2) << c.config;
+        ASSERT_TRUE(host.Start(o));
+        EXPECT_EQ(host.Finish(), 2) << c.config;
         EXPECT_NE(ReadFile(dir + "/err").find(c.error), std::string::npos) << c.config << ReadFile(dir + "/err");
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

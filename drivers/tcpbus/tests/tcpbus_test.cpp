@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nd/drv/tcpbus.h"
+#include "nd/test/ports.h"
 #include "nodes.h"
 #include "rig.h"
 
@@ -42,17 +43,9 @@ public:
     using Script = std::function<Reply(const Bytes& request, int index)>;
 
     explicit ScriptedServer(Script s, uint16_t port = 0) : script_(std::move(s)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        socklen_t len = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 4) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
+        nd::test::LoopbackListener l(port);
+        port_ = l.Listening() ? l.Port() : 0;
+        listener_ = l.Release();  // the server closes it when it vanishes
         thread_ = std::thread([this] { Loop(); });
     }
     ~ScriptedServer() {
@@ -385,14 +378,12 @@ TEST(TcpBusConnection, ServerKilledInMidRequestAndStartedAgain) {
 // A server whose accept queue is full drops the connect: NdProcess does not wait for it
 // (the call comes back busy) and the nodes fail once TimeOut has passed.
 TEST(TcpBusConnection, ConnectThatHangsIsBoundedByTimeOut) {
-    int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    nd::test::LoopbackListener l(0, 0);
+    ASSERT_TRUE(l.Listening());
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(l, 0), 0);
-    ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    a.sin_port = htons(l.Port());
     // Fill the queue: these are never accepted.
     std::vector<int> fillers;
     for (int i = 0; i < 2; ++i) {
@@ -408,7 +399,6 @@ TEST(TcpBusConnection, ConnectThatHangsIsBoundedByTimeOut) {
     EXPECT_EQ(reads[0].status, 0);
     EXPECT_EQ(rig.Run(&reads), ND_READFAIL);
     for (int f : fillers) close(f);
-    close(l);
 }
 
 TEST(TcpBusParameters, PortTextsAndUnits) {

@@ -31,7 +31,7 @@ class DictEnv {
 public:
     explicit DictEnv(const UString& maxSysVar = u"") {
         settings.text = maxSysVar;
-        ctx.projectFolder = dir.path;
+        ctx.projectFolder = dir.Path();
         ctx.settings = &settings;
         ctx.names = &names;
         ctx.alarms = &alarms;
@@ -40,7 +40,7 @@ public:
         ctx.lang = &lang;
         ctx.msgs = &msgs;
         dict = std::make_unique<nd::TDictMgr>(ctx);
-        groups = std::make_unique<nd::TVarGroupMgr>(dir.path, &names, dict.get());
+        groups = std::make_unique<nd::TVarGroupMgr>(dir.Path(), &names, dict.get());
         dict->SetGroups(groups.get());
         groups->BeginLoad();
         groups->Rebuild();

@@ -260,7 +260,7 @@ TEST_P(VarDbXmlTest, RoundTripKeepsEveryField) {
     DictVar* m = dict->FindItem(u"Msg");
     m->StrValue = u"第一行\r\n第二行"; m->SID_Value = 44;
     Add(u"\U0001F600名", VarKind::Int);
-    const std::string path = dir / "VarDB.xml";
+    const std::string path = dir.File("VarDB.xml");
     ASSERT_TRUE(dict->SaveToFile(path));
 
     DictEnv other;
@@ -332,7 +332,7 @@ TEST_F(DictTest, LoadingReadsWhatTheRulesSay) {
     const RawVar d1{u"d", u"A", 0, u"", u"1"}, d2{u"xD", u"B", 1, u"", u"0"}, disc{u"Disc", u"C", 3, u"", u"7"},
         grp{u"L", u"D", 5, u"G", u"42"}, longName{u"S", u"0123456789012345678901234567890\U0001F600", 0, u"", u"v"},
         pair{u"S", u"012345678901234567890123456789\U0001F600", 0, u"", u"v"};
-    const std::string path = dir / "raw.xml";
+    const std::string path = dir.File("raw.xml");
     WriteRaw(path, 7, {&d1, &d2, &disc, &grp, nullptr, &longName, &pair});
     DictEnv env;
     ASSERT_TRUE(env.dict->LoadFromFile(path));
@@ -356,20 +356,20 @@ TEST_F(DictTest, LoadingReadsWhatTheRulesSay) {
         EXPECT_EQ(v.UsageCount, -1) << i;
     }
     // A record without a kind is written so that it loads again.
-    ASSERT_TRUE(env.dict->SaveToFile(dir / "again.xml"));
+    ASSERT_TRUE(env.dict->SaveToFile(dir.File("again.xml")));
     DictEnv again;
-    ASSERT_TRUE(again.dict->LoadFromFile(dir / "again.xml"));
+    ASSERT_TRUE(again.dict->LoadFromFile(dir.File("again.xml")));
     EXPECT_EQ(again.dict->GetCount(), 7);
 }
 
 TEST_F(DictTest, BadFilesAreReportedAndRefusedWithoutChangingTheDictionary) {
     const RawVar ok{u"L", u"A", 0, u"", u"1"}, noType{nullptr, u"B", 0, u"", u"1"};
-    const std::string emptyType = dir / "notype.xml", negative = dir / "neg.xml", garbage = dir / "garbage.xml";
+    const std::string emptyType = dir.File("notype.xml"), negative = dir.File("neg.xml"), garbage = dir.File("garbage.xml");
     WriteRaw(emptyType, 2, {&ok, &noType});
     WriteRaw(negative, -3, {});
     std::ofstream(garbage) << "<VarDB Count=\"2\"";
     const int before = dict->GetCount();
-    for (const std::string& path : {emptyType, negative, garbage, dir / "missing.xml"}) {
+    for (const std::string& path : {emptyType, negative, garbage, dir.File("missing.xml")}) {
         reports.got.clear();
         EXPECT_FALSE(dict->LoadFromFile(path)) << path;
         EXPECT_EQ(dict->GetCount(), before) << path;
@@ -381,9 +381,9 @@ TEST_F(DictTest, LoadAndSaveOfTheProjectFile) {
     dict->SetModified(true);
     ASSERT_TRUE(dict->Save());
     EXPECT_FALSE(dict->IsModified());
-    std::filesystem::remove(dir / "VarDB.xml");
+    std::filesystem::remove(dir.File("VarDB.xml"));
     EXPECT_TRUE(dict->Save());                      // not modified: nothing written
-    EXPECT_FALSE(FileExists(dir / "VarDB.xml"));
+    EXPECT_FALSE(FileExists(dir.File("VarDB.xml")));
     dict->SetModified(true);
     dict->Close();
     EXPECT_EQ(dict->GetCount(), 0);
@@ -392,7 +392,7 @@ TEST_F(DictTest, LoadAndSaveOfTheProjectFile) {
     EXPECT_FALSE(dict->IsModified());
     // A project folder that cannot be written: the save is reported and the flag stays.
     DictEnv ro;
-    ro.ctx.projectFolder = ro.dir / "no/such/folder";
+    ro.ctx.projectFolder = ro.dir.File("no/such/folder");
     TDictMgr d(ro.ctx);
     d.SetModified(true);
     EXPECT_FALSE(d.Save());

@@ -14,6 +14,7 @@
 #include "nd/GroupMgr.h"
 #include "nd/files.h"
 #include "nd/report.h"
+#include "nd/test/tempdir.h"
 
 namespace fake {
 
@@ -124,15 +125,7 @@ struct Reports {
     }
 };
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/nd_data_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using nd::test::TempDir;
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> b;

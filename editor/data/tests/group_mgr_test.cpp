@@ -32,14 +32,14 @@ std::vector<UString> Tail(const std::vector<UString>& v) { return {v.begin() + 1
 class GroupTest : public ::testing::Test, public DictEnv {};
 
 TEST_F(GroupTest, VarGroupFileOfTheExampleLoadsAndWritesBack) {
-    std::filesystem::copy_file(fake::Golden("VarGroup.Dat"), dir / "VarGroup.Dat");
+    std::filesystem::copy_file(fake::Golden("VarGroup.Dat"), dir.File("VarGroup.Dat"));
     ASSERT_TRUE(groups->Load());
     EXPECT_EQ(Tail(groups->Names()), (std::vector<UString>{u"系统变量组", u"A", u"B"}));
     EXPECT_EQ(Tail(groups->Codes()), (std::vector<UString>{u"01", u"02", u"0201"}));
     EXPECT_EQ(groups->DisplayList(), (std::vector<UString>{u"", u"系统变量组", u"A", u" B"}));
-    std::filesystem::remove(dir / "VarGroup.Dat");
+    std::filesystem::remove(dir.File("VarGroup.Dat"));
     ASSERT_TRUE(groups->Save());
-    EXPECT_EQ(fake::ReadFile(dir / "VarGroup.Dat"), fake::ReadFile(fake::Golden("VarGroup.Dat")));
+    EXPECT_EQ(fake::ReadFile(dir.File("VarGroup.Dat")), fake::ReadFile(fake::Golden("VarGroup.Dat")));
     EXPECT_TRUE(reports.got.empty());
 }
 
@@ -57,7 +57,7 @@ TEST_F(GroupTest, BadLinesAreSkippedWithAWarningAndTheRestIsRead) {
     };
     for (const auto& c : cases) {
         reports.got.clear();
-        WriteText(dir / "VarGroup.Dat", c.text);
+        WriteText(dir.File("VarGroup.Dat"), c.text);
         ASSERT_TRUE(groups->Load());
         EXPECT_EQ(groups->DisplayList(), c.display) << ToUtf8(c.text);
         EXPECT_EQ(reports.Count(ReportKind::Warning), c.warnings) << ToUtf8(c.text);
@@ -104,8 +104,8 @@ TEST_F(GroupTest, NewGroupsStopAtTheEighthLevelAnd255Siblings) {
     // The same cap when a file holds a 256th sibling.
     UString text = u"\r\n";
     for (int i = 0; i < 256; ++i) text += Numbered(u"G", size_t(i)) + u"\r\n";
-    WriteText(dir / "AlmGroup.Dat", text);
-    TAlmGroupMgr alm(dir.path, &names, &alarms);
+    WriteText(dir.File("AlmGroup.Dat"), text);
+    TAlmGroupMgr alm(dir.Path(), &names, &alarms);
     ASSERT_TRUE(alm.Load());
     EXPECT_EQ(alm.Names().size(), 256u);
     EXPECT_EQ(alm.IndexOf(u"G255"), -1);
@@ -160,7 +160,7 @@ TEST_F(GroupTest, DeleteClearsTheWholeSubtreeOnly) {
     EXPECT_EQ(Tail(groups->Names()), (std::vector<UString>{u"系统变量组", u"B", u"A2x"}));
     EXPECT_EQ(groups->GetCode(u"A2x"), u"03");
     EXPECT_FALSE(groups->DeleteGroup(groups->Branch()));
-    EXPECT_EQ(fake::ReadFile(dir / "VarGroup.Dat").size(), 2 + 2 * (2 + 7 + 3 + 5u));
+    EXPECT_EQ(fake::ReadFile(dir.File("VarGroup.Dat")).size(), 2 + 2 * (2 + 7 + 3 + 5u));
 }
 
 TEST_F(GroupTest, FiltersSelectAGroupWithItsSubtree) {
@@ -183,25 +183,25 @@ TEST_F(GroupTest, FiltersSelectAGroupWithItsSubtree) {
 TEST_F(GroupTest, MissingOrUnwritableGroupFilesAreReported) {
     EXPECT_FALSE(groups->Load());
     EXPECT_EQ(reports.Count(ReportKind::Error), 1u);
-    TVarGroupMgr ro(dir / "no/such", &names, dict.get());
+    TVarGroupMgr ro(dir.File("no/such"), &names, dict.get());
     ro.BeginLoad();
     ro.Rebuild();
     EXPECT_FALSE(ro.NewGroup(nullptr, u"A") && ro.Save());
     EXPECT_EQ(reports.Count(ReportKind::Error), 3u);   // Load, and the save of NewGroup and Save
     fake::Msgs cm;
-    TAlmGroupMgr alm(dir / "no/such", &names, &alarms);
+    TAlmGroupMgr alm(dir.File("no/such"), &names, &alarms);
     alm.Rebuild();
-    EXPECT_FALSE(alm.WriteCompiled(dir / "no/such/RunTime", &cm));
+    EXPECT_FALSE(alm.WriteCompiled(dir.File("no/such/RunTime"), &cm));
     ASSERT_EQ(cm.Count(3), 1);
 }
 
 // The alarm groups: the project file, the compiled file, and what the runtime reads.
 TEST_F(GroupTest, AlarmGroupFilesAndTheRuntimeTree) {
-    std::filesystem::copy_file(fake::Golden("AlmGroup.Dat"), dir / "AlmGroup.Dat");
-    TAlmGroupMgr alm(dir.path, &names, &alarms);
+    std::filesystem::copy_file(fake::Golden("AlmGroup.Dat"), dir.File("AlmGroup.Dat"));
+    TAlmGroupMgr alm(dir.Path(), &names, &alarms);
     ASSERT_TRUE(alm.Load());
     EXPECT_EQ(Tail(alm.Codes()), (std::vector<UString>{u"01", u"0101", u"010101", u"0102", u"02"}));
-    const std::string rt = dir / "RunTime";
+    const std::string rt = dir.File("RunTime");
     std::filesystem::create_directory(rt);
     fake::Msgs cm;
     ASSERT_TRUE(alm.WriteCompiled(rt, &cm));
@@ -232,9 +232,9 @@ TEST_F(GroupTest, AlarmGroupFilesAndTheRuntimeTree) {
 }
 
 TEST_F(GroupTest, CompiledAlarmGroupsWithoutGroups) {
-    TAlmGroupMgr alm(dir.path, &names, &alarms);
+    TAlmGroupMgr alm(dir.Path(), &names, &alarms);
     alm.Rebuild();
-    const std::string rt = dir / "RunTime";
+    const std::string rt = dir.File("RunTime");
     std::filesystem::create_directory(rt);
     ASSERT_TRUE(alm.WriteCompiled(rt, nullptr));
     const auto f = fake::ReadFile(rt + "/AlmGroup.dat");

@@ -54,14 +54,14 @@ TEST_P(VarDbDatTest, CompiledFileMatchesTheGoldenBytes) {
     if (GetParam().variety) AddVariety(env);
     ASSERT_TRUE(env.dict->CompileBegin());
     if (GetParam().variety) env.dict->FindItem(u"Count")->RefCNT = 12345;   // counted by later steps
-    const std::string rt = env.dir / "RunTime";
+    const std::string rt = env.dir.File("RunTime");
     std::filesystem::create_directory(rt);
     ASSERT_TRUE(env.dict->CompileEnd(rt));
     const auto got = fake::ReadFile(rt + "/VarDB.dat");
     const auto want = fake::ReadFile(fake::Golden(GetParam().name));
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "byte " << i;
-    EXPECT_TRUE(FileExists(env.dir / "VarDB.xml"));
+    EXPECT_TRUE(FileExists(env.dir.File("VarDB.xml")));
     EXPECT_FALSE(env.dict->IsModified());
     EXPECT_EQ(env.msgs.all.front().text, u"数据词典管理器开始编译");
     EXPECT_EQ(env.msgs.all.back().text, u"数据词典管理器编译完成");
@@ -160,7 +160,7 @@ TEST(VarDbDat, WriteFailuresAreCompileErrors) {
     DictEnv env;
     env.AddSystemVars();
     env.dict->CompileBegin();
-    EXPECT_FALSE(env.dict->CompileEnd(env.dir / "missing/RunTime"));
+    EXPECT_FALSE(env.dict->CompileEnd(env.dir.File("missing/RunTime")));
     ASSERT_GE(env.msgs.Count(3), 1);
     EXPECT_EQ(env.msgs.all.back().text, u"数据词典管理器编译失败");
     bool named = false;

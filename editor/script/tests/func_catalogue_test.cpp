@@ -3,39 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "nd/files.h"
 #include "nd/report.h"
 #include "nd/script/builtin_functions.h"
 #include "nd/script/expchk.h"
 #include "nd/script/funcdef_xml.h"
+#include "nd/test/tempdir.h"
 #include "test_dict.h"
 
 namespace nd::script {
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() / ("nd_script_test_" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string Write(const std::string& name, const std::string& body) const {
-        const std::string p = (path_ / name).string();
-        std::ofstream(p, std::ios::binary) << body;
-        return p;
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using nd::test::TempDir;
 
 // Collects what the loader reports.
 class ReportCapture {
@@ -111,7 +91,7 @@ TEST(RuntimeFuncMgr, FileStates) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::string path = r.body.empty() ? dir.Path("absent.xml") : dir.Write("f.xml", r.body);
+        const std::string path = r.body.empty() ? dir.File("absent.xml") : dir.Write("f.xml", r.body);
         ReportCapture cap;
         TRuntimeFuncMgr m;
         EXPECT_EQ(m.LoadFromFile(path), r.ok);

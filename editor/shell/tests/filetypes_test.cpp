@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "nd/process.h"
 #include "nd/shell/appglobals.h"
+#include "nd/test/child.h"
+#include "nd/test/tempdir.h"
 #include "nd/ui/dialoghook.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +27,7 @@ class FileTypes : public ::testing::Test {
  protected:
     void SetUp() override {
         bin_ = ND_SHELL_BIN_DIR;
-        home_ = fs::temp_directory_path() / ("nd_home_" + std::to_string(::getpid()));
-        fs::create_directories(home_);
+        if (const char* h = std::getenv("HOME")) oldHome_ = h;
         ::setenv("HOME", home_.c_str(), 1);
         ::unsetenv("XDG_DATA_HOME");
         oldAppDir_ = sh::AppDir();
@@ -33,25 +35,24 @@ class FileTypes : public ::testing::Test {
     }
     void TearDown() override {
         sh::SetAppDir(oldAppDir_);
-        fs::remove_all(home_);
+        // Back before the folder goes: a home folder is never deleted.
+        if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1); else ::unsetenv("HOME");
     }
     fs::path Data(const std::string& rel) const { return home_ / ".local" / "share" / rel; }
     // What the desktop's own tool says of a file name.
     std::string QueryType(const std::string& fileName) const {
         const fs::path f = home_ / fileName;
         std::ofstream(f) << "[Project]\r\n";
-        const std::string cmd = "XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype '" + f.string() + "' 2>/dev/null";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            ::pclose(p);
-        }
+        const auto xdgMime = nd::FindProgram("xdg-mime");
+        if (!xdgMime) return "";
+        std::string out = nd::test::RunChild({*xdgMime, "query", "filetype", f.string()}, {"XDG_CURRENT_DESKTOP=GNOME"}).out;
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
     std::string bin_;
-    fs::path home_;
+    nd::test::TempDir tmp_{"nd_home"};
+    fs::path home_ = tmp_.Path();
+    std::optional<std::string> oldHome_;
     std::string oldAppDir_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "nd/test/tempdir.h"
+
 namespace {
 
 namespace sh = nd::shell;
@@ -60,12 +62,12 @@ TEST(DatePatterns, DateAndTimePartsWithAtMost255Characters) {
 
 TEST(DeleteDirectory, OnlyInsideTheOwner) {
     namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / ("nd_shdel_" + std::to_string(::getpid()));
+    const nd::test::TempDir tmp("nd_shdel");
+    const fs::path base = tmp.Path();
     fs::create_directories(base / "prj" / "Pic");
     EXPECT_FALSE(sh::DeleteDirectory(base.string(), (base / "prj").string()));
     EXPECT_TRUE(sh::DeleteDirectory((base / "prj" / "Pic").string(), (base / "prj").string()));
     EXPECT_FALSE(fs::exists(base / "prj" / "Pic"));
-    fs::remove_all(base);
 }
 
 }  // namespace

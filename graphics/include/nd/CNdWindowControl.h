@@ -20,6 +20,7 @@ public:
     TNdControlInfo GetTypeInfo() const override;
     ObjCaps GetCaps() const override;
     void Draw(nd::draw::DC& dc) override;
+    // A window has no path: it draws (its snapshot) through the device context.
     void DrawPlus(nd::draw::Graphics& g) override { DrawOnGraphics(g); }
     void ScaleRect(const NdDRect& from, const NdDRect& to) override;
     void GetPenBounds(CBaseRect& out) const override;

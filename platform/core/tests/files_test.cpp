@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "nd/files.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 namespace fs = std::filesystem;
@@ -12,13 +13,11 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/nd_files_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         fs::create_directories(dir_ + "/RunTime/Pics");
         std::ofstream(dir_ + "/RunTime/Pics/Main.FRM") << "x";
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    nd::test::TempDir tmp_{"nd_files"};
+    std::string dir_ = tmp_.Path();
 };
 
 TEST_F(FilesTest, ResolvesCaseInsensitivelyWithBackslashes) {

@@ -1,5 +1,4 @@
 // The client socket against listeners of the fixture on 127.0.0.1.
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,41 +7,21 @@
 #include <cerrno>
 
 #include "nd/tcp_client.h"
+#include "nd/test/ports.h"
 
 namespace {
-
-// A listening socket on a free loopback port; closed with the fixture.
-struct Listener {
-    int fd = -1;
-    uint16_t port = 0;
-    Listener() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 4) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
-    ~Listener() { Close(); }
-    void Close() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-};
 
 nd::TcpClient::Progress Finish(nd::TcpClient& c, nd::TcpClient::Progress p, int& err) {
     return p == nd::TcpClient::Progress::Pending ? c.Poll(5000, err) : p;
 }
 
 TEST(TcpClient, ConnectsSendsAndReceives) {
-    Listener l;
-    ASSERT_NE(l.port, 0);
+    nd::test::LoopbackListener l;
+    ASSERT_NE(l.Port(), 0);
     nd::TcpClient c;
     int err = 0;
-    ASSERT_EQ(Finish(c, c.Start("127.0.0.1", l.port, err), err), nd::TcpClient::Progress::Connected) << err;
-    int peer = accept(l.fd, nullptr, nullptr);
+    ASSERT_EQ(Finish(c, c.Start("127.0.0.1", l.Port(), err), err), nd::TcpClient::Progress::Connected) << err;
+    int peer = accept(l.Fd(), nullptr, nullptr);
     ASSERT_GE(peer, 0);
     uint8_t buf[8] = {};
     EXPECT_EQ(c.Receive(buf, sizeof buf, err), 0) << "nothing waiting is not an error";
@@ -60,11 +39,7 @@ TEST(TcpClient, ConnectsSendsAndReceives) {
 }
 
 TEST(TcpClient, RefusedAndUnresolvableAddressesFail) {
-    uint16_t freePort;
-    {
-        Listener l;
-        freePort = l.port;
-    }  // closed: nothing listens there now
+    const uint16_t freePort = nd::test::FreePort();  // nothing listens there now
     struct Case {
         const char* host;
         uint16_t port;

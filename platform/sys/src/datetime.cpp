@@ -1,5 +1,6 @@
 #include "nd/datetime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -36,7 +37,7 @@ constexpr int64_t kFileTimeEpoch = DaysFromCivil(1601, 1, 1);
 constexpr int64_t kMinDay = -693593;  // 0001-01-01 as a day count
 constexpr int64_t kMaxDay = 2958465;  // 9999-12-31
 
-int DayOfWeek(int64_t unixDays) { return int(((unixDays % 7) + 11) % 7); }  // 1970-01-01 was a Thursday
+int WeekdayOfUnixDays(int64_t unixDays) { return int(((unixDays % 7) + 11) % 7); }  // 1970-01-01 was a Thursday
 
 SYSTEMTIME FromUnixDaysMs(int64_t days, int64_t ms) {
     int y, m, d;
@@ -45,7 +46,7 @@ SYSTEMTIME FromUnixDaysMs(int64_t days, int64_t ms) {
     st.wYear = uint16_t(y);
     st.wMonth = uint16_t(m);
     st.wDay = uint16_t(d);
-    st.wDayOfWeek = uint16_t(DayOfWeek(days));
+    st.wDayOfWeek = uint16_t(WeekdayOfUnixDays(days));
     st.wHour = uint16_t(ms / 3600000);
     st.wMinute = uint16_t(ms / 60000 % 60);
     st.wSecond = uint16_t(ms / 1000 % 60);
@@ -59,11 +60,12 @@ bool ValidTime(int h, int mi, int s, int ms) {
 
 }  // namespace
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
 }
 
 bool IsValidDate(int year, int month, int day) {
@@ -80,19 +82,36 @@ std::optional<TDateTime> EncodeDateTime(int year, int month, int day, int hour, 
     const auto date = EncodeDate(year, month, day);
     if (!date || !ValidTime(hour, minute, second, ms)) return std::nullopt;
     const double frac = double(((hour * 60 + minute) * 60 + second) * 1000 + ms) / double(kMsPerDay);
-    return *date < 0 ? *date - frac : *date + frac;
+    return *date + frac;
 }
 
 std::optional<SYSTEMTIME> DateTimeToSystemTime(TDateTime t) {
     if (!std::isfinite(t) || t < double(kMinDay - 1) || t > double(kMaxDay + 1)) return std::nullopt;
-    int64_t day = int64_t(std::trunc(t));
-    int64_t ms = std::llround(std::fabs(t - double(day)) * double(kMsPerDay));
+    int64_t day = int64_t(std::floor(t));
+    int64_t ms = std::llround((t - double(day)) * double(kMsPerDay));
     if (ms >= kMsPerDay) {
-        day += t < 0 ? -1 : 1;
+        ++day;
         ms = 0;
     }
     if (day < kMinDay || day > kMaxDay) return std::nullopt;
     return FromUnixDaysMs(day + kDelphiEpoch, ms);
+}
+
+Ymd DecodeDate(TDateTime t) {
+    Ymd r{};
+    CivilFromDays(int64_t(std::floor(t)) + kDelphiEpoch, r.year, r.month, r.day);
+    return r;
+}
+
+int DayOfWeek(TDateTime t) { return WeekdayOfUnixDays(int64_t(std::floor(t)) + kDelphiEpoch); }
+
+TDateTime IncMonth(TDateTime t, int months) {
+    const Ymd ymd = DecodeDate(t);
+    int64_t m = int64_t(ymd.year) * 12 + (ymd.month - 1) + months;
+    const int64_t y = m >= 0 ? m / 12 : (m - 11) / 12;
+    m -= y * 12;
+    const int day = std::min(ymd.day, DaysInMonth(int(y), int(m + 1)));
+    return double(DaysFromCivil(y, unsigned(m + 1), unsigned(day)) - kDelphiEpoch) + TimeOf(t);
 }
 
 std::optional<TDateTime> SystemTimeToDateTime(const SYSTEMTIME& st) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "nd/test/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,7 +20,8 @@ TEST(AppFiles, ProgramPathIsThisTest) {
 }
 
 TEST(AppFiles, SettingsBesideWritableProgramElseInConfigHome) {
-    const fs::path base = fs::temp_directory_path() / ("nd_app_" + std::to_string(::getpid()));
+    const nd::test::TempDir tmp("nd_app");
+    const fs::path base = tmp.Path();
     fs::create_directories(base / "ro");
     fs::create_directories(base / "rw");
     fs::create_directories(base / "cfg");
@@ -36,12 +39,11 @@ TEST(AppFiles, SettingsBesideWritableProgramElseInConfigHome) {
     }
     ::unsetenv("XDG_CONFIG_HOME");
     ::chmod((base / "ro").c_str(), 0755);
-    fs::remove_all(base);
 }
 
 TEST(AppFiles, RunDirIsPrivate) {
-    const fs::path base = fs::temp_directory_path() / ("nd_run_" + std::to_string(::getpid()));
-    fs::create_directories(base);
+    const nd::test::TempDir tmp("nd_run");
+    const fs::path base = tmp.Path();
     ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
     const std::string dir = nd::RunDir();
     EXPECT_EQ(dir, (base / "nordalune").string());
@@ -49,7 +51,6 @@ TEST(AppFiles, RunDirIsPrivate) {
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(base);
 }
 
 }  // namespace

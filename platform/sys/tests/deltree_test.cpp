@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "nd/test/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -14,14 +16,13 @@ namespace {
 class DeleteTree : public ::testing::Test {
  protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("nd_del_" + std::to_string(::getpid()));
         fs::create_directories(base_ / "prj" / "sub" / "deeper");
         fs::create_directories(base_ / "keep");
         std::ofstream(base_ / "prj" / "sub" / "a.ndpic") << "x";
         std::ofstream(base_ / "keep" / "precious") << "y";
     }
-    void TearDown() override { fs::remove_all(base_); }
-    fs::path base_;
+    nd::test::TempDir tmp_{"nd_del"};
+    fs::path base_ = tmp_.Path();
 };
 
 TEST_F(DeleteTree, DeletesInsideTheOwnedFolder) {
@@ -40,6 +41,8 @@ TEST_F(DeleteTree, LinksAreRemovedNotFollowed) {
 
 TEST_F(DeleteTree, RefusesRootsHomesAndOutsiders) {
     const std::string prj = (base_ / "prj").string();
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
     ::setenv("HOME", (base_ / "keep").c_str(), 1);
     struct Case { std::string path, owner; } cases[] = {
         {"/", "/"},
@@ -58,6 +61,8 @@ TEST_F(DeleteTree, RefusesRootsHomesAndOutsiders) {
     fs::create_directory_symlink(base_ / "keep", base_ / "prj" / "escape");
     EXPECT_FALSE(nd::DeleteTreeBounded((base_ / "prj" / "escape" / "precious").string(), prj));
     EXPECT_TRUE(fs::exists(base_ / "keep" / "precious"));
+    // The folder of the fixture lies above this home: it could not be removed otherwise.
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "nd/codepage.h"
+#include "nd/test/tempdir.h"
 #include "nd/files.h"
 
 namespace fs = std::filesystem;
@@ -15,17 +16,12 @@ namespace {
 
 class IniTest : public ::testing::Test {
  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nd_ini_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    nd::test::TempDir tmp_{"nd_ini"};
+    fs::path dir_ = tmp_.Path();
     std::string File(const std::string& name) const { return (dir_ / name).string(); }
     void WriteBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
     }
-    fs::path dir_;
 };
 
 TEST_F(IniTest, MissingFileReadsAsEmpty) {

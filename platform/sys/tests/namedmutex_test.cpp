@@ -8,46 +8,39 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "nd/test/child.h"
+#include "nd/test/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class NamedMutexTest : public ::testing::Test {
  protected:
-    void SetUp() override {
-        run_ = fs::temp_directory_path() / ("nd_mtx_" + std::to_string(::getpid()));
-        fs::create_directories(run_);
-        ::setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(run_);
-    }
-    // A child that takes the lock, says so through a pipe and then waits to be killed.
-    pid_t ForkHolder(const std::string& name) {
-        int p[2];
-        EXPECT_EQ(::pipe(p), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(p[0]);
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", run_.c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+    // A child that takes the lock, says so and then waits to be killed.
+    void ForkHolder(nd::test::Child& holder, const std::string& name) {
+        ASSERT_TRUE(holder.Fork([&] {
             nd::NamedMutex m;
-            const char ok = m.TryLock(name) ? '1' : '0';
-            if (::write(p[1], &ok, 1) != 1) ::_exit(2);
+            std::printf("%c\n", m.TryLock(name) ? '1' : '0');
+            std::fflush(stdout);
             for (;;) ::pause();
-        }
-        ::close(p[1]);
-        char ok = 0;
-        EXPECT_EQ(::read(p[0], &ok, 1), 1);
-        ::close(p[0]);
+            return 0;
+        }));
+        const std::string line = holder.ReadLine().value_or("");
+        const char ok = line.empty() ? 0 : line[0];
         EXPECT_EQ(ok, '1');
-        return pid;
     }
-    fs::path run_;
+    nd::test::TempDir tmp_{"nd_mtx"};
+    fs::path run_ = tmp_.Path();
 };
 
 TEST_F(NamedMutexTest, SecondProcessCannotTakeHeldLockUntilHolderDies) {
     const std::string name = "NordaluneMaker_Running";
-    const pid_t holder = ForkHolder(name);
+    nd::test::Child holderChild;
+    ForkHolder(holderChild, name);
+    const pid_t holder = holderChild.Pid();
     nd::NamedMutex m;
     std::string err;
     EXPECT_FALSE(m.TryLock(name, &err));
@@ -55,8 +48,8 @@ TEST_F(NamedMutexTest, SecondProcessCannotTakeHeldLockUntilHolderDies) {
     EXPECT_TRUE(nd::NamedMutexExists(name));
     EXPECT_EQ(nd::NamedMutexOwner(name), holder);
 
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    holderChild.Signal(SIGKILL);
+    holderChild.Finish();
     EXPECT_FALSE(nd::NamedMutexExists(name));
     EXPECT_FALSE(nd::NamedMutexOwner(name).has_value());
     EXPECT_TRUE(m.TryLock(name));

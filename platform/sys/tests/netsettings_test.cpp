@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "nd/test/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,8 +30,8 @@ const PortCase kPortCases[] = {
 };
 
 TEST(NetSettings, InfoLogPortAndBindAddressFallBackToTheDefaults) {
-    const fs::path dir = fs::temp_directory_path() / ("nd_netset_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const nd::test::TempDir tmp("nd_netset");
+    const fs::path dir = tmp.Path();
     const std::string path = (dir / "NdInfoLog.ini").string();
     for (const PortCase& c : kPortCases) {
         fs::remove(path);
@@ -38,7 +40,6 @@ TEST(NetSettings, InfoLogPortAndBindAddressFallBackToTheDefaults) {
         EXPECT_EQ(nd::InfoLogPort(path), c.port);
         EXPECT_EQ(nd::InfoLogBindAddress(path), c.bind);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "nd/report.h"
+#include "nd/test/child.h"
 
 using namespace std::chrono_literals;
 
@@ -48,36 +49,31 @@ TEST(Process, StartedChildStopsGracefully) {
 }
 
 TEST(Process, ChildIgnoringTermIsForcedAfterTimeout) {
-    int p[2];
-    ASSERT_EQ(::pipe(p), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    nd::test::Child child;
+    ASSERT_TRUE(child.Fork([] {
         ::signal(SIGTERM, SIG_IGN);
-        if (::write(p[1], "r", 1) != 1) ::_exit(2);
+        std::printf("r\n");
+        std::fflush(stdout);
         for (;;) ::pause();
-    }
-    ::close(p[1]);
-    char c = 0;
-    ASSERT_EQ(::read(p[0], &c, 1), 1);
-    ::close(p[0]);
-    EXPECT_EQ(nd::StopProgram(pid, 200ms), nd::StopResult::Forced);
+        return 0;
+    }));
+    ASSERT_EQ(child.ReadLine(), "r");
+    EXPECT_EQ(nd::StopProgram(child.Pid(), 200ms), nd::StopResult::Forced);
+    child.Forget();  // StopProgram reaped it
 }
 
 TEST(Process, StopRequestReachesTheProgramInsteadOfEndingIt) {
     // In a child, so that this test program keeps its own handling of SIGTERM.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    nd::test::Child child;
+    ASSERT_TRUE(child.Fork([] {
         const int fd = nd::StopRequestFd();
-        if (fd < 0 || nd::ConsumeStopRequest()) ::_exit(2);
+        if (fd < 0 || nd::ConsumeStopRequest()) return 2;
         ::kill(::getpid(), SIGTERM);
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 10000) != 1 || !nd::ConsumeStopRequest() || nd::ConsumeStopRequest()) ::_exit(3);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (::poll(&p, 1, 10000) != 1 || !nd::ConsumeStopRequest() || nd::ConsumeStopRequest()) return 3;
+        return 0;
+    }));
+    EXPECT_EQ(child.Finish(), 0) << "exited by itself with 0";
 }
 
 TEST(Process, OtherUsersProcessesAreRefused) {

@@ -9,12 +9,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "nd/test/child.h"
+
 namespace {
 
 TEST(StopRequest, SigtermRunsTheCloseSequenceInTheEventLoop) {
     // In a child: this test program keeps its own SIGTERM handling.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    nd::test::Child child;
+    ASSERT_TRUE(child.Fork([] {
         QObject owner;
         QEventLoop loop;
         int closes = 0;
@@ -25,12 +27,9 @@ TEST(StopRequest, SigtermRunsTheCloseSequenceInTheEventLoop) {
         QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
         QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
         const int rc = loop.exec();
-        ::_exit(rc == 0 && closes == 1 ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return rc == 0 && closes == 1 ? 0 : 3;
+    }));
+    EXPECT_EQ(child.Finish(), 0) << "exited by itself with 0";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "nd/xml.h"
+#include "nd/test/tempdir.h"
 
 using namespace nd;
 using nd::xml::Document;
@@ -57,12 +58,8 @@ TEST(Xml, FileErrorsNameTheFile) {
     std::string err;
     EXPECT_FALSE(d.Load("/nonexistent/dir/a.xml", &err));
     EXPECT_NE(err.find("a.xml"), std::string::npos);
-    char tmpl[] = "/tmp/nd_xml_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "<a><b></a>", 10), 10);
-    close(fd);
-    EXPECT_FALSE(d.Load(tmpl, &err));
-    EXPECT_NE(err.find(tmpl), std::string::npos);
-    std::remove(tmpl);
+    const nd::test::TempDir dir("nd_xml");
+    const std::string bad = dir.Write("bad.xml", "<a><b></a>");
+    EXPECT_FALSE(d.Load(bad, &err));
+    EXPECT_NE(err.find(bad), std::string::npos);
 }

@@ -17,6 +17,7 @@
 #include "TfrmInfoLog.h"
 #include "nd/ipc/singleinstance.h"
 #include "nd/process.h"
+#include "nd/test/tempdir.h"
 #include "nd/ui/qtext.h"
 
 namespace fs = std::filesystem;
@@ -41,14 +42,7 @@ void Add(TfrmInfoLog& w, std::vector<TExtInfoLogPkg> recs) { w.AddRecords(recs);
 
 QString LastLine(TfrmInfoLog& w) { return w.View()->document()->lastBlock().text(); }
 
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("nd_infolog_" + std::to_string(::getpid()));
-    TempDir() {
-        fs::create_directories(path);
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using nd::test::TempDir;
 
 TEST(InfoLogWindow, MenusBarsAndTheFilterShown) {
     for (bool debug : {false, true}) {
@@ -181,8 +175,8 @@ TEST(InfoLogWindow, CopySaveAndPrint) {
     EXPECT_EQ(QApplication::clipboard()->text(), w.View()->toPlainText());
     EXPECT_FALSE(w.View()->textCursor().hasSelection());
 
-    const QString txt = QString::fromStdString((dir.path / "InfoLog.txt").string());
-    const QString html = QString::fromStdString((dir.path / "InfoLog.HTML").string());
+    const QString txt = QString::fromStdString((fs::path(dir.Path()) / "InfoLog.txt").string());
+    const QString html = QString::fromStdString((fs::path(dir.Path()) / "InfoLog.HTML").string());
     ASSERT_TRUE(w.SaveLog(txt, false));
     ASSERT_TRUE(w.SaveLog(html, true));
     QFile t(txt), h(html);
@@ -193,19 +187,19 @@ TEST(InfoLogWindow, CopySaveAndPrint) {
     EXPECT_FALSE(page.contains("a<b"));
     EXPECT_TRUE(page.contains("<title>Nordalune InfoLog</title>"));
     QString error;
-    EXPECT_FALSE(w.SaveLog(QString::fromStdString((dir.path / "no" / "x.txt").string()), false, &error));
+    EXPECT_FALSE(w.SaveLog(QString::fromStdString((fs::path(dir.Path()) / "no" / "x.txt").string()), false, &error));
     EXPECT_FALSE(error.isEmpty());
 
     const auto pdftotext = nd::FindProgram("pdftotext");
     ASSERT_TRUE(pdftotext) << "pdftotext (poppler-utils) is installed by scripts/setup.sh";
-    const std::string pdf = (dir.path / "log.pdf").string();
+    const std::string pdf = (fs::path(dir.Path()) / "log.pdf").string();
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         w.PrintTo(printer);
     }
-    const std::string out = (dir.path / "log.txt").string();
+    const std::string out = (fs::path(dir.Path()) / "log.txt").string();
     ASSERT_EQ(nd::RunProgram({*pdftotext, pdf, out}, std::chrono::seconds(30)), 0);
     QFile o(QString::fromStdString(out));
     ASSERT_TRUE(o.open(QIODevice::ReadOnly));
@@ -219,7 +213,7 @@ TEST(InfoLogProgram, ASecondStartRaisesTheFirstAndEnds) {
     TempDir dir;
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = old ? old : "";
-    ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     {
         // This test is the first instance: it holds the lock and listens as the window class.
         nd::ipc::SingleInstance first;

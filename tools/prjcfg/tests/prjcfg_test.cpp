@@ -14,6 +14,8 @@
 #include "nd/files.h"
 #include "nd/numtext.h"
 #include "nd/process.h"
+#include "nd/test/child.h"
+#include "nd/test/tempdir.h"
 #include "nd/ui/dialoghook.h"
 
 namespace fs = std::filesystem;
@@ -22,20 +24,7 @@ using nd::ui::DialogHook;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        static int n = 0;
-        path = fs::temp_directory_path() / ("nd_prjcfg_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using nd::test::TempDir;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -87,15 +76,15 @@ TEST(RuntimeFolder, FromTheRuntimesSettingsFileElseRuntimeBesideTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir prog;
-        fs::create_directories(prog.path / "proj");
-        if (c.projectFile) WriteText(prog / "proj/Project.ndeprj", "x");
+        fs::create_directories(prog.File("proj"));
+        if (c.projectFile) WriteText(prog.File("proj/Project.ndeprj"), "x");
         if (c.iniName) {
             std::string dir = c.dir;
-            if (auto at = dir.find('@'); at != std::string::npos) dir.replace(at, 1, prog / "proj");
-            WriteText(prog / c.iniName, "[Project]\ndir=" + dir + "\n");
+            if (auto at = dir.find('@'); at != std::string::npos) dir.replace(at, 1, prog.File("proj"));
+            WriteText(prog.File(c.iniName), "[Project]\ndir=" + dir + "\n");
         }
-        const std::string got = FindRuntimeProjectDir(prog.path.string());
-        EXPECT_EQ(got, c.wantProject ? prog / "proj/" : prog / "Runtime/");
+        const std::string got = FindRuntimeProjectDir(prog.Path());
+        EXPECT_EQ(got, c.wantProject ? prog.File("proj/") : prog.File("Runtime/"));
     }
 }
 
@@ -190,10 +179,10 @@ TEST(DeviceFile, CountsTheElementsDoNotBackAreRefused) {
         TempDir dir;
         std::string xml = kDeviceXml;
         for (size_t at; (at = xml.find(c.from)) != std::string::npos;) xml.replace(at, c.from.size(), c.to);
-        WriteText(dir / "PrjDevice.xml", Utf16File(xml));
+        WriteText(dir.File("PrjDevice.xml"), Utf16File(xml));
         PrjDeviceFile f;
         std::string error;
-        EXPECT_FALSE(f.Load(dir / "PrjDevice.xml", error));
+        EXPECT_FALSE(f.Load(dir.File("PrjDevice.xml"), error));
         EXPECT_NE(error.find("damaged"), std::string::npos) << error;
         EXPECT_TRUE(f.Ports().empty());
     }
@@ -205,7 +194,7 @@ protected:
         original_ = Utf16File(kDeviceXml);
         WriteText(Path(), original_);
     }
-    std::string Path() { return dir_ / "PrjDevice.xml"; }
+    std::string Path() { return dir_.File("PrjDevice.xml"); }
     static QTreeWidgetItem* Item(TfrmPrjCfgTool& w, std::initializer_list<int> path) {
         QTreeWidgetItem* it = w.Tree()->topLevelItem(0);
         for (int i : path) it = it->child(i);
@@ -289,16 +278,9 @@ TEST_F(Tool, SaveKeepsABackupAndEveryOtherAttribute) {
     const auto xmllint = nd::FindProgram("xmllint");
     ASSERT_TRUE(xmllint);
     auto query = [&](const std::string& xpath) {
-        const std::string out = dir_ / "q.txt";
-        const std::string cmdOut = dir_ / "q.out";
-        // xmllint prints to standard output; run it through our process layer into a file.
-        std::string error;
-        auto pid = nd::StartProgram({"/bin/sh", "-c", "exec \"$0\" --xpath \"$1\" \"$2\" > \"$3\"", *xmllint, xpath,
-                                     Path(), cmdOut},
-                                    &error);
-        EXPECT_TRUE(pid) << error;
-        if (pid) nd::WaitProgram(*pid, std::chrono::seconds(30));
-        std::string r = ReadText(cmdOut);
+        const nd::test::RunResult run = nd::test::RunChild({*xmllint, "--xpath", xpath, Path()}, {}, std::chrono::seconds(30));
+        EXPECT_NE(run.status, -1) << run.err;
+        std::string r = run.out;
         while (!r.empty() && r.back() == '\n') r.pop_back();
         return r;
     };

@@ -12,29 +12,22 @@
 #include <set>
 #include <sstream>
 
-#include "Child.h"
 #include "RawClient.h"
 #include "nd/vodavo/ModbusTcpServer.h"
+#include "nd/test/child.h"
+#include "nd/test/modbuspeer.h"
+#include "nd/test/tempdir.h"
 #include "nd/vodavo/VodAVO.h"
 
 using namespace nd::vodavo;
 using namespace nd::vodavo::test;
-namespace fs = std::filesystem;
+using nd::test::Child;
+using nd::test::RunChild;
+using nd::test::RunResult;
+using nd::test::TempDir;
+using namespace std::chrono_literals;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/nd_vodavo_XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 class ToolTest : public ::testing::Test {
 protected:
@@ -65,8 +58,7 @@ std::map<std::string, std::string> KeyValues(const std::string& text) {
 }
 
 TEST_F(ToolTest, PymodbusClientEveryFunctionCodeAndException) {
-    const std::string script = std::string(ND_SOURCE_DIR) + "/tools/vodavo/tests/pymodbus_client.py";
-    const RunResult r = RunProgram({"/usr/bin/python3", script, port});
+    const RunResult r = nd::test::RunPymodbusClient(server.Port());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto got = KeyValues(r.out);
     const std::string zeros24 = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
@@ -128,7 +120,7 @@ TEST_F(ToolTest, MbpollReadsWritesAndSeesTheExceptions) {
     for (const Case& c : cases) {
         std::vector<std::string> argv = {"/usr/bin/mbpoll", "-m", "tcp", "-p", port, "-a", "1", "-1", "-o", "2"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const RunResult r = RunProgram(argv);
+        const RunResult r = RunChild(argv);
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
         EXPECT_EQ(r.status, c.status) << joined << r.out << r.err;
@@ -156,7 +148,7 @@ TEST_F(ToolTest, LoopbackCaptureShowsWellFormedFramesBothWays) {
     bool counting = false;
     for (int probe = 0; probe < 40 && !counting; ++probe) {
         { RawClient p(server.Port()); }
-        counting = dumpcap.WaitForError("Packets: ", 500);
+        counting = dumpcap.WaitForError("Packets: ", 500ms);
     }
     ASSERT_TRUE(counting) << dumpcap.ErrorText();
     modbus_t* m = modbus_new_tcp("127.0.0.1", server.Port());
@@ -186,7 +178,7 @@ TEST_F(ToolTest, LoopbackCaptureShowsWellFormedFramesBothWays) {
     };
     auto dissect = [&] {
         Dissected d;
-        const RunResult r = RunProgram({"/usr/bin/tshark", "-r", cap, "-d", "tcp.port==" + port + ",mbtcp", "-Y",
+        const RunResult r = RunChild({"/usr/bin/tshark", "-r", cap, "-d", "tcp.port==" + port + ",mbtcp", "-Y",
                                         "mbtcp || _ws.malformed", "-T", "fields", "-E", "separator=,", "-e", "tcp.srcport",
                                         "-e", "mbtcp.trans_id", "-e", "mbtcp.prot_id", "-e", "modbus.func_code", "-e",
                                         "modbus.exception_code", "-e", "_ws.malformed"});
@@ -214,7 +206,7 @@ TEST_F(ToolTest, LoopbackCaptureShowsWellFormedFramesBothWays) {
     Dissected d = dissect();
     for (int round = 0; round < 20 && (d.requests < 9 || d.answers < 9); ++round) {
         { RawClient p(server.Port()); }
-        dumpcap.WaitForError("Packets: ", 1000);
+        dumpcap.WaitForError("Packets: ", 1000ms);
         d = dissect();
     }
     dumpcap.Signal(SIGINT);
@@ -280,7 +272,7 @@ TEST_F(ProgramTest, ServesTicksLimitsBoundRegistersAndEndsOnSigterm) {
     // its window and ends quietly.
     const std::string socket = runDir.Path() + "/nordalune/TfrmVodAVOMain.sock";
     EXPECT_TRUE(std::filesystem::exists(socket));
-    const RunResult second = RunProgram({Program(), "--settings", none, "--port", "0"}, Env());
+    const RunResult second = RunChild({Program(), "--settings", none, "--port", "0"}, Env());
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
 
@@ -338,7 +330,7 @@ TEST_F(ProgramTest, ArgumentsThatEndTheProgramAtOnce) {
     for (const Case& c : cases) {
         std::vector<std::string> argv = {Program()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const RunResult r = RunProgram(argv, Env());
+        const RunResult r = RunChild(argv, Env());
         EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
         EXPECT_EQ(r.out, "") << c.args[0];
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
@@ -352,7 +344,7 @@ TEST_F(ProgramTest, PortInUseIsReportedWithExitCodeOne) {
     o.port = 0;
     ASSERT_TRUE(busy.Start(o, nullptr));
     const std::string settings = WriteSettings("[Modbus]\nPort=" + std::to_string(busy.Port()) + "\n");
-    const RunResult r = RunProgram({Program(), "--settings", settings}, Env());
+    const RunResult r = RunChild({Program(), "--settings", settings}, Env());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot serve Modbus TCP"), std::string::npos) << r.err;
 }
