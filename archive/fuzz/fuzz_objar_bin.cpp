@@ -5,7 +5,7 @@
 #include "nd/CNdObjArBin.h"
 #include "walk_archive.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_objar_bin(const uint8_t* data, size_t size) {
     nd::CNdObjArBin ar;
     if (ar.OpenBuffer(std::vector<uint8_t>(data, data + size))) WalkArchive(ar);
     return 0;

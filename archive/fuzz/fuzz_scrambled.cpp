@@ -4,7 +4,7 @@
 
 #include "nd/ScrambledDataFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_scrambled(const uint8_t* data, size_t size) {
     nd::EncFileLoad in(std::vector<uint8_t>(data, data + size));
     if (in.GetState() == nd::EncFileLoad::Ok) {
         CArchive* ar = in.AttachMemFile();

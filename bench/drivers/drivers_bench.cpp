@@ -3,13 +3,14 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
 
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 #include "nodes.h"
 
 namespace {
@@ -35,15 +36,19 @@ void BM_PlanTenThousandNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanTenThousandNodes)->Unit(benchmark::kMicrosecond);
 
-// 1,000 contiguous INT16 registers: the requests the planner makes, against ceil(1000 / limit).
+// 1,000 contiguous INT16 registers, queued in address order (second argument 0) or shuffled
+// (1): the requests the planner makes, against ceil(1000 / limit).
 void BM_ContiguousRegisters(benchmark::State& state) {
     const int block = int(state.range(0));
     const SerialProtocol& proto = modbus::RtuProtocol();
     const PlanRules rules = proto.rules(MakeSettings(false, 0, block));
+    std::vector<uint32_t> order;
+    for (uint32_t a = 1; a <= 1000; ++a) order.push_back(a);
+    if (state.range(1)) std::shuffle(order.begin(), order.end(), std::mt19937(3));
     int requests = 0;
     for (auto _ : state) {
         testing::NodeList list;
-        for (uint32_t a = 1; a <= 1000; ++a) list.Add({1, 4, a, ND_INT16}, testing::FakeDevice(1));
+        for (uint32_t a : order) list.Add({1, 4, a, ND_INT16}, testing::FakeDevice(1));
         requests = 0;
         Batch b;
         for (NdItemNode* head; (head = FirstWaiting(list.head()));) {
@@ -57,7 +62,10 @@ void BM_ContiguousRegisters(benchmark::State& state) {
     state.counters["requests"] = requests;
     state.counters["ratio"] = double(requests) / minimum;
 }
-BENCHMARK(BM_ContiguousRegisters)->Arg(32)->Arg(100)->Arg(125)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContiguousRegisters)
+    ->ArgsProduct({{32, 100, 125}, {0, 1}})
+    ->ArgNames({"block", "shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 // NdProcess for a read of 10 holding registers over a pty whose device answers at once: a
 // pty has no bit time, so the time per call is the driver's own overhead plus the device's.

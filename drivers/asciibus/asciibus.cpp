@@ -1,4 +1,4 @@
 // AsciiBus: the common serial frame over the Modbus ASCII framing.
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 
-ND_SERIAL_DRIVER_EXPORTS(nd::drv::modbus::AsciiProtocol())
+ND_DRIVER_EXPORTS(nd::drv::SerialDriver<&nd::drv::modbus::AsciiProtocol>)

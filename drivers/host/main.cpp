@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config.h"
 #include "nd/bstr.h"
 #include "nd/dynlib.h"
 #include "nd/ndriver.h"
@@ -32,21 +33,6 @@ namespace {
 std::string DriversDir() { return nd::InstallDir() + "/Drivers"; }
 
 constexpr int kStepMs = 5;  // between NdProcess calls while the driver is busy
-
-struct TypeName {
-    const char* name;
-    uint16_t code;
-};
-const TypeName kTypes[] = {{"BIT", ND_BIT},       {"INT8", ND_INT8},       {"INT16", ND_INT16},
-                           {"INT32", ND_INT32},   {"UINT8", ND_UINT8},     {"UINT16", ND_UINT16},
-                           {"UINT32", ND_UINT32}, {"FLOAT32", ND_FLOAT32}, {"FLOAT64", ND_FLOAT64},
-                           {"BCD16", ND_BCD16},   {"BCD32", ND_BCD32},     {"STRING", ND_STRING}};
-
-const char* TypeText(uint16_t t) {
-    for (const TypeName& n : kTypes)
-        if (n.code == t) return n.name;
-    return "?";
-}
 
 const char* StatusText(uint16_t s) {
     switch (s) {
@@ -101,6 +87,7 @@ struct Port {
 
 struct Device {
     std::string name;
+    size_t configIndex = 0;  // its place among the configuration's devices
     Port* port = nullptr;
     uint16_t devId = 0;
     std::vector<nd::UString> params;
@@ -114,90 +101,11 @@ struct Item {
     NdItemNode node{};
 };
 
-std::map<std::string, std::string> Keys(std::istringstream& in) {
-    std::map<std::string, std::string> k;
-    std::string w;
-    while (in >> w) {
-        auto eq = w.find('=');
-        if (eq == std::string::npos)
-            k[w].assign(1, '1');  // a bare word is a switch
-        else
-            k[w.substr(0, eq)] = w.substr(eq + 1);
-    }
-    return k;
-}
-
-std::vector<nd::UString> ParamList(const std::string& s) {
-    std::vector<nd::UString> v;
-    if (s.empty()) return v;
-    for (const nd::UString& p : nd::Split(nd::FromUtf8(s), u',')) v.push_back(p);
-    return v;
-}
-
 std::vector<const char16_t*> ParamPointers(const std::vector<nd::UString>& v) {
     std::vector<const char16_t*> p;
     for (const nd::UString& s : v) p.push_back(s.c_str());
     p.push_back(nullptr);
     return p;
-}
-
-bool ToInt(const std::map<std::string, std::string>& k, const char* key, int64_t& out, bool required) {
-    auto it = k.find(key);
-    if (it == k.end()) return !required;
-    auto v = nd::TextToInt64(nd::FromUtf8(it->second));
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-bool ParseType(const std::string& s, uint16_t& out) {
-    for (const TypeName& n : kTypes)
-        if (s == n.name) {
-            out = n.code;
-            return true;
-        }
-    auto v = nd::TextToInt(nd::FromUtf8(s));
-    if (!v) return false;
-    out = uint16_t(*v);
-    return true;
-}
-
-bool ParseValue(uint16_t type, const std::string& s, NdItemValue& out) {
-    nd::UString u = nd::FromUtf8(s);
-    if (type == ND_STRING) {
-        out.text = NdSysAllocString(u.c_str());
-        return true;
-    }
-    if (type == ND_FLOAT32 || type == ND_FLOAT64) {
-        auto f = nd::TextToFloat(u);
-        if (!f) return false;
-        if (type == ND_FLOAT32) {
-            float x = float(*f);
-            uint32_t b;
-            std::memcpy(&b, &x, 4);
-            out.bits = b;
-        } else {
-            std::memcpy(&out.bits, &*f, 8);
-        }
-        return true;
-    }
-    auto v = nd::TextToInt64(u);
-    if (!v) return false;
-    out.bits = uint64_t(*v);
-    switch (NdDataTypeRegisters(type)) {
-        case 0:
-            out.bits &= type == ND_BIT ? 1u : 0xFFu;
-            break;
-        case 1:
-            out.bits &= 0xFFFFu;
-            break;
-        case 2:
-            out.bits &= 0xFFFFFFFFu;
-            break;
-        default:
-            break;
-    }
-    return true;
 }
 
 std::string ValueText(const NdItemNode& n) {
@@ -297,13 +205,16 @@ struct Host {
     }
 
     // The port thread: NdProcess until both lists are empty, 5 ms apart while the driver
-    // answers busy (1) or nothing (0).
+    // answers busy (1) or nothing (0). A driver that waited for its answer within the call
+    // has spent that time already: only what is left of the 5 ms is slept.
     void Serve(Port& p, std::latch& gate) {
         gate.wait();
         while (p.pending > 0 && !stop.load()) {
+            const auto called = std::chrono::steady_clock::now();
             int32_t r = f.process(p.handle, p.reads, p.writes);
             if (r == 0 || r == ND_INPROCESS) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+                const auto left = std::chrono::milliseconds(kStepMs) - (std::chrono::steady_clock::now() - called);
+                if (left > std::chrono::steady_clock::duration::zero()) std::this_thread::sleep_for(left);
                 continue;
             }
             if (r & (ND_READOK | ND_READFAIL)) Collect(p, p.reads);
@@ -317,116 +228,84 @@ int Fail(int line, const std::string& what) {
     return 2;
 }
 
+// Reads the configuration, loads its driver and adds its ports and devices (each port's
+// devices right after it, in file order, as the runtime does) and queues its nodes.
 int Load(Host& h, const std::string& path) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "NdDrvHost: cannot read %s\n", path.c_str());
         return 2;
     }
-    std::string text;
-    int lineNo = 0;
-    while (std::getline(in, text)) {
-        ++lineNo;
-        if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-        std::istringstream ls(text);
-        std::string cmd;
-        if (!(ls >> cmd)) continue;
-        if (cmd == "driver") {
-            std::string name;
-            ls >> name;
-            std::string err;
-            if (!h.lib.OpenDriver(DriversDir(), nd::FromUtf8(name), err)) return Fail(lineNo, err);
-            if (!NdBindDriver(&nd::DynLib::Resolve, h.lib.handle(), &h.f))
-                return Fail(lineNo, "driver " + name + " lacks a required entry point");
-        } else if (cmd == "port") {
-            if (!h.f.addPort) return Fail(lineNo, "port before driver");
-            auto p = std::make_unique<Port>();
-            ls >> p->name;
-            auto k = Keys(ls);
-            int64_t com = 1, baud = 9600, data = 8, stop = 0, parity = 0, fail = 0, timeout = 1000, delay = 0;
-            int64_t hostPort = 502, protocol = 0;
-            if (!ToInt(k, "com", com, false) || !ToInt(k, "baud", baud, false) || !ToInt(k, "databits", data, false) ||
-                !ToInt(k, "stopbits", stop, false) || !ToInt(k, "parity", parity, false) ||
-                !ToInt(k, "failtimes", fail, false) || !ToInt(k, "timeout", timeout, false) ||
-                !ToInt(k, "comdelay", delay, false) || !ToInt(k, "hostport", hostPort, false) ||
-                !ToInt(k, "protocol", protocol, false) || com < 1 || com > 255 || hostPort < 0 || hostPort > 65535)
-                return Fail(lineNo, "bad port setting");
-            if (k.count("ip")) {
-                // A network port: the address as the runtime hands it, at most 15 characters.
-                const nd::UString ip = nd::FromUtf8(k["ip"]);
-                if (ip.empty() || ip.size() > 15) return Fail(lineNo, "bad port setting");
-                p->net = true;
-                p->netLine.hostContext = p->name.data();
-                p->netLine.protocolType = uint32_t(protocol);
-                std::copy(ip.begin(), ip.end(), p->netLine.ipAddr);
-                p->netLine.hostPort = uint16_t(hostPort);
-                p->netLine.failTimes = int16_t(fail);
-                p->netLine.timeOut = uint32_t(timeout);
-                p->netLine.comDelay = uint32_t(delay);
-            }
-            p->line = {p->name.data(),   uint16_t(com),  0,
-                       uint32_t(baud),   uint16_t(data), uint16_t(stop),
-                       uint16_t(parity), int16_t(fail),  uint32_t(timeout),
-                       uint32_t(delay)};
-            if (k.count("device")) setenv(("ND_COM" + std::to_string(com)).c_str(), k["device"].c_str(), 1);
-            p->params = ParamList(k["params"]);
-            auto pp = ParamPointers(p->params);
-            p->handle = h.f.addPort(nd::FromUtf8(p->name).c_str(), pp.data());
-            if (!p->handle) return Fail(lineNo, "the driver refused port " + p->name);
-            h.ports.push_back(std::move(p));
-        } else if (cmd == "device") {
+    nd::drvhost::HostConfig c;
+    nd::drvhost::ConfigError err;
+    if (!nd::drvhost::ParseConfig(in, c, err)) return Fail(err.line, err.what);
+    std::string loadErr;
+    if (!h.lib.OpenDriver(DriversDir(), nd::FromUtf8(c.driver), loadErr)) return Fail(c.driverLine, loadErr);
+    if (!NdBindDriver(&nd::DynLib::Resolve, h.lib.handle(), &h.f))
+        return Fail(c.driverLine, "driver " + c.driver + " lacks a required entry point");
+    for (size_t pi = 0; pi < c.ports.size(); ++pi) {
+        const nd::drvhost::PortSpec& ps = c.ports[pi];
+        auto p = std::make_unique<Port>();
+        p->name = ps.name;
+        p->params = ps.params;
+        p->line = ps.serial;
+        p->line.hostContext = p->name.data();
+        p->net = ps.net;
+        p->netLine = ps.netParams;
+        p->netLine.hostContext = p->name.data();
+        if (!ps.devicePath.empty())
+            setenv(("ND_COM" + std::to_string(ps.serial.comNumber)).c_str(), ps.devicePath.c_str(), 1);
+        auto pp = ParamPointers(p->params);
+        p->handle = h.f.addPort(nd::FromUtf8(p->name).c_str(), pp.data());
+        if (!p->handle) return Fail(ps.line, "the driver refused port " + p->name);
+        Port* port = p.get();
+        h.ports.push_back(std::move(p));
+        for (size_t di = 0; di < c.devices.size(); ++di) {
+            const nd::drvhost::DeviceSpec& ds = c.devices[di];
+            if (ds.port != pi) continue;
             auto d = std::make_unique<Device>();
-            std::string portName;
-            ls >> portName >> d->name;
-            d->port = h.FindPort(portName);
-            if (!d->port) return Fail(lineNo, "unknown port " + portName);
-            auto k = Keys(ls);
-            int64_t devId = int64_t(h.devices.size() + 1);
-            if (!ToInt(k, "devid", devId, false)) return Fail(lineNo, "bad devid");
-            d->devId = uint16_t(devId);
-            d->params = ParamList(k["params"]);
-            auto pp = ParamPointers(d->params);
-            d->handle = h.f.addDevice(d->port->handle, nd::FromUtf8(d->name).c_str(), pp.data());
-            if (!d->handle) return Fail(lineNo, "the driver refused device " + d->name);
-            d->port->devices.push_back(d.get());
+            d->name = ds.name;
+            d->port = port;
+            d->devId = ds.devId;
+            d->params = ds.params;
+            d->configIndex = di;
+            auto dp = ParamPointers(d->params);
+            d->handle = h.f.addDevice(port->handle, nd::FromUtf8(d->name).c_str(), dp.data());
+            if (!d->handle) return Fail(ds.line, "the driver refused device " + d->name);
+            port->devices.push_back(d.get());
             h.devices.push_back(std::move(d));
-        } else if (cmd == "read" || cmd == "write") {
-            auto it = std::make_unique<Item>();
-            std::string devName;
-            ls >> devName;
-            Device* d = h.FindDevice(devName);
-            if (!d) return Fail(lineNo, "unknown device " + devName);
-            auto k = Keys(ls);
-            int64_t area = 0, addr = 0, grouped = 0;
-            uint16_t type = 0;
-            if (!ToInt(k, "area", area, true) || !ToInt(k, "addr", addr, true) ||
-                !ToInt(k, "grouped", grouped, false) || !ParseType(k["type"], type))
-                return Fail(lineNo, "bad " + cmd + " item");
-            it->write = cmd == "write";
-            it->desc.devId = d->devId;
-            it->desc.area = uint16_t(area);
-            it->desc.address = uint32_t(addr);
-            it->desc.dataType = type;
-            it->desc.device = d->handle;
-            it->desc.enabled = 1;
-            it->desc.kind = type == ND_BIT                               ? 1
-                            : type == ND_STRING                          ? 4
-                            : (type == ND_FLOAT32 || type == ND_FLOAT64) ? 3
-                                                                         : 2;
-            it->node.desc = &it->desc;
-            it->node.grouped = grouped ? 1 : 0;
-            if (it->write && !ParseValue(type, k["value"], it->node.value)) return Fail(lineNo, "bad value");
-            it->text =
-                cmd + " " + d->name + " " + std::to_string(area) + ":" + std::to_string(addr) + " " + TypeText(type);
-            Append(it->write ? d->port->writes : d->port->reads, &it->node);
-            ++d->port->pending;
-            h.byNode[&it->node] = it.get();
-            h.items.push_back(std::move(it));
-        } else {
-            return Fail(lineNo, "unknown statement " + cmd);
         }
     }
-    if (!h.f.addPort) return Fail(lineNo, "no driver named");
+    for (const nd::drvhost::ItemSpec& is : c.items) {
+        Device* d = nullptr;
+        for (auto& dev : h.devices)
+            if (dev->configIndex == is.device) d = dev.get();
+        auto it = std::make_unique<Item>();
+        it->write = is.write;
+        it->text = is.printName;
+        it->desc.devId = d->devId;
+        it->desc.area = is.area;
+        it->desc.address = is.address;
+        it->desc.dataType = is.type;
+        it->desc.device = d->handle;
+        it->desc.enabled = 1;
+        it->desc.kind = is.type == ND_BIT                                  ? 1
+                        : is.type == ND_STRING                             ? 4
+                        : (is.type == ND_FLOAT32 || is.type == ND_FLOAT64) ? 3
+                                                                           : 2;
+        it->node.desc = &it->desc;
+        it->node.grouped = is.grouped ? 1 : 0;
+        if (is.write) {
+            if (is.type == ND_STRING)
+                it->node.value.text = NdSysAllocString(is.text.c_str());
+            else
+                it->node.value.bits = is.value;
+        }
+        Append(it->write ? d->port->writes : d->port->reads, &it->node);
+        ++d->port->pending;
+        h.byNode[&it->node] = it.get();
+        h.items.push_back(std::move(it));
+    }
     return 0;
 }
 
@@ -504,8 +383,13 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "-v") {
             g_verbose = true;
-        } else if (a == "--timeout" && i + 1 < argc) {
-            timeoutMs = std::atoi(argv[++i]);
+        } else if (a == "--timeout") {
+            auto v = i + 1 < argc ? OptionNumber(argv[++i], 1) : std::nullopt;
+            if (!v || *v > 1000000000) {
+                std::fprintf(stderr, "NdDrvHost: --timeout needs a number (milliseconds, 1 or more)\n%s", usage);
+                return 2;
+            }
+            timeoutMs = int(*v);
         } else if (a == "--repeat" || a == "--interval") {
             auto v = i + 1 < argc ? OptionNumber(argv[++i], a == "--repeat" ? 0 : 1) : std::nullopt;
             if (!v || *v > 1000000000) {
@@ -515,6 +399,13 @@ int main(int argc, char** argv) {
             }
             (a == "--repeat" ? repeat : intervalMs) = *v;
             rounds = rounds || a == "--repeat";
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "NdDrvHost: unknown option %s\n%s", a.c_str(), usage);
+            return 2;
+        } else if (!config.empty()) {
+            std::fprintf(stderr, "NdDrvHost: one configuration only (%s, then %s)\n%s", config.c_str(), a.c_str(),
+                         usage);
+            return 2;
         } else {
             config = a;
         }

@@ -1,4 +1,4 @@
 // RtuBus: the common serial frame over the Modbus RTU framing.
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 
-ND_SERIAL_DRIVER_EXPORTS(nd::drv::modbus::RtuProtocol())
+ND_DRIVER_EXPORTS(nd::drv::SerialDriver<&nd::drv::modbus::RtuProtocol>)

@@ -8,7 +8,7 @@
 #include "nd/CompiledPicture.h"
 #include "nd/GraphicClasses.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_frm(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         RegisterGraphicClasses();
         return true;

@@ -9,7 +9,7 @@
 #include "nd/GraphicClasses.h"
 #include "nd/report.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_picdoc(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         RegisterGraphicClasses();
         nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});

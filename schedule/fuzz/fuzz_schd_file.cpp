@@ -8,7 +8,7 @@
 
 #include "nd/schedule/SchdMgr.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_schd_file(const uint8_t* data, size_t size) {
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("fuzz_schd_" + std::to_string(getpid()) + ".schd")).string();
     {

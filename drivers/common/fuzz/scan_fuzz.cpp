@@ -2,9 +2,9 @@
 // they accept.
 #include <cstring>
 
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_modbus_scan(const uint8_t* data, size_t size) {
     using namespace nd::drv;
     if (size < 3) return 0;
     static const modbus::Framing* const kFramings[] = {&modbus::kRtuFraming, &modbus::kAsciiFraming,
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s == Scan::Reject) break;
         if (s == Scan::Accept && tcp) {
             // A whole MBAP frame of a possible length, checked without reading past it.
-            if (a.length < modbus::kMbapLength + 2 || a.length > modbus::kMaxMbapLength + 6 || a.length > rx.len)
+            if (a.length < modbus::kMbapBytes + 2 || a.length > modbus::kMaxLengthField + modbus::kMbapUncountedBytes || a.length > rx.len)
                 __builtin_trap();
             modbus::Verdict v = modbus::CheckTcpAnswer(req, req.function >= 5, a.data, a.length);
             if (v == modbus::Verdict::Ok && a.data[6] != req.station) __builtin_trap();

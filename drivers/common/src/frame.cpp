@@ -1,7 +1,6 @@
 #include "nd/drv/frame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -13,35 +12,27 @@ namespace nd::drv {
 
 namespace {
 
-// Written by NdGetHelper on the UI thread while port threads may already run.
-std::atomic<NdTraceFn> g_trace{nullptr};
-std::atomic<NdMessageFn> g_message{nullptr};
+// The port's own serial port as the line.
+class SerialLine final : public Line {
+public:
+    explicit SerialLine(SerialPort& s) : s_(s) {}
+    void Purge() override { s_.Purge(); }
+    bool Write(const uint8_t* data, size_t n, int timeoutMs) override { return s_.Write(data, n, timeoutMs); }
+    long ReadAvailable(uint8_t* buf, size_t cap) override { return s_.ReadAvailable(buf, cap); }
+    void WaitReadable(int ms) override { s_.WaitReadable(ms); }
 
-size_t ParamCount(const char16_t* const* params) {
-    size_t n = 0;
-    if (params)
-        while (params[n]) ++n;
-    return n;
-}
-
-void CopyName(char16_t* dst, const char16_t* src) {
-    size_t n = std::min(StrLen16(src), kNameChars);
-    if (n) std::memcpy(dst, src, n * sizeof(char16_t));
-    dst[n] = 0;
-}
-
-void SetAll(Batch& b, uint16_t status) {
-    for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
-}
+private:
+    SerialPort& s_;
+};
 
 enum class AttemptResult { Answered, Failed };
 
-AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
+AttemptResult Attempt(NdPortObject& p, Line& line, const Request& req, Answer& answer) {
     const SerialProtocol& proto = *p.proto;
-    p.serial.Purge();
+    line.Purge();
     p.rx.len = 0;
     Trace(p, p.tx, p.txLen, proto.txTag);
-    if (!p.serial.Write(p.tx, p.txLen, int(std::max<uint32_t>(p.line.timeOut, 100)))) {
+    if (!line.Write(p.tx, p.txLen, int(std::max<uint32_t>(p.line.timeOut, 100)))) {
         Message(p, u"send fail!", proto.txTag, proto.sendFailLevel);
         return AttemptResult::Failed;
     }
@@ -49,7 +40,8 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p.line.timeOut);
     uint8_t chunk[kReadChunk];
     for (;;) {
-        long n = p.serial.ReadAvailable(chunk, sizeof chunk);
+        long n = line.ReadAvailable(chunk, sizeof chunk);
+        if (n < 0) return AttemptResult::Failed;  // a line that fails its reads brings no answer
         if (n > 0) {
             Trace(p, chunk, size_t(n), proto.rxTag);
             // Bytes that do not fit are dropped: the frame is then not found and the attempt times out.
@@ -70,37 +62,11 @@ AttemptResult Attempt(NdPortObject& p, const Request& req, Answer& answer) {
         if (n > 0) continue;  // read again at once: more may be waiting
         // Round the rest up so that the wait never ends before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        p.serial.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
+        line.WaitReadable(int(std::min<int64_t>(left, kPollStepMs)));
     }
 }
 
 }  // namespace
-
-void SetHostHelper(const NdHostHelper* helper) {
-    g_trace.store(helper ? helper->trace : nullptr, std::memory_order_release);
-    g_message.store(helper ? helper->message : nullptr, std::memory_order_release);
-}
-
-void Trace(void* hostContext, const uint8_t* bytes, size_t n, const char16_t* tag) {
-    if (NdTraceFn f = g_trace.load(std::memory_order_acquire)) f(hostContext, bytes, int32_t(n), tag, 0);
-}
-
-void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag) {
-    Trace(port.line.hostContext, bytes, n, tag);
-}
-
-void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level) {
-    if (NdMessageFn f = g_message.load(std::memory_order_acquire)) f(port.line.hostContext, text, tag, level);
-}
-
-PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order) {
-    PortSettings s;
-    s.merge = merge;
-    s.gap = merge ? int64_t(std::max(0, gap)) + 1 : 1;
-    s.block = block;
-    s.order = order;
-    return s;
-}
 
 NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params) {
     if (ParamCount(params) != size_t(proto.paramCount)) return nullptr;
@@ -159,7 +125,7 @@ void ClosePort(NdPortHandle port) {
     if (port) port->serial.Close();
 }
 
-int32_t RunTransaction(NdPortObject& p, Batch& b) {
+int32_t RunTransaction(NdPortObject& p, Batch& b, Line& line) {
     const SerialProtocol& proto = *p.proto;
     const uint16_t ok = b.write ? ND_WRITEOK : ND_READOK;
     const uint16_t fail = b.write ? ND_WRITEFAIL : ND_READFAIL;
@@ -174,7 +140,7 @@ int32_t RunTransaction(NdPortObject& p, Batch& b) {
     Answer answer;
     bool answered = false;
     for (int attempt = 0; attempt <= p.line.failTimes && !answered; ++attempt)
-        answered = Attempt(p, req, answer) == AttemptResult::Answered;
+        answered = Attempt(p, line, req, answer) == AttemptResult::Answered;
     if (!answered || !proto.check(proto.ctx, p, b, req, answer)) {
         SetAll(b, fail);
         return fail;
@@ -191,31 +157,26 @@ int32_t RunTransaction(NdPortObject& p, Batch& b) {
 
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
     if (!port) return 0;
+    SerialLine line(port->serial);
+    return Process(port, readList, writeList, line);
+}
+
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, Line& line) {
+    if (!port) return 0;
     NdPortObject& p = *port;
     p.readList = readList;
     p.writeList = writeList;
-    if (!p.pendingWarning.empty() && g_message.load(std::memory_order_acquire)) {
+    if (!p.pendingWarning.empty() && HasHostHelper()) {
         Message(p, FromUtf8(p.pendingWarning).c_str(), p.proto->txTag, ND_MSG_WARNING);
         p.pendingWarning.clear();
     }
-    bool write = true;
-    NdItemNode* head = FirstWaiting(writeList);
-    if (!head) {
-        write = false;
-        head = FirstWaiting(readList);
-    }
-    if (!head) return 0;
-    // A node that cannot be served gets its final status now: left at 0 it would stay
-    // first in its list and stall the whole port.
-    const uint16_t fail = write ? ND_WRITEFAIL : ND_READFAIL;
-    const NdVarDesc* d = head->desc;
-    if (!d || !d->device || d->device->port != port || !p.proto->plan.servable(head, write)) {
-        head->status = fail;
-        return fail;
-    }
+    bool write = false;
+    int32_t failed = 0;
+    NdItemNode* head = TakeHead<NdDeviceObject>(port, readList, writeList, p.proto->plan.servable, write, failed);
+    if (!head) return failed;
     Batch b;
     Plan(head, write, p.proto->rules(p.settings), p.proto->plan, b);
-    return RunTransaction(p, b);
+    return RunTransaction(p, b, line);
 }
 
 }  // namespace nd::drv

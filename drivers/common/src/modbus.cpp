@@ -4,17 +4,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nd/drv/modbus_serial.h"
 #include "nd/ustring.h"
 
 namespace nd::drv::modbus {
 
 uint8_t ReadFunction(uint16_t area) {
-    static const uint8_t kRead[] = {0, 1, 2, 4, 3, 1, 3};
+    static const uint8_t kRead[] = {0,
+                                    kReadCoils,
+                                    kReadDiscreteInputs,
+                                    kReadInputRegisters,
+                                    kReadHoldingRegisters,
+                                    kReadCoils,
+                                    kReadHoldingRegisters};
     return area >= 1 && area <= 6 ? kRead[area] : 0;
 }
 
 uint8_t WriteFunction(uint16_t area) {
-    static const uint8_t kWrite[] = {0, 5, 0, 0, 16, 15, 6};
+    static const uint8_t kWrite[] = {
+        0, kWriteSingleCoil, 0, 0, kWriteMultipleRegisters, kWriteMultipleCoils, kWriteSingleRegister};
     return area >= 1 && area <= 6 ? kWrite[area] : 0;
 }
 
@@ -67,7 +75,7 @@ bool Servable(const NdItemNode* node, bool write) {
     if (IsBitArea(area)) return t != ND_STRING && NdDataTypeRegisters(t) >= 0;  // a string value is a pointer
     if (!RegisterType(t)) return false;
     if (addr + uint32_t(NdDataTypeRegisters(t)) - 1 > 0x10000u) return false;
-    if (write && WriteFunction(area) == 6 && !SingleRegisterType(t)) return false;
+    if (write && WriteFunction(area) == kWriteSingleRegister && !SingleRegisterType(t)) return false;
     if (write && !RegisterBits(node)) return false;  // a negative BCD value
     return true;
 }
@@ -88,24 +96,24 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
     out[0] = fc;
     put16(out + 1, start);
     switch (fc) {
-        case 1:
-        case 2:
+        case kReadCoils:
+        case kReadDiscreteInputs:
             if (qty > kMaxReadBits || cap < 5) return 0;
             put16(out + 3, qty);
             req.dataBytes = (qty + 7) / 8;
             return 5;
-        case 3:
-        case 4:
+        case kReadHoldingRegisters:
+        case kReadInputRegisters:
             if (qty > kMaxReadRegisters || cap < 5) return 0;
             put16(out + 3, qty);
             req.dataBytes = 2 * qty;
             return 5;
-        case 5:
+        case kWriteSingleCoil:
             if (b.count != 1 || cap < 5) return 0;
-            req.quantity = b.nodes[0]->value.bits ? 0xFF00 : 0x0000;
+            req.quantity = b.nodes[0]->value.bits ? kCoilOn : 0x0000;
             put16(out + 3, req.quantity);
             return 5;
-        case 6: {
+        case kWriteSingleRegister: {
             if (b.count != 1 || cap < 5 || !SingleRegisterType(b.nodes[0]->desc->dataType)) return 0;
             auto v = RegisterBits(b.nodes[0]);
             if (!v) return 0;
@@ -113,9 +121,9 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
             req.quantity = uint16_t(out[3] << 8 | out[4]);
             return 5;
         }
-        case 15: {
+        case kWriteMultipleCoils: {
             const size_t bytes = (qty + 7) / 8;
-            if (qty > kMaxWriteBits || cap < 6 + bytes) return 0;
+            if (qty > kMaxWriteCoils || cap < 6 + bytes) return 0;
             put16(out + 3, qty);
             out[5] = uint8_t(bytes);
             std::memset(out + 6, 0, bytes);
@@ -125,7 +133,7 @@ size_t BuildPdu(const Batch& b, ByteOrder order, Request& req, uint8_t* out, siz
             }
             return 6 + bytes;
         }
-        case 16: {
+        case kWriteMultipleRegisters: {
             const size_t bytes = 2 * qty;
             if (qty > kMaxWriteRegisters || cap < 6 + bytes) return 0;
             put16(out + 3, qty);
@@ -204,12 +212,12 @@ Verdict CheckPdu(const Request& req, bool write, const uint8_t* pdu, size_t pduL
 }
 
 Verdict CheckTcpAnswer(const Request& req, bool write, const uint8_t* frame, size_t length) {
-    if (length < kMbapLength + 1) return Verdict::WrongLength;
+    if (length < kMbapBytes + 1) return Verdict::WrongLength;
     const size_t field = size_t(frame[4] << 8 | frame[5]);
-    if (field > kMaxMbapLength || field + 6 != length) return Verdict::WrongLength;
+    if (field > kMaxLengthField || field + kMbapUncountedBytes != length) return Verdict::WrongLength;
     if (frame[6] != req.station) return Verdict::WrongUnit;
-    const uint8_t* pdu = frame + kMbapLength;
-    const size_t pduLength = length - kMbapLength;
+    const uint8_t* pdu = frame + kMbapBytes;
+    const size_t pduLength = length - kMbapBytes;
     if (write && pdu[0] == req.function && pduLength != 5) return Verdict::WrongLength;
     return CheckPdu(req, write, pdu, pduLength);
 }
@@ -309,45 +317,61 @@ int HexDigit(uint8_t c) {
     return -1;  // lower case included: the line carries upper-case digits only
 }
 
+bool IsHex(uint8_t c) { return HexDigit(c) >= 0; }
+
+// Keeps the bytes of rx from `from` on.
+void DropBefore(RxState& rx, size_t from) {
+    if (from == 0) return;
+    std::memmove(rx.buf, rx.buf + from, rx.len - from);
+    rx.len -= from;
+}
+
+// A frame is a colon, pairs of upper-case hex digits, CR LF, and its LRC must match; anything
+// else between colons is noise, so every colon is tried as a start, not only the last one
+// before a CR (a stray ":" CR in front of the answer would hide it). A frame that checks but
+// is not the answer to the request fails the attempt.
 Scan AsciiScan(RxState& rx, const Request& req, uint8_t* scratch, size_t cap, Answer& out) {
-    uint8_t* cr = static_cast<uint8_t*>(std::memchr(rx.buf, '\r', rx.len));
-    const size_t end = cr ? size_t(cr - rx.buf) : rx.len;
-    // The frame starts at the last colon before the CR (or before the end of what came).
-    size_t start = end;
-    while (start > 0 && rx.buf[start - 1] != ':') --start;
-    if (start == 0) {
-        // No colon at all: nothing of a frame has come yet.
-        if (!cr)
-            rx.len = 0;
-        else {
-            std::memmove(rx.buf, cr + 1, rx.len - end - 1);
-            rx.len -= end + 1;
+    size_t at = 0;
+    for (;;) {
+        const uint8_t* colon = static_cast<const uint8_t*>(std::memchr(rx.buf + at, ':', rx.len - at));
+        if (!colon) {
+            rx.len = 0;  // nothing here can start a frame
+            return Scan::Wait;
         }
-        return cr ? AsciiScan(rx, req, scratch, cap, out) : Scan::Wait;
+        const size_t start = size_t(colon - rx.buf);
+        size_t end = start + 1;
+        while (end < rx.len && IsHex(rx.buf[end])) ++end;
+        if (end == rx.len || (rx.buf[end] == '\r' && end + 1 == rx.len)) {
+            DropBefore(rx, start);  // may still become a frame
+            return Scan::Wait;
+        }
+        if (rx.buf[end] != '\r' || rx.buf[end + 1] != '\n') {
+            at = end;  // not a frame; a colon there starts the next try
+            continue;
+        }
+        const size_t chars = end - start - 1;
+        const size_t len = chars / 2;
+        // Station, function and LRC at the least.
+        if (chars % 2 != 0 || len < 3 || len > cap) {
+            at = end;
+            continue;
+        }
+        const uint8_t* hex = rx.buf + start + 1;
+        for (size_t k = 0; k < len; ++k) scratch[k] = uint8_t(HexDigit(hex[2 * k]) << 4 | HexDigit(hex[2 * k + 1]));
+        if (Lrc(scratch, len - 1) != scratch[len - 1]) {
+            at = end;
+            continue;
+        }
+        DropBefore(rx, end + 2);
+        if (scratch[0] != req.station) return Scan::Reject;
+        const bool ex = scratch[1] == uint8_t(req.function | kExceptionBit);
+        if (!ex && scratch[1] != req.function) return Scan::Reject;
+        if (len != (ex ? kAsciiFraming.exceptionLength : req.answerLength)) return Scan::Reject;
+        out.data = scratch;
+        out.length = len;
+        out.received = len;
+        return Scan::Accept;
     }
-    --start;  // at the colon
-    if (start > 0) {
-        std::memmove(rx.buf, rx.buf + start, rx.len - start);
-        rx.len -= start;
-    }
-    if (!cr) return Scan::Wait;
-    const size_t chars = end - start - 1;
-    if (chars % 2 != 0 || chars / 2 > cap || chars < 8) return Scan::Reject;
-    const size_t len = chars / 2;
-    for (size_t k = 0; k < len; ++k) {
-        int hi = HexDigit(rx.buf[1 + 2 * k]), lo = HexDigit(rx.buf[2 + 2 * k]);
-        if (hi < 0 || lo < 0) return Scan::Reject;
-        scratch[k] = uint8_t(hi << 4 | lo);
-    }
-    if (scratch[0] != req.station) return Scan::Reject;
-    const bool ex = scratch[1] == uint8_t(req.function | kExceptionBit);
-    if (!ex && scratch[1] != req.function) return Scan::Reject;
-    if (len != (ex ? kAsciiFraming.exceptionLength : req.answerLength)) return Scan::Reject;
-    if (Lrc(scratch, len - 1) != scratch[len - 1]) return Scan::Reject;
-    out.data = scratch;
-    out.length = len;
-    out.received = len;
-    return Scan::Accept;
 }
 
 // ---- TCP: MBAP header (transaction id, protocol id 0, length, unit id) and the PDU.
@@ -360,10 +384,10 @@ void MbapHeader(uint8_t* adu, uint8_t station, uint16_t transactionId) {
 }
 
 size_t TcpFinish(const uint8_t* adu, size_t len, uint8_t* wire, size_t cap) {
-    if (len > cap || len < kMbapLength) return 0;
+    if (len > cap || len < kMbapBytes) return 0;
     std::memmove(wire, adu, len);
-    wire[4] = uint8_t((len - 6) >> 8);
-    wire[5] = uint8_t(len - 6);
+    wire[4] = uint8_t((len - kMbapUncountedBytes) >> 8);
+    wire[5] = uint8_t(len - kMbapUncountedBytes);
     return len;
 }
 
@@ -373,14 +397,14 @@ Scan TcpScan(RxState& rx, const Request&, uint8_t*, size_t, Answer& out) {
         std::memmove(rx.buf, rx.buf + 4, rx.len - 4);
         rx.len -= 4;
     }
-    if (rx.len < kMbapLength) return Scan::Wait;
+    if (rx.len < kMbapBytes) return Scan::Wait;
     const size_t field = size_t(rx.buf[4] << 8 | rx.buf[5]);
     // The shortest answer is an exception (unit, function, code); no answer is longer than 254.
-    if (field < 3 || field > kMaxMbapLength) return Scan::Reject;
-    if (rx.len < field + 6) return Scan::Wait;
+    if (field < 3 || field > kMaxLengthField) return Scan::Reject;
+    if (rx.len < field + kMbapUncountedBytes) return Scan::Wait;
     out.data = rx.buf;
-    out.length = field + 6;
-    out.received = field + 6;
+    out.length = field + kMbapUncountedBytes;
+    out.received = out.length;
     return Scan::Accept;
 }
 
@@ -391,13 +415,13 @@ PlanRules SerialRules(const PortSettings& s, int64_t bitGapFactor, int64_t bitWr
     r.gap = s.gap;
     r.single = s.block <= 1;
     const int64_t block = std::max<int32_t>(s.block, 1);
-    r.bitReadSpan = std::min(block * 16, kMaxReadBits);
+    r.bitReadSpan = std::min<int64_t>(block * 16, kMaxReadBits);
     r.bitGapFactor = bitGapFactor;
-    r.regReadSpan = std::min(block, kMaxReadRegisters);
+    r.regReadSpan = std::min<int64_t>(block, kMaxReadRegisters);
     r.bitWriteArea = 5;
-    r.bitWriteSpan = std::min(bitWriteSpan, kMaxWriteBits);
+    r.bitWriteSpan = std::min<int64_t>(bitWriteSpan, kMaxWriteCoils);
     r.regWriteArea = 4;
-    r.regWriteSpan = std::min(block, kMaxWriteRegisters);
+    r.regWriteSpan = std::min<int64_t>(block, kMaxWriteRegisters);
     return r;
 }
 
@@ -489,7 +513,7 @@ const Framing kRtuFraming{u"RtuBus Tx",  u"RtuBus Rx", ND_MSG_ERROR, ND_MSG_DEBU
                           StationHeader, RtuFinish,    RtuScan};
 const Framing kAsciiFraming{u"AsciiBus Tx", u"AsciiBus Rx", ND_MSG_DEBUG, 0, 1, 1, 4,
                             StationHeader,  AsciiFinish,    AsciiScan};
-const Framing kTcpFraming{u"TcpBus Tx", u"TcpBus Rx", 0, 0, kMbapLength, 0, kMbapLength + 2,
+const Framing kTcpFraming{u"TcpBus Tx", u"TcpBus Rx", 0, 0, kMbapBytes, 0, kMbapBytes + 2,
                           MbapHeader,   TcpFinish,    TcpScan};
 
 const SerialProtocol& RtuProtocol() {

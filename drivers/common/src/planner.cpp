@@ -1,6 +1,7 @@
 #include "nd/drv/planner.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace nd::drv {
 
@@ -36,10 +37,8 @@ void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtoc
     out.area = area;
     out.write = write;
     out.bits = bits;
-    out.nodes[out.count++] = head;
     const size_t cap = std::min(rules.maxNodes, Batch::kMaxNodes);
 
-    int64_t lo = NodeAddress(head), hi = NodeLastAddress(head, bits);
     int64_t span = 0;
     bool walk = !rules.single && cap > 1;
     if (write) {
@@ -54,7 +53,19 @@ void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtoc
         span = bits ? rules.bitReadSpan : rules.regReadSpan;
     }
 
-    for (NdItemNode* n = head->next; walk && n && out.count < cap; n = n->next) {
+    // Every node that may join, whatever its address: a window taken around the nodes met
+    // first would depend on the order they were queued in, and a shuffled list would need
+    // more requests than a sorted one.
+    struct Joined {
+        int64_t key;
+        size_t seq;
+        NdItemNode* node;
+    };
+    thread_local std::vector<Joined> joined;
+    joined.clear();
+    auto key = [bits](const NdItemNode* n) { return bits ? int64_t(NodeAddress(n)) : NodeAddress(n) + Registers(n); };
+    joined.push_back({key(head), 0, head});
+    for (NdItemNode* n = head->next; walk && n; n = n->next) {
         if (n->status != 0 || !n->desc) continue;
         if (write) {
             if (!n->grouped) break;
@@ -68,23 +79,21 @@ void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtoc
             if (n->desc->area != area) continue;
         }
         if (!proto.servable(n, write)) continue;
-        int64_t nlo = std::min<int64_t>(lo, NodeAddress(n));
-        int64_t nhi = std::max<int64_t>(hi, NodeLastAddress(n, bits));
-        if (nhi - nlo >= span) continue;
-        lo = nlo;
-        hi = nhi;
-        out.nodes[out.count++] = n;
+        joined.push_back({key(n), joined.size(), n});
     }
 
-    // Sort bits by address, registers by the address after their last register, then keep
-    // the leading run in which each node follows the one before closely enough.
-    auto key = [bits](const NdItemNode* n) { return bits ? int64_t(NodeAddress(n)) : NodeAddress(n) + Registers(n); };
-    std::stable_sort(out.nodes, out.nodes + out.count,
-                     [&](const NdItemNode* a, const NdItemNode* b) { return key(a) < key(b); });
+    // Sort bits by address, registers by the address after their last register (equal keys
+    // in list order), then keep the leading run in which each node follows the one before
+    // closely enough and the whole stays within the span and the batch. The run is never
+    // longer than the batch, so only that many nodes need to be in order.
+    const size_t sorted = std::min(joined.size(), cap);
+    std::partial_sort(joined.begin(), joined.begin() + long(sorted), joined.end(),
+                      [](const Joined& a, const Joined& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; });
+    int64_t lo = NodeAddress(joined[0].node), hi = NodeLastAddress(joined[0].node, bits);
     size_t run = 1;
-    for (; run < out.count; ++run) {
-        const NdItemNode* prev = out.nodes[run - 1];
-        const NdItemNode* next = out.nodes[run];
+    for (; run < sorted; ++run) {
+        const NdItemNode* prev = joined[run - 1].node;
+        const NdItemNode* next = joined[run].node;
         int64_t pa = NodeAddress(prev), na = NodeAddress(next);
         bool joins;
         if (write)
@@ -92,16 +101,18 @@ void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtoc
         else
             joins = bits ? na <= pa + rules.gap * rules.bitGapFactor
                          : na <= int64_t(NodeLastAddress(prev, false)) + rules.gap;
-        if (!joins) break;
+        const int64_t nlo = std::min<int64_t>(lo, na), nhi = std::max<int64_t>(hi, NodeLastAddress(next, bits));
+        if (!joins || nhi - nlo >= span) break;
+        lo = nlo;
+        hi = nhi;
     }
-    out.count = run;
     // The request covers the run alone: a write must never carry registers or bits that no
     // node of the run supplies.
-    out.first = NodeAddress(out.nodes[0]);
-    out.last = NodeLastAddress(out.nodes[0], bits);
-    for (size_t i = 0; i < out.count; ++i) {
-        out.first = std::min(out.first, NodeAddress(out.nodes[i]));
-        out.last = std::max(out.last, NodeLastAddress(out.nodes[i], bits));
+    out.count = run;
+    out.first = uint32_t(lo);
+    out.last = uint32_t(hi);
+    for (size_t i = 0; i < run; ++i) {
+        out.nodes[i] = joined[i].node;
         out.nodes[i]->status = ND_INPROCESS;
     }
 }

@@ -1,4 +1,4 @@
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,8 @@ TEST(Golden, AsciiReadOfTenHoldingRegisters) {
 
 // An ASCII answer (two holding registers: 42 and 0xBEEF) however the line splits it over
 // reads, and behind the bytes a retry may meet first: the tail of an earlier answer left
-// after the purge, its CR at the end of one read and its LF at the start of the next.
+// after the purge, its CR at the end of one read and its LF at the start of the next, and
+// fragments of frames that never check (a colon and CR, digits with no LRC to match).
 TEST(AsciiScan, AnswerTakenHoweverTheReadsSplitIt) {
     const SerialProtocol& proto = modbus::AsciiProtocol();
     PortPtr port = MakePort(proto);
@@ -170,7 +171,9 @@ TEST(AsciiScan, AnswerTakenHoweverTheReadsSplitIt) {
               ":010300000002FA\r\n");
     const std::string frame = ":010304002ABEEF21\r\n";
     const std::vector<uint8_t> binary = Hex("01 03 04 00 2A BE EF 21");
-    const std::string before[] = {"", "\n", "\r", "\r\n", "1\r", "EF21\r", "EF21\r\n", "BEEF21\r\n:0103"};
+    const std::string before[] = {"",         "\n",       "\r",      "\r\n",         "1\r",
+                                  "EF21\r",   "EF21\r\n", "BEEF21\r\n:0103", ":\r",  ":\r\n",
+                                  ":01\r:", ":0103\r\n", "::\r"};
     for (const std::string& lead : before) {
         const std::string line = lead + frame;
         const size_t cr = line.size() - 2;  // the frame's CR

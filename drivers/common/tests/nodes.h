@@ -1,6 +1,7 @@
 // Request lists for tests: descriptors and nodes that live as long as the list.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 
 #include "nd/ndriver.h"
@@ -57,8 +58,7 @@ private:
 
 // Fake handles for the planner, which never looks inside them.
 inline NdDeviceHandle FakeDevice(uint16_t devId) {
-    static NdDeviceObject* const base = reinterpret_cast<NdDeviceObject*>(uintptr_t(0x1000));
-    return base + devId;
+    return reinterpret_cast<NdDeviceHandle>(uintptr_t(0x1000) + uintptr_t(devId) * 64);
 }
 
 }  // namespace nd::drv::testing

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
 #include <vector>
 
-#include "nd/drv/modbus.h"
+#include "nd/drv/modbus_serial.h"
 #include "nodes.h"
 
 namespace nd::drv {
@@ -54,6 +57,7 @@ const PlanCase kCases[] = {
     {"block 1 keeps every node alone", false, true, 5, 1, false, {S(4, 10), S(4, 11)}, {0}, 10, 10},
     {"block limits the span", false, false, 0, 4, false, Run(4, 1, 6), {0, 1, 2, 3}, 1, 4},
     {"register reads stop at 125", false, false, 0, 200, false, Run(4, 1, 127), Indices(0, 125), 1, 125},
+    {"contiguous registers fill whole blocks", false, false, 0, 125, false, Run(4, 1, 1000), Indices(0, 125), 1, 125},
     {"batch holds at most 128 nodes", false, false, 0, 125, false, Run(1, 1, 200, ND_BIT), Indices(0, 128), 1, 128},
     // grouping and devices
     {"grouped flag change ends the walk", false, false, 0, 32, false, {S(4, 1), G(4, 2)}, {0}, 1, 1},
@@ -187,6 +191,50 @@ TEST_P(Planner, BuildsTheBatch) {
     for (size_t i = 0; i < list.size(); ++i) {
         bool in = std::find(c.batch.begin(), c.batch.end(), i) != c.batch.end();
         EXPECT_EQ(list[i].status, in ? uint16_t(ND_INPROCESS) : c.nodes[i].status) << "node " << i;
+    }
+}
+
+// The requests that serve a whole list, one planner call after the other, as the port's
+// calls would make them: device, area, first and last address of each, in sorted order.
+using Requests = std::vector<std::tuple<uint16_t, uint16_t, uint32_t, uint32_t>>;
+
+Requests Drain(const PlanCase& c, const std::vector<NodeSpec>& nodes) {
+    const SerialProtocol& proto = c.ascii ? modbus::AsciiProtocol() : modbus::RtuProtocol();
+    const PlanRules rules = proto.rules(MakeSettings(c.merge, c.gap, c.block));
+    NodeList list;
+    for (const NodeSpec& s : nodes) list.Add(s, testing::FakeDevice(s.devId));
+    Requests got;
+    Batch b;
+    for (NdItemNode* head; (head = FirstWaiting(list.head()));) {
+        if (!proto.plan.servable(head, c.write)) {
+            head->status = ND_READFAIL;
+            continue;
+        }
+        Plan(head, c.write, rules, proto.plan, b);
+        got.emplace_back(b.nodes[0]->desc->devId, b.area, b.first, b.last);
+        for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = ND_READOK;
+    }
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
+// Where the list's order carries meaning (a change of the grouped flag, or of the device in
+// an ungrouped list, ends a walk), a shuffled list is another list.
+bool OrderFree(const std::vector<NodeSpec>& nodes) {
+    for (const NodeSpec& s : nodes)
+        if (s.grouped != nodes[0].grouped || (!s.grouped && s.devId != nodes[0].devId)) return false;
+    return true;
+}
+
+TEST_P(Planner, SameRequestsWhateverTheQueueOrder) {
+    const PlanCase& c = GetParam();
+    if (!OrderFree(c.nodes)) GTEST_SKIP() << "the order of this list is part of the case";
+    const Requests want = Drain(c, c.nodes);
+    std::mt19937 rng(1);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<NodeSpec> shuffled = c.nodes;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        ASSERT_EQ(Drain(c, shuffled), want) << "shuffle " << round;
     }
 }
 

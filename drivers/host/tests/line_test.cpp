@@ -180,6 +180,11 @@ const LineCase kCases[] = {
          return std::vector<ScriptedDevice::Chunk>{{Cat(noise, Ascii(kAnswer))}};
      },
      true, 1, nullptr},
+    {"ascii_colon_cr_fragment_before_answer", "AsciiBus", 2,
+     [](const Bytes&) {
+         return std::vector<ScriptedDevice::Chunk>{{Cat({':', '\r'}, Ascii(kAnswer))}};
+     },
+     true, 1, nullptr},
     {"ascii_split_over_reads", "AsciiBus", 2, [](const Bytes&) { return OneByOne(Ascii(kAnswer)); }, true, 1,
      nullptr, 0, 5000},
     // Answers that come later than kTimeOut but well within their own time-out: they show
@@ -191,7 +196,8 @@ const LineCase kCases[] = {
      [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{{}, 300}, {Ascii(kAnswer)}}; }, true, 1, nullptr,
      0, 5000},
     {"ascii_lower_case_hex_refused", "AsciiBus", 1,
-     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer, true)}}; }, false, 2, nullptr},
+     [](const Bytes&) { return std::vector<ScriptedDevice::Chunk>{{Ascii(kAnswer, true)}}; }, false, 2, nullptr, 0,
+     kTimeOut},
     {"ascii_exception_no_retry", "AsciiBus", 3,
      [](const Bytes&) {
          return std::vector<ScriptedDevice::Chunk>{{Ascii({0x01, 0x83, 0x02})}};

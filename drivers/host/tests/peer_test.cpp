@@ -242,19 +242,27 @@ TEST_P(Rounds, EveryNodeServedAgainInEachRound) {
 INSTANTIATE_TEST_SUITE_P(Slaves, Rounds, ::testing::Values(kPeers[3]),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Options the host refuses before it loads anything.
-TEST(HostOptions, BadRoundsRefused) {
+// Options the host refuses, with its usage text, before it loads anything: a time-out
+// that is no number once ran as 0 and an unknown option was taken for the configuration.
+TEST(HostOptions, BadOptionsRefusedWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--repeat", "-1", "cfg"}, {"--repeat", "x", "cfg"},     {"--interval", "0", "cfg"},
-        {"--interval", "1.5", "cfg"}, {"cfg", "--repeat"},
+        {"--repeat", "-1", "cfg"},   {"--repeat", "x", "cfg"},    {"--interval", "0", "cfg"},
+        {"--interval", "1.5", "cfg"}, {"cfg", "--repeat"},         {"--timeout", "abc", "cfg"},
+        {"--timeout", "0", "cfg"},    {"--timeout", "", "cfg"},    {"cfg", "--timeout"},
+        {"--verbose", "cfg"},         {"-x", "cfg"},               {"cfg", "other-cfg"},
     };
+    char tmpl[] = "/tmp/nd-opts-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string err = std::string(tmpl) + "/err";
     for (const auto& c : cases) {
         std::vector<std::string> argv = {nd::testing::BinDir() + "/NdDrvHost"};
         argv.insert(argv.end(), c.begin(), c.end());
         Child host;
-        ASSERT_TRUE(host.Start(argv, "/dev/null", "/dev/null"));
+        ASSERT_TRUE(host.Start(argv, err, "/dev/null"));
         EXPECT_EQ(host.Wait(), 2) << c[0] << " " << c[1];
+        EXPECT_NE(ReadFile(err).find("usage: NdDrvHost"), std::string::npos) << c[0] << " " << c[1];
     }
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
 }
 
 // Configurations the host or the driver must refuse before anything reaches a line.
@@ -278,6 +286,9 @@ TEST(HostConfig, RefusedStationsAndDriverNames) {
         {"driver ../Drivers/RtuBus\n", "not a plain name"},
         {"driver /usr/lib/x86_64-linux-gnu/libc.so.6\n", "not a plain name"},
         {"driver NoSuchBus\n", "not found"},
+        // The first driver's ports would be served and freed by the second's code.
+        {"driver RtuBus\nport P com=9 params=1,5,32,3412\ndriver AsciiBus\n", "line 3: a second driver line"},
+        {"driver TcpBus\ndriver TcpBus\n", "line 2: a second driver line"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir + "/cfg") << c.config;

@@ -18,6 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using modbus::kTcpFraming;
 
+// How long one NdProcess call waits on the socket for a connect or an answer to come.
+constexpr int kAnswerWaitMs = 5;
+
 // The states of the transaction record.
 enum State { kSending = 1, kWaiting = 2, kResend = 3, kAnswered = 4, kRefused = 5 };
 enum class Link { Down, Connecting, Up };
@@ -34,13 +37,30 @@ struct Transaction {
     Request req;
 };
 
-// The handle given out is this object; a TcpBus handle never reaches the serial frame.
+// The port's own socket as its transport.
+class SocketTransport final : public Transport {
+public:
+    TcpClient::Progress Start(const std::string& host, uint16_t port, int& error) override {
+        return s_.Start(host, port, error);
+    }
+    TcpClient::Progress Poll(int waitMs, int& error) override { return s_.Poll(waitMs, error); }
+    long Send(const uint8_t* data, size_t n, int& error) override { return s_.Send(data, n, error); }
+    long Receive(uint8_t* data, size_t cap, int& error) override { return s_.Receive(data, cap, error); }
+    bool WaitReadable(int waitMs) override { return s_.WaitReadable(waitMs); }
+    void Close() override { s_.Close(); }
+
+private:
+    TcpClient s_;
+};
+
+// The records behind TcpBus's handles; they never reach the serial frame.
 struct TcpPort {
     char16_t name[kNameChars + 1] = {};
     PortSettings settings;
     NdNetPortParams net{};
     bool configured = false;  // NdOpenPort gave an address
-    TcpClient socket;
+    SocketTransport ownSocket;
+    Transport* socket = &ownSocket;
     Link link = Link::Down;
     Clock::time_point connectDeadline;
     int error = 0;  // the last socket error, 0 for none
@@ -51,26 +71,16 @@ struct TcpPort {
     bool sending = false;
 };
 
-TcpPort& Of(NdPortHandle h) { return *reinterpret_cast<TcpPort*>(h); }
+struct TcpDevice {
+    TcpPort* port = nullptr;
+    char16_t name[kNameChars + 1] = {};
+    uint8_t unit = 0;
+};
 
-size_t ParamCount(const char16_t* const* params) {
-    size_t n = 0;
-    if (params)
-        while (params[n]) ++n;
-    return n;
-}
-
-void SetAll(Batch& b, uint16_t status) {
-    for (size_t i = 0; i < b.count; ++i) b.nodes[i]->status = status;
-}
-
-int32_t FailList(NdItemNode* list, uint16_t status) {
-    for (NdItemNode* n = list; n; n = n->next) n->status = status;
-    return list ? status : 0;
-}
+TcpPort& Of(NdPortHandle h) { return *FromHandle<TcpPort>(h); }
 
 void Disconnect(TcpPort& p) {
-    p.socket.Close();
+    p.socket->Close();
     p.link = Link::Down;
     p.sending = false;
     p.rx.len = 0;
@@ -99,7 +109,7 @@ Connect StepConnect(TcpPort& p, int waitMs) {
         const std::string host = UToAnsi(UStringView(p.net.ipAddr, n));
         p.error = 0;  // the error that ended the last connection is dealt with
         p.connectDeadline = Clock::now() + std::chrono::milliseconds(p.net.timeOut);
-        switch (p.socket.Start(host, p.net.hostPort, err)) {
+        switch (p.socket->Start(host, p.net.hostPort, err)) {
             case TcpClient::Progress::Connected:
                 Connected(p);
                 return Connect::Up;
@@ -112,7 +122,7 @@ Connect StepConnect(TcpPort& p, int waitMs) {
         }
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(p.connectDeadline - Clock::now()).count();
-    switch (p.socket.Poll(int(std::clamp<int64_t>(left, 0, waitMs)), err)) {
+    switch (p.socket->Poll(int(std::clamp<int64_t>(left, 0, waitMs)), err)) {
         case TcpClient::Progress::Connected:
             Connected(p);
             return Connect::Up;
@@ -132,9 +142,9 @@ Connect StepConnect(TcpPort& p, int waitMs) {
 // Builds the record's request with the next transaction id; false when it cannot be built.
 bool BuildRequest(TcpPort& p) {
     Transaction& t = p.record;
-    const NdDeviceObject* dev = t.batch.nodes[0]->desc->device;
+    const TcpDevice* dev = FromHandle<const TcpDevice>(t.batch.nodes[0]->desc->device);
     ++p.transactionId;  // 16 bits: 65535 is followed by 0
-    t.txLen = modbus::BuildAdu(kTcpFraming, t.batch, dev->station, p.transactionId, p.settings.order, t.req, t.tx,
+    t.txLen = modbus::BuildAdu(kTcpFraming, t.batch, dev->unit, p.transactionId, p.settings.order, t.req, t.tx,
                                sizeof t.tx);
     t.txSent = 0;
     t.state = kSending;
@@ -172,7 +182,7 @@ void TakeAnswer(TcpPort& p, const Answer& a) {
         t.state = kAnswered;
         return;
     }
-    modbus::UnpackData(t.batch, a.data + modbus::kMbapLength + 2, p.settings.order);
+    modbus::UnpackData(t.batch, a.data + modbus::kMbapBytes + 2, p.settings.order);
     t.state = kAnswered;
     for (size_t i = 0; i < t.batch.count; ++i)
         if (t.batch.nodes[i]->status != ND_READOK) t.state = kRefused;
@@ -182,7 +192,7 @@ void TakeAnswer(TcpPort& p, const Answer& a) {
 void Receive(TcpPort& p) {
     while (!p.error) {
         int err = 0;
-        long n = p.socket.Receive(p.rx.buf + p.rx.len, kRxBufferSize - p.rx.len, err);
+        long n = p.socket->Receive(p.rx.buf + p.rx.len, kRxBufferSize - p.rx.len, err);
         if (n < 0) {
             p.error = err;
             return;
@@ -228,11 +238,10 @@ NdPortHandle AddPort(const char16_t* name, const char16_t* const* params) {
     if (!s) return nullptr;
     auto* p = new (std::nothrow) TcpPort;
     if (!p) return nullptr;
-    const size_t n = std::min(name ? StrLen16(name) : 0, kNameChars);
-    if (n) std::memcpy(p->name, name, n * sizeof(char16_t));
+    CopyName(p->name, name);
     p->settings = *s;
     p->net.timeOut = kDefaultTimeOut;
-    return reinterpret_cast<NdPortHandle>(p);
+    return PortHandle(p);
 }
 
 void DeletePort(NdPortHandle port) {
@@ -244,16 +253,15 @@ NdDeviceHandle AddDevice(NdPortHandle port, const char16_t* name, const char16_t
     // Every unit id of the MBAP header is an address here; a text that is none is refused.
     auto unit = ParamIntStrict(params[0]);
     if (!unit || *unit < 0 || *unit > 255) return nullptr;
-    auto* d = new (std::nothrow) NdDeviceObject;
+    auto* d = new (std::nothrow) TcpDevice;
     if (!d) return nullptr;
-    d->port = port;
-    const size_t n = std::min(name ? StrLen16(name) : 0, kNameChars);
-    if (n) std::memcpy(d->name, name, n * sizeof(char16_t));
-    d->station = uint8_t(*unit);
-    return d;
+    d->port = &Of(port);
+    CopyName(d->name, name);
+    d->unit = uint8_t(*unit);
+    return DeviceHandle(d);
 }
 
-void DeleteDevice(NdDeviceHandle device) { delete device; }
+void DeleteDevice(NdDeviceHandle device) { delete FromHandle<TcpDevice>(device); }
 
 int32_t OpenPort(NdPortHandle port, const void* params) {
     if (!port || !params) return 0;
@@ -270,6 +278,14 @@ int32_t OpenPort(NdPortHandle port, const void* params) {
     }
 }
 
+void SetTransport(NdPortHandle port, Transport* transport) {
+    if (!port) return;
+    TcpPort& p = Of(port);
+    Disconnect(p);
+    p.active = false;
+    p.socket = transport ? transport : &p.ownSocket;
+}
+
 void ClosePort(NdPortHandle port) {
     if (!port) return;
     TcpPort& p = Of(port);
@@ -283,14 +299,14 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     Transaction& t = p.record;
     // 1. The connection; without one every node fails.
     if (p.error) Disconnect(p);
-    switch (StepConnect(p, 0)) {
+    switch (StepConnect(p, kAnswerWaitMs)) {
         case Connect::Up:
             break;
         case Connect::Pending:
             return ND_INPROCESS;
         case Connect::Failed:
             p.active = false;
-            return FailList(writeList, ND_WRITEFAIL) | FailList(readList, ND_READFAIL);
+            return SetAll(writeList, ND_WRITEFAIL) | SetAll(readList, ND_READFAIL);
     }
     // 2. A request to send: the record's again, or a new batch, writes first.
     if (!p.sending) {
@@ -302,21 +318,12 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
                 return fail;
             }
         } else if (!p.active) {
-            bool write = true;
-            NdItemNode* head = FirstWaiting(writeList);
-            if (!head) {
-                write = false;
-                head = FirstWaiting(readList);
-            }
+            bool write = false;
+            int32_t failed = 0;
+            NdItemNode* head = TakeHead<TcpDevice>(port, readList, writeList, modbus::kPlan.servable, write, failed);
+            if (failed) return failed;
             if (head) {
-                // A node that cannot be served gets its final status now: left at 0 it
-                // would stay first in its list and stall the port.
                 const uint16_t fail = write ? ND_WRITEFAIL : ND_READFAIL;
-                const NdVarDesc* d = head->desc;
-                if (!d || !d->device || d->device->port != port || !modbus::kPlan.servable(head, write)) {
-                    head->status = fail;
-                    return fail;
-                }
                 Plan(head, write, modbus::TcpRules(p.settings), modbus::kPlan, t.batch);
                 t.retries = 0;
                 if (!BuildRequest(p)) {
@@ -330,7 +337,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
     // 3. Send what is left of the request without waiting.
     if (p.sending) {
         int err = 0;
-        long n = p.socket.Send(t.tx + t.txSent, t.txLen - t.txSent, err);
+        long n = p.socket->Send(t.tx + t.txSent, t.txLen - t.txSent, err);
         if (n < 0) {
             p.error = err;
         } else if (n > 0) {
@@ -343,8 +350,17 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) 
             p.sending = false;
         }
     }
-    // 4. Receive the answers that have come.
+    // 4. Receive the answers that have come; while the answer is still to come, wait on the
+    // socket for a few milliseconds in this call, so that a request costs a call or two and
+    // the port thread sleeps in the meantime instead of calling again at once.
     Receive(p);
+    const Clock::time_point waitEnd = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    while (p.active && t.state == kWaiting && !p.error) {
+        const Clock::time_point until = std::min(waitEnd, t.deadline);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || !p.socket->WaitReadable(int(left))) break;
+        Receive(p);
+    }
     // 5. The record's outcome.
     int32_t result = 0;
     if (p.active) {

@@ -12,7 +12,7 @@ namespace {
 class Items : public nd::IAlarmService {};
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_group_file(const uint8_t* data, size_t size) {
     static bool quiet = (nd::SetReportSink([](nd::ReportKind, const nd::UString&) {}), true);
     (void)quiet;
     Items items;

@@ -12,7 +12,7 @@
 #include "nd/files.h"
 #include "nd/report.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_vardb(const uint8_t* data, size_t size) {
     // One scratch folder per process, removed at exit.
     static const struct Scratch {
         std::string path;

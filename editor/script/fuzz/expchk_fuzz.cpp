@@ -10,7 +10,7 @@
 
 using namespace nd::script;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_expchk(const uint8_t* data, size_t size) {
     static testing::TestDict dict;
     static TRuntimeFuncMgr funcs = testing::TestCatalogue();
     static TExpChk chk(&dict, &funcs);

@@ -24,7 +24,7 @@ public:
 ND_IMPLEMENT_DYNCREATE(CFuzzNode, CObject, 100)
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_mfc_archive(const uint8_t* data, size_t size) {
     RegisterClassRecord(RUNTIME_CLASS(CFuzzNode));
     CArchive ar(std::span<const uint8_t>(data, size));
     try {

@@ -6,7 +6,7 @@
 #include "nd/codepage.h"
 #include "nd/ini.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_ini(const uint8_t* data, size_t size) {
     nd::IniFile ini("/nonexistent/nd_fuzz.ini");
     ini.LoadFromText(nd::DecodeText(std::span<const uint8_t>(data, size)));
     for (const nd::UString& s : ini.ReadSections())

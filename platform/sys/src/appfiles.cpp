@@ -91,4 +91,13 @@ std::string RunDir() {
     return EnsurePrivateDir(dir) ? dir : std::string();
 }
 
+std::string RunFilePath(const std::string& name, const std::string& extension) {
+    const std::string dir = RunDir();
+    if (dir.empty()) return {};
+    std::string safe;
+    for (char c : name) safe += (c == '/' || c == '\\' || c == '\0' || c == ':') ? '_' : c;
+    if (safe.empty() || safe == "." || safe == "..") safe = "_" + safe;
+    return dir + "/" + safe + extension;
+}
+
 }  // namespace nd

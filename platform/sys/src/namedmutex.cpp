@@ -14,14 +14,7 @@
 
 namespace nd {
 
-std::string MutexLockPath(const std::string& name) {
-    const std::string dir = RunDir();
-    if (dir.empty()) return {};
-    std::string safe;
-    for (char c : name) safe += (c == '/' || c == '\\' || c == '\0' || c == ':') ? '_' : c;
-    if (safe.empty() || safe == "." || safe == "..") safe = "_" + safe;
-    return dir + "/" + safe + ".lock";
-}
+std::string MutexLockPath(const std::string& name) { return RunFilePath(name, ".lock"); }
 
 namespace {
 

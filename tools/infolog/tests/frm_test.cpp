@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 #include <thread>
 
 #include "TfrmInfoLog.h"
-#include "nd/namedmutex.h"
+#include "nd/ipc/singleinstance.h"
 #include "nd/process.h"
 #include "nd/ui/qtext.h"
 
@@ -42,7 +43,10 @@ QString LastLine(TfrmInfoLog& w) { return w.View()->document()->lastBlock().text
 
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("nd_infolog_" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
+    TempDir() {
+        fs::create_directories(path);
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+    }
     ~TempDir() { fs::remove_all(path); }
 };
 
@@ -211,16 +215,27 @@ TEST(InfoLogWindow, CopySaveAndPrint) {
     EXPECT_TRUE(printed.contains("second"));
 }
 
-TEST(InfoLogProgram, ASecondStartEndsAtOnce) {
+TEST(InfoLogProgram, ASecondStartRaisesTheFirstAndEnds) {
     TempDir dir;
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = old ? old : "";
     ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
     {
-        nd::NamedMutex first;
-        ASSERT_TRUE(first.TryLock(kInfoLogMutex));
+        // This test is the first instance: it holds the lock and listens as the window class.
+        nd::ipc::SingleInstance first;
+        ASSERT_EQ(first.Start(kInfoLogMutex, kInfoLogWindowClass), nd::ipc::SingleInstance::Role::First);
+        ASSERT_TRUE(first.Channel().Listening());
         const auto rc = nd::RunProgram({std::string(ND_BIN_DIR) + "/NdInfoLog"}, std::chrono::seconds(60));
         EXPECT_EQ(rc, 0);
+        std::optional<nd::ipc::Delivery> d;
+        for (int i = 0; i < 100 && !d; ++i) {
+            pollfd p{first.Channel().Fd(), POLLIN, 0};
+            ::poll(&p, 1, 20);
+            first.Channel().Pump();
+            d = first.Channel().Take();
+        }
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->request, nd::ipc::Request::Raise);
     }
     if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
 }

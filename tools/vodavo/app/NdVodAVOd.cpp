@@ -17,7 +17,7 @@
 #include "nd/vodavo/ModbusTcpServer.h"
 #include "nd/vodavo/RefreshQueue.h"
 #include "nd/appfiles.h"
-#include "nd/namedmutex.h"
+#include "nd/ipc/singleinstance.h"
 #include "nd/vodavo/Settings.h"
 #include "nd/vodavo/VodAVO.h"
 
@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // One simulated PLC per user, the windowed one or this; a second start ends quietly.
-    // A lock that cannot be made at all does not stop the program, as the windowed one
-    // ignores that failure too.
-    nd::NamedMutex lock;
-    if (!lock.TryLock("NordaluneVodAVOApp") && nd::NamedMutexExists("NordaluneVodAVOApp")) return 0;
+    // One simulated PLC per user, the windowed one or this; a second start asks the first
+    // to show its window and ends quietly. A lock that cannot be made at all does not stop
+    // the program, as the windowed one ignores that failure too.
+    nd::ipc::SingleInstance instance;
+    if (instance.Start("NordaluneVodAVOApp", "TfrmVodAVOMain") == nd::ipc::SingleInstance::Role::Second) return 0;
+    nd::ipc::Receiver& channel = instance.Channel();
 
     VodAVOSettings settings;
     std::vector<std::string> problems;
@@ -107,10 +108,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
-        pollfd fds[2] = {{sigFd, POLLIN, 0}, {refresh.Fd(), POLLIN, 0}};
-        if (::poll(fds, 2, wait) < 0) continue;
+        pollfd fds[3] = {{sigFd, POLLIN, 0}, {refresh.Fd(), POLLIN, 0}, {channel.Fd(), POLLIN, 0}};
+        if (::poll(fds, channel.Listening() ? 3 : 2, wait) < 0) continue;
         if (fds[0].revents) break;
         if (fds[1].revents) refresh.Drain(plc);
+        if (fds[2].revents) {
+            // No window to show: a raise request, like any message, has nothing to act on.
+            channel.Pump();
+            while (channel.Take()) {
+            }
+        }
     }
     server.Stop();
     return 0;

@@ -64,10 +64,10 @@ bool PduFits(uint8_t function, const uint8_t* pdu, size_t pduBytes, uint16_t max
 }  // namespace
 
 long FrameLength(const uint8_t* buf, size_t len) {
-    if (len < kHeaderBytes) return 0;
+    if (len < kMbapUncountedBytes) return 0;
     const uint16_t length = Be16(buf + 4);
     if (length < kMinLengthField || length > kMaxLengthField) return -1;
-    const size_t total = kHeaderBytes + length;
+    const size_t total = kMbapUncountedBytes + length;
     return len >= total ? static_cast<long>(total) : 0;
 }
 
@@ -87,16 +87,16 @@ RequestInfo DescribeRequest(const uint8_t* adu, size_t len) {
 
 size_t ExceptionAnswer(const uint8_t* adu, uint8_t code, uint8_t* answer) {
     const size_t n = Header(adu, 2, answer);
-    answer[7] = static_cast<uint8_t>(adu[7] | 0x80);
+    answer[7] = static_cast<uint8_t>(adu[7] | kExceptionBit);
     answer[8] = code;
     return n;
 }
 
 size_t HandleFrame(TNdVodAVO& plc, const uint8_t* adu, size_t len, uint8_t* answer) {
-    if (len < kMbapBytes + 1 || len > kMaxAduBytes) return 0;
+    if (len < kMbapBytes + 1 || len > kMaxTcpAduBytes) return 0;
     const uint8_t function = adu[7];
     // No exception answer can carry these: 0 is no function and >= 128 is an exception code.
-    if (function == 0 || function >= 0x80) return 0;
+    if (function == 0 || function >= kExceptionBit) return 0;
     if (Be16(adu + 2) != 0) return ExceptionAnswer(adu, kServerDeviceFailure, answer);
     const Limits* served = FindServed(function);
     if (!served) return ExceptionAnswer(adu, kIllegalFunction, answer);

@@ -36,7 +36,7 @@ int64_t NowMs() {
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Room for two whole frames: a client may send the next request before the first answer.
-constexpr size_t kReceiveBytes = 2 * mbtcp::kMaxAduBytes;
+constexpr size_t kReceiveBytes = 2 * mbtcp::kMaxTcpAduBytes;
 
 }  // namespace
 
@@ -199,8 +199,8 @@ void ModbusTcpServer::Serve(Connection& c) {
     uint8_t in[kReceiveBytes];
     size_t have = 0;
     std::vector<uint8_t> out;
-    out.reserve(8 * mbtcp::kMaxAduBytes);
-    uint8_t answer[mbtcp::kMaxAduBytes];
+    out.reserve(8 * mbtcp::kMaxTcpAduBytes);
+    uint8_t answer[mbtcp::kMaxTcpAduBytes];
     for (;;) {
         const ssize_t n = ::recv(c.fd, in + have, sizeof in - have, 0);
         if (n == 0) return;

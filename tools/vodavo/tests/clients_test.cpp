@@ -276,7 +276,10 @@ TEST_F(ProgramTest, ServesTicksLimitsBoundRegistersAndEndsOnSigterm) {
     ASSERT_EQ(modbus_read_registers(m, 30, 1, v), 1);
     EXPECT_EQ(v[0], 65535);
 
-    // A second start finds the first one running and ends quietly.
+    // A second start finds the first one running, asks it through its socket to show
+    // its window and ends quietly.
+    const std::string socket = runDir.Path() + "/nordalune/TfrmVodAVOMain.sock";
+    EXPECT_TRUE(std::filesystem::exists(socket));
     const RunResult second = RunProgram({Program(), "--settings", none, "--port", "0"}, Env());
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
@@ -285,6 +288,7 @@ TEST_F(ProgramTest, ServesTicksLimitsBoundRegistersAndEndsOnSigterm) {
     modbus_free(m);
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Finish(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket outlived the program";
 }
 
 TEST_F(ProgramTest, SettingsFileAndCommandLineChooseTheAddress) {

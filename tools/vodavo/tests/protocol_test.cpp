@@ -41,7 +41,7 @@ Bytes WritePdu(uint8_t function, uint16_t address, uint16_t quantity, uint8_t by
 }
 
 Bytes Answer(TNdVodAVO& plc, const Bytes& request) {
-    uint8_t out[mbtcp::kMaxAduBytes];
+    uint8_t out[mbtcp::kMaxTcpAduBytes];
     const size_t n = mbtcp::HandleFrame(plc, request.data(), request.size(), out);
     return Bytes(out, out + n);
 }

@@ -125,6 +125,9 @@ TEST_F(ServerTest, ManyClientsAtOnceEachSeeTheirOwnWrites) {
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
             ModbusPtr m(modbus_new_tcp("127.0.0.1", server.Port()));
+            // One late answer would shift every later one on this connection: wait long
+            // enough for a slow machine (or a sanitizer) to answer.
+            modbus_set_response_timeout(m.get(), 5, 0);
             if (modbus_connect(m.get()) != 0) {
                 ++failures;
                 return;

@@ -26,4 +26,9 @@ bool CopySettingsFile(const std::string& from, const std::string& to, std::strin
 // Empty when it cannot be created or belongs to someone else.
 std::string RunDir();
 
+// A file of the run folder named after `name` (a mutex name, a window class) plus
+// `extension`; characters that cannot be in a file name become "_". Empty without a run
+// folder.
+std::string RunFilePath(const std::string& name, const std::string& extension);
+
 }  // namespace nd

@@ -1,67 +1,38 @@
 // The common frame of the serial drivers: port and device objects, parameter rules,
 // one complete transaction per NdProcess call (writes first), the attempt loop with its
-// time-outs and retries, and the host callbacks. A protocol plugs in through one const
-// SerialProtocol table; the frame never asks which protocol it runs.
+// time-outs and retries. A protocol plugs in through one const SerialProtocol table; the
+// frame never asks which protocol it runs. Network drivers do not include this.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "nd/drv/convert.h"
-#include "nd/drv/planner.h"
-#include "nd/ndriver.h"
+#include "nd/drv/driver.h"
 #include "nd/serial.h"
 
 namespace nd::drv {
 
-inline constexpr size_t kTxBufferSize = 1024;
-inline constexpr size_t kRxBufferSize = 1024;
 inline constexpr size_t kReadChunk = 512;  // at most this much per read of the line
 inline constexpr int kPollStepMs = 5;      // the receive loop's step
-inline constexpr uint32_t kDefaultTimeOut = 3000;
-inline constexpr size_t kNameChars = 31;
-
-struct PortSettings {
-    bool merge = false;
-    int64_t gap = 1;  // stored form: gap + 1 with merging on, else 1
-    int32_t block = 32;
-    ByteOrder order = ByteOrder::B1234;
-};
-
-// The settings of NdAddPort's texts: the gap is stored as given + 1 with merging on and
-// as 1 with merging off, so that with merging off only neighbouring addresses join.
-PortSettings MakeSettings(bool merge, int32_t gap, int32_t block, ByteOrder order = ByteOrder::B1234);
-
-// What a request expects of its answer; filled by the protocol's builder.
-struct Request {
-    uint8_t station = 0;
-    uint8_t function = 0;
-    size_t answerLength = 0;  // complete answer in the protocol's binary form
-    uint16_t address = 0;     // protocol address, for the echo check
-    uint16_t quantity = 0;    // quantity, or the written value of a single write
-    size_t dataBytes = 0;     // data bytes a read answer must carry
-    uint16_t transactionId = 0;  // TCP: the answer must carry the same
-};
-
-struct RxState {
-    uint8_t buf[kRxBufferSize];
-    size_t len = 0;
-};
-
-// An accepted answer in binary form, and how many bytes were buffered when it was taken.
-struct Answer {
-    const uint8_t* data = nullptr;
-    size_t length = 0;
-    size_t received = 0;
-};
-
-enum class Scan { Wait, Accept, Reject };
 
 struct SerialProtocol;
 
+// What an attempt needs of the line: the port's serial port, or a stand-in that feeds
+// scripted bytes (the fuzz target of the answer handling).
+class Line {
+public:
+    virtual ~Line() = default;
+    virtual void Purge() = 0;
+    virtual bool Write(const uint8_t* data, size_t n, int timeoutMs) = 0;
+    // Bytes read without waiting (0 for none), or -1.
+    virtual long ReadAvailable(uint8_t* buf, size_t cap) = 0;
+    virtual void WaitReadable(int ms) = 0;
+};
+
 }  // namespace nd::drv
 
+// The serial drivers' records behind the handles of the interface.
 struct NdPortObject {
     const nd::drv::SerialProtocol* proto = nullptr;
     char16_t name[nd::drv::kNameChars + 1] = {};
@@ -107,12 +78,13 @@ struct SerialProtocol {
     void (*unpack)(const void* ctx, Batch& b, const Request& req, const Answer& a, const PortSettings& s);
 };
 
-// Host callbacks, one record per library, safe to read from every port thread.
-void SetHostHelper(const NdHostHelper* helper);
-void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag);
-void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level);
-// The same for a port of another kind, by the host context it was opened with.
-void Trace(void* hostContext, const uint8_t* bytes, size_t n, const char16_t* tag);
+// The host callbacks with the port's host context.
+inline void Trace(const NdPortObject& port, const uint8_t* bytes, size_t n, const char16_t* tag) {
+    Trace(port.line.hostContext, bytes, n, tag);
+}
+inline void Message(const NdPortObject& port, const char16_t* text, const char16_t* tag, int32_t level) {
+    Message(port.line.hostContext, text, tag, level);
+}
 
 // The entry points of a serial driver, for the protocol given.
 NdPortHandle AddPort(const SerialProtocol& proto, const char16_t* name, const char16_t* const* params);
@@ -123,32 +95,29 @@ int32_t OpenPort(NdPortHandle port, const void* params);
 void ClosePort(NdPortHandle port);
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList);
 
-// One transaction for a planned batch: the nodes end READOK/READFAIL or WRITEOK/WRITEFAIL.
-// Returns the OR of their codes.
-int32_t RunTransaction(NdPortObject& port, Batch& b);
+// NdProcess over another line than the port's serial port.
+int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, Line& line);
+
+// One transaction for a planned batch over line: the nodes end READOK/READFAIL or
+// WRITEOK/WRITEFAIL. Returns the OR of their codes.
+int32_t RunTransaction(NdPortObject& port, Batch& b, Line& line);
+
+// A serial driver over the protocol table that Proto returns, for ND_DRIVER_EXPORTS: e.g.
+// ND_DRIVER_EXPORTS(nd::drv::SerialDriver<&MyProtocol>). A protocol with work per device
+// derives from it and declares its own OpenDevice and CloseDevice.
+template <const SerialProtocol& (*Proto)()>
+struct SerialDriver : DriverBase {
+    static NdPortHandle AddPort(const char16_t* name, const char16_t* const* params) {
+        return nd::drv::AddPort(Proto(), name, params);
+    }
+    static constexpr auto DeletePort = &nd::drv::DeletePort;
+    static constexpr auto AddDevice = &nd::drv::AddDevice;
+    static constexpr auto DeleteDevice = &nd::drv::DeleteDevice;
+    static constexpr auto OpenPort = &nd::drv::OpenPort;
+    static constexpr auto ClosePort = &nd::drv::ClosePort;
+    static int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
+        return nd::drv::Process(port, readList, writeList);
+    }
+};
 
 }  // namespace nd::drv
-
-// Defines the ten exported entry points of a serial driver library over its protocol table.
-#define ND_SERIAL_DRIVER_EXPORTS(PROTO)                                                                  \
-    extern "C" {                                                                                         \
-    ND_DRIVER_EXPORT NdPortHandle NdAddPort(const char16_t* name, const char16_t* const* params) {       \
-        return nd::drv::AddPort(PROTO, name, params);                                                    \
-    }                                                                                                    \
-    ND_DRIVER_EXPORT void NdDeletePort(NdPortHandle port) { nd::drv::DeletePort(port); }                 \
-    ND_DRIVER_EXPORT NdDeviceHandle NdAddDevice(NdPortHandle port, const char16_t* name,                 \
-                                                const char16_t* const* params) {                         \
-        return nd::drv::AddDevice(port, name, params);                                                   \
-    }                                                                                                    \
-    ND_DRIVER_EXPORT void NdDeleteDevice(NdDeviceHandle device) { nd::drv::DeleteDevice(device); }       \
-    ND_DRIVER_EXPORT int32_t NdOpenPort(NdPortHandle port, const void* params) {                         \
-        return nd::drv::OpenPort(port, params);                                                          \
-    }                                                                                                    \
-    ND_DRIVER_EXPORT void NdClosePort(NdPortHandle port) { nd::drv::ClosePort(port); }                   \
-    ND_DRIVER_EXPORT int32_t NdOpenDevice(NdDeviceHandle device) { return device ? 1 : 0; }              \
-    ND_DRIVER_EXPORT void NdCloseDevice(NdDeviceHandle) {}                                               \
-    ND_DRIVER_EXPORT int32_t NdProcess(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) { \
-        return nd::drv::Process(port, readList, writeList);                                              \
-    }                                                                                                    \
-    ND_DRIVER_EXPORT void NdGetHelper(const NdHostHelper* helper) { nd::drv::SetHostHelper(helper); }    \
-    }

@@ -7,19 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nd/drv/frame.h"
+#include "nd/drv/driver.h"
+#include "nd/modbus_def.h"
 
 namespace nd::drv::modbus {
 
-// Limits of the Modbus Application Protocol Specification V1.1b3.
-inline constexpr int64_t kMaxReadBits = 2000;       // FC 1, 2: section 6.1, 6.2
-inline constexpr int64_t kMaxReadRegisters = 125;   // FC 3, 4: section 6.3, 6.4
-inline constexpr int64_t kMaxWriteBits = 1968;      // FC 15: section 6.11
-inline constexpr int64_t kMaxWriteRegisters = 123;  // FC 16: section 6.12
-// Modbus over Serial Line V1.02, section 2.2: 0 is broadcast, 248..255 reserved.
-inline constexpr int32_t kMinStation = 1;
-inline constexpr int32_t kMaxStation = 247;
-inline constexpr uint8_t kExceptionBit = 0x80;
+// The function codes, exception codes and limits of the protocol.
+using namespace ::nd::mbdef;
 
 // Area (VarDesc area) to function codes; 0 where the area has none.
 uint8_t ReadFunction(uint16_t area);
@@ -64,8 +58,6 @@ extern const Framing kAsciiFraming;
 // drops 4 bytes at a time while the protocol id is not 0, and rejects a length that no
 // answer can have (the stream has then lost its framing).
 extern const Framing kTcpFraming;
-inline constexpr size_t kMbapLength = 7;
-inline constexpr size_t kMaxMbapLength = 254;  // the length field: unit id and a PDU of at most 253
 
 // The request (header and PDU, finished for the wire) for a batch; 0 when it cannot be built.
 size_t BuildAdu(const Framing& f, const Batch& b, uint8_t station, uint16_t transactionId, ByteOrder order,
@@ -77,10 +69,6 @@ Verdict CheckTcpAnswer(const Request& req, bool write, const uint8_t* frame, siz
 
 uint16_t Crc16(const uint8_t* data, size_t n);  // CRC-16/MODBUS
 uint8_t Lrc(const uint8_t* data, size_t n);     // two's complement of the 8-bit sum
-
-// The serial driver tables.
-const SerialProtocol& RtuProtocol();
-const SerialProtocol& AsciiProtocol();
 
 // The planner of the Modbus areas and the limits TcpBus plans with.
 extern const PlanProtocol kPlan;

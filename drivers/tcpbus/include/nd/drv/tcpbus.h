@@ -1,12 +1,15 @@
 // TcpBus: the Modbus TCP client. Not the serial one-transaction-per-call cycle: a request is
-// sent, its answer is waited for across NdProcess calls and matched by its transaction id;
-// the port connects without blocking, bounded by its TimeOut, and again after any error.
+// sent, its answer is waited for across NdProcess calls (each waiting on the socket for a few
+// milliseconds at most) and matched by its transaction id; the port connects without
+// blocking, bounded by its TimeOut, and again after any error.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
-#include "nd/drv/frame.h"
+#include "nd/drv/driver.h"
+#include "nd/tcp_client.h"
 
 namespace nd::drv::tcp {
 
@@ -22,5 +25,33 @@ void DeleteDevice(NdDeviceHandle device);
 int32_t OpenPort(NdPortHandle port, const void* params);
 void ClosePort(NdPortHandle port);
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList);
+
+// What a port needs of its connection: its own socket, or a stand-in that feeds scripted
+// bytes (the fuzz target of the answer handling). The calls are TcpClient's.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual TcpClient::Progress Start(const std::string& host, uint16_t port, int& error) = 0;
+    virtual TcpClient::Progress Poll(int waitMs, int& error) = 0;
+    virtual long Send(const uint8_t* data, size_t n, int& error) = 0;
+    virtual long Receive(uint8_t* data, size_t cap, int& error) = 0;
+    virtual bool WaitReadable(int waitMs) = 0;
+    virtual void Close() = 0;
+};
+
+// Puts the port on transport (kept by the caller, null: back to its socket); the port
+// connects through it at the next NdOpenPort or NdProcess.
+void SetTransport(NdPortHandle port, Transport* transport);
+
+// The entry points for ND_DRIVER_EXPORTS.
+struct Driver : DriverBase {
+    static constexpr auto AddPort = &tcp::AddPort;
+    static constexpr auto DeletePort = &tcp::DeletePort;
+    static constexpr auto AddDevice = &tcp::AddDevice;
+    static constexpr auto DeleteDevice = &tcp::DeleteDevice;
+    static constexpr auto OpenPort = &tcp::OpenPort;
+    static constexpr auto ClosePort = &tcp::ClosePort;
+    static constexpr auto Process = &tcp::Process;
+};
 
 }  // namespace nd::drv::tcp

@@ -5,50 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nd/modbus_def.h"
+
 namespace nd::vodavo {
 
 class TNdVodAVO;
 
 namespace mbtcp {
 
-// Modbus Messaging on TCP/IP Implementation Guide v1.0b, 3.1.3: the MBAP header is
-// transaction (2), protocol (2), length (2), unit (1); length counts the unit and the PDU.
-constexpr size_t kHeaderBytes = 6;  // the bytes before the counted part
-constexpr size_t kMbapBytes = 7;
-// Modbus Application Protocol v1.1b3, 4.1: a PDU is at most 253 bytes.
-constexpr size_t kMaxPduBytes = 253;
-constexpr size_t kMaxAduBytes = kMbapBytes + kMaxPduBytes;  // 260
-constexpr uint16_t kMinLengthField = 2;                     // unit and function code
-constexpr uint16_t kMaxLengthField = 1 + kMaxPduBytes;      // 254
-// Modbus Application Protocol v1.1b3, 6.1, 6.2: read coils / discrete inputs, 1..2000.
-constexpr uint16_t kMaxReadBits = 2000;
-// 6.3, 6.4: read holding / input registers, 1..125.
-constexpr uint16_t kMaxReadRegisters = 125;
-// 6.11: write multiple coils, 1..1968.
-constexpr uint16_t kMaxWriteCoils = 1968;
-// 6.12: write multiple registers, 1..123.
-constexpr uint16_t kMaxWriteRegisters = 123;
+// The codes and limits of the protocol; the names below are the server's own.
+using namespace ::nd::mbdef;
+
+constexpr uint16_t kMinLengthField = 2;  // a request's unit and function code
 // The register numbers the handlers see run 1..65534: the protocol address plus 1, and
 // first number plus quantity at most this.
 constexpr uint32_t kRegisterLimit = 65535;
-
-enum Function : uint8_t {
-    kReadCoils = 1,
-    kReadDiscreteInputs = 2,
-    kReadHoldingRegisters = 3,
-    kReadInputRegisters = 4,
-    kWriteSingleCoil = 5,
-    kWriteSingleRegister = 6,
-    kWriteMultipleCoils = 15,
-    kWriteMultipleRegisters = 16,
-};
-
-enum Exception : uint8_t {
-    kIllegalFunction = 1,
-    kIllegalDataAddress = 2,
-    kIllegalDataValue = 3,
-    kServerDeviceFailure = 4,
-};
 
 // Input registers above this number read as from it (the read start is moved down).
 constexpr uint32_t kInputReadStartLimit = 100;
@@ -70,7 +41,7 @@ struct RequestInfo {
 RequestInfo DescribeRequest(const uint8_t* adu, size_t len);
 
 // Answers one whole frame (as FrameLength measured it) into answer, which holds
-// kMaxAduBytes. Returns the answer's length, or 0 when the connection is to be closed.
+// kMaxTcpAduBytes. Returns the answer's length, or 0 when the connection is to be closed.
 size_t HandleFrame(TNdVodAVO& plc, const uint8_t* adu, size_t len, uint8_t* answer);
 
 // An exception answer to the request in adu; returns its length (9).
