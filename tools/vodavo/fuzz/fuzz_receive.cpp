@@ -23,8 +23,8 @@ void CheckAnswers(const std::vector<uint8_t>& got) {
     while (at < got.size()) {
         if (got.size() - at < mbtcp::kMbapBytes + 2) std::abort();
         const size_t counted = static_cast<size_t>((got[at + 4] << 8) | got[at + 5]);
-        const size_t len = counted + mbtcp::kHeaderBytes;
-        if (counted < 2 || len > mbtcp::kMaxAduBytes || at + len > got.size()) std::abort();
+        const size_t len = counted + mbtcp::kMbapUncountedBytes;
+        if (counted < 2 || len > mbtcp::kMaxTcpAduBytes || at + len > got.size()) std::abort();
         at += len;
     }
 }
