@@ -1,6 +1,7 @@
 #include "nd/GroupMgr.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "nd/DictMgr.h"
 #include "nd/DictVar.h"
@@ -310,6 +311,18 @@ bool TAlmGroupMgr::WriteCompiled(const std::string& runtimeFolder, ICompileMsgs*
         msgs->AddCompileMsg(m);
     }
     return false;
+}
+
+namespace {
+std::atomic<const TAlmGroupMgr*> gProjectAlmGroups{nullptr};
+}  // namespace
+
+void SetProjectAlmGroupMgr(const TAlmGroupMgr* mgr) { gProjectAlmGroups.store(mgr); }
+
+int FindAlmGroupIndex(const UString& name) {
+    if (Trim(name).empty()) return 0;
+    const TAlmGroupMgr* mgr = gProjectAlmGroups.load();
+    return mgr ? mgr->IndexOf(name) : -1;
 }
 
 }  // namespace nd

@@ -7,6 +7,7 @@
 #include "nd/CNdObjAr.h"
 #include "nd/ObjArFactory.h"
 #include "nd/files.h"
+#include "nd/script/expchk.h"
 
 using namespace nd;
 using fake::DictEnv;
@@ -399,6 +400,42 @@ TEST_F(DictTest, LoadAndSaveOfTheProjectFile) {
     EXPECT_TRUE(d.IsModified());
     EXPECT_EQ(ro.reports.Count(ReportKind::Error), 1u);
     EXPECT_FALSE(d.Load());
+}
+
+// The script checker reads the dictionary through its interface: names (exactly as
+// spelt), kinds, the properties each variable allows with their types and whether a
+// script may assign them, and the use counts the compiler keeps.
+TEST_F(DictTest, ScriptCheckerReadsTheDictionary) {
+    Add(u"Feed", VarKind::Int);
+    Add(u"Gate", VarKind::Disc);
+    Add(u"Note", VarKind::Str);
+    script::ScriptDictionary& sd = dict->AsScriptDictionary();
+    script::TExpChk chk(&sd);
+    const struct { const char16_t* text; bool ok; } cases[] = {
+        {u"Feed = 5;", true},
+        {u"Feed.MaxValue = 10;", true},            // an allowed, assignable property
+        {u"Feed.Name = \"x\";", false},           // allowed but read-only
+        {u"Feed.AlarmHH = 1;", false},             // only with an alarm
+        {u"Gate = Feed > 3;", true},
+        {u"Note = \"n: \" + Feed.Comment;", true},
+        {u"feed = 1;", false},                     // names are exact
+        {u"Nobody = 1;", false},
+        {u"$Year = $Year;", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chk.Check(c.text) == 0, c.ok) << ToUtf8(c.text);
+
+    std::vector<script::VAR_NameType> used;
+    script::TExpChk::CollectVarNames(chk, u"Gate = Feed > 3 && Note == \"a\";", used);
+    EXPECT_EQ(used, (std::vector<script::VAR_NameType>{{1, u"Gate"}, {2, u"Feed"}, {4, u"Note"}}));
+
+    const int feed = sd.IndexOfName(u"Feed");
+    ASSERT_EQ(feed, dict->IndexOfName(u"Feed"));
+    EXPECT_EQ(sd.NameAt(feed), u"Feed");
+    sd.SetRefCount(feed, 12);
+    EXPECT_EQ(sd.RefCount(feed), 12);
+    sd.SetRefCount(feed, 65535);  // beyond what the record holds: the largest count it does
+    EXPECT_EQ(sd.RefCount(feed), 0x7FFF);
+    EXPECT_EQ(sd.Count(), dict->GetCount());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "dict_fixture.h"
 #include "nd/codepage.h"
 #include "nd/files.h"
+#include "nd/shell/names.h"
+#include "nd/ui/msgbox.h"
 #include "runtime_reader.h"
 
 using namespace nd;
@@ -259,6 +261,74 @@ TEST(RuntimeAlmGroups, TabsAndBlanksBothIndent) {
         for (size_t i = 1; i < tree.size(); ++i) codes.push_back(tree[i].code);
         EXPECT_EQ(codes, c.codes) << ToUtf8(c.text);
     }
+}
+
+// What the open project's name sources answer for the shell's check.
+struct ProjectNames final : shell::IDataNames {
+    int AlarmGroupIndexOf(UStringView) const override { return -1; }
+    int VarGroupIndexOf(UStringView n) const override { return n == u"Tank" ? 1 : -1; }
+    bool DictVariableExists(UStringView n) const override { return n == u"Pump" || n == u"Pump1"; }
+};
+
+// Managers given no name service still check every name through the shell, whatever
+// MaxSysVar says: badly formed names and names of other project items are refused with
+// the shell's message, and copies get the next free name of the series.
+TEST(ShellNames, ManagersWithoutANameServiceUseTheShellsCheck) {
+    ProjectNames data;
+    shell::SetNameSources({nullptr, &data, nullptr, nullptr});
+    std::vector<UString> shown;
+    auto previous = ui::SetMsgBoxHandler([&](int, const UString& t) {
+        shown.push_back(t);
+        return ui::mrOk;
+    });
+    for (const char16_t* maxSysVar : {u"", u"0", u"40"}) {
+        SCOPED_TRACE(ToUtf8(maxSysVar));
+        fake::TempDir dir;
+        fake::Settings settings;
+        settings.text = maxSysVar;
+        DictContext ctx;
+        ctx.projectFolder = dir.path;
+        ctx.settings = &settings;
+        TDictMgr dict(ctx);
+        TVarGroupMgr groups(dir.path, nullptr, &dict);
+        TAlmGroupMgr alarms(dir.path, nullptr, nullptr);
+        for (TGroupMgrBase* g : std::initializer_list<TGroupMgrBase*>{&groups, &alarms}) {
+            g->BeginLoad();
+            g->Rebuild();
+            const struct { const char16_t* name; bool ok; } cases[] = {
+                {u"1st", false}, {u"Pump", false}, {u"Tank", false}, {u"a.b", false}, {u"Mixer", true},
+            };
+            for (const auto& c : cases) {
+                shown.clear();
+                EXPECT_EQ(g->NewGroup(nullptr, c.name), c.ok) << ToUtf8(c.name);
+                EXPECT_EQ(shown.size(), c.ok ? 0u : 1u) << ToUtf8(c.name);  // the shell's own message
+            }
+        }
+        auto pump = fake::MakeVar(u"Pump", VarKind::Int);
+        const DictVar* copy = dict.CopyNew(*pump);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Name, u"Pump2");
+    }
+    ui::SetMsgBoxHandler(previous);
+    shell::SetNameSources({});
+}
+
+// The open project's alarm group index by name, for the alarm windows of compiled pictures.
+TEST_F(GroupTest, FindAlmGroupIndexAnswersForTheOpenProject) {
+    TAlmGroupMgr alm(dir.path, &names, &alarms);
+    alm.BeginLoad();
+    alm.Rebuild();
+    ASSERT_TRUE(alm.NewGroup(nullptr, u"Boiler"));
+    ASSERT_TRUE(alm.NewGroup(alm.FindNode(u"Boiler"), u"Burner"));
+    const struct { const char16_t* name; int open; int closed; } cases[] = {
+        {u"", 0, 0},           {u"  ", 0, 0},         {u"Boiler", alm.IndexOf(u"Boiler"), -1},
+        {u" burner ", alm.IndexOf(u"Burner"), -1}, {u"Nothing", -1, -1},
+    };
+    ASSERT_GT(alm.IndexOf(u"Burner"), 0);
+    SetProjectAlmGroupMgr(&alm);
+    for (const auto& c : cases) EXPECT_EQ(FindAlmGroupIndex(c.name), c.open) << ToUtf8(c.name);
+    SetProjectAlmGroupMgr(nullptr);
+    for (const auto& c : cases) EXPECT_EQ(FindAlmGroupIndex(c.name), c.closed) << ToUtf8(c.name);
 }
 
 }  // namespace

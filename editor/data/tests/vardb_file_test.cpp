@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VarDbDatTest,
                          ::testing::Values(Golden{"vardb_sysonly.dat", false}, Golden{"vardb_variety.dat", true}),
                          [](const auto& i) { return i.param.variety ? "Variety" : "SystemOnly"; });
 
-TEST(VarDbDat, SystemOnlyFileHasTheSpecifiedSize) {
+TEST(VarDbDat, SystemOnlyFileIsAHeaderAndSeventeenRecords) {
     const auto f = fake::ReadFile(fake::Golden("vardb_sysonly.dat"));
     EXPECT_EQ(f.size(), 2304u);
     rt::VarDb db;

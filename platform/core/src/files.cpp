@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,11 +149,88 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string
     return true;
 }
 
+namespace {
+
+// A link is saved through: the file it names is replaced and the link stays as it is.
+std::optional<std::string> FollowLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string to(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size()) return std::nullopt;
+        to.resize(size_t(n));
+        if (to[0] != '/') {
+            const std::string dir = ExtractFileDir(path);
+            to = JoinPath(dir.empty() ? "." : dir, to);
+        }
+        path = std::move(to);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// The temporary files of a save are "." + name + ".tmp" + six characters, each locked
+// by its writer for as long as the save runs; one that can be locked was left by a save
+// that was killed.
+std::string TempPrefix(const std::string& name) { return "." + name + ".tmp"; }
+
+void RemoveStaleTemps(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = TempPrefix(name);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n(e->d_name);
+        if (n.size() != prefix.size() + 6 || n.substr(0, prefix.size()) != prefix) continue;
+        const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// A temporary file that this writer holds locked and that no clean-up has removed.
+int CreateLockedTemp(std::string& tmpl, const std::string& pattern) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        tmpl = pattern;
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return -1;
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);  // removed as stale between its creation and the lock: take another
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+bool SyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Some file systems cannot sync a folder; they do not need to.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 bool WriteWholeFile(std::string_view path, const void* data, size_t size, std::string* err) {
-    const std::string target = ResolveForCreate(path);
+    const std::string named = ResolveForCreate(path);
+    const auto followed = FollowLinks(named);
+    if (!followed) {
+        if (err) *err = std::string(std::strerror(errno)) + ": " + named;
+        return false;
+    }
+    const std::string& target = *followed;
     const std::string dir = ExtractFileDir(target);
-    std::string tmpl = JoinPath(dir.empty() ? "." : dir, "." + ExtractFileName(target) + ".tmpXXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
+    const std::string folder = dir.empty() ? "." : dir;
+    const std::string name = ExtractFileName(target);
+    RemoveStaleTemps(folder, name);
+    std::string tmpl;
+    const int fd = CreateLockedTemp(tmpl, JoinPath(folder, TempPrefix(name) + "XXXXXX"));
     if (fd < 0) {
         if (err) *err = std::string(std::strerror(errno)) + ": " + target;
         return false;
@@ -170,13 +248,16 @@ bool WriteWholeFile(std::string_view path, const void* data, size_t size, std::s
         if (w <= 0) { ok = false; break; }
         done += size_t(w);
     }
-    const int saved = errno;
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) ok = false;
+    int saved = ok ? 0 : (errno ? errno : ENOSPC);
+    if (ok && ::fsync(fd) != 0) { ok = false; saved = errno; }
+    // Renamed while still locked, so no clean-up can take it for a stale one.
+    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) { ok = false; saved = errno; }
+    if (!ok) ::unlink(tmpl.c_str());
+    if (::close(fd) != 0 && ok) { ok = false; saved = errno; }
+    // The rename reaches the disk only with its folder.
+    if (ok && !SyncFolder(folder)) { ok = false; saved = errno; }
     if (!ok) {
-        if (err) *err = std::string(std::strerror(saved ? saved : errno)) + ": " + target;
-        ::unlink(tmpl.c_str());
+        if (err) *err = std::string(std::strerror(saved)) + ": " + target;
         return false;
     }
     return true;

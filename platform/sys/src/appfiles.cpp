@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "nd/files.h"
+#include "nd/report.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +56,29 @@ std::string SettingsFilePath(const std::string& programPath) {
     std::error_code ec;
     fs::create_directories(cfgDir, ec);
     const std::string own = cfgDir + "/" + prog.filename().string() + ".ini";
-    if (!fs::exists(own, ec) && existing) fs::copy_file(*existing, own, ec);
+    if (!fs::exists(own, ec) && existing) {
+        std::string err;
+        if (!CopySettingsFile(*existing, own, &err)) {
+            // A cut copy would be read on every later start; the installation's file is whole.
+            ReportWarning(FromUtf8("The settings file " + *existing + " could not be copied to " + own + " (" +
+                                   err + "); the installation's file is read and changes cannot be saved."));
+            return *existing;
+        }
+    }
     return own;
+}
+
+bool CopySettingsFile(const std::string& from, const std::string& to, std::string* err) {
+    std::vector<uint8_t> bytes, back;
+    if (!ReadWholeFile(from, bytes, err)) return false;
+    if (!WriteWholeFile(to, bytes, err)) return false;
+    // Read back: only a copy known to be whole is kept.
+    if (!ReadWholeFile(to, back, err) || back != bytes) {
+        if (err && back != bytes) *err = "the copy differs from " + from;
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string RunDir() {

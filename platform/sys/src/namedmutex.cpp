@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "nd/appfiles.h"
+#include "nd/report.h"
 
 namespace nd {
 
@@ -16,6 +18,11 @@ std::string MutexLockPath(const std::string& name) { return RunFilePath(name, ".
 
 namespace {
 
+constexpr int kLinked = -2;
+
+// A lock file is never followed through a link: a link to another file (or to the lock
+// of another name) would let two holders lock different files. Such a link is reported
+// and the lock refused; kLinked tells it from other failures.
 int OpenLockFile(const std::string& name, std::string* error) {
     const std::string path = MutexLockPath(name);
     if (path.empty()) {
@@ -23,8 +30,17 @@ int OpenLockFile(const std::string& name, std::string* error) {
         return -1;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && error) *error = path + ": " + std::strerror(errno);
-    return fd;
+    if (fd >= 0) return fd;
+    const int e = errno;
+    struct stat st {};
+    if (e == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::string text = path + " is a symbolic link, not a lock file; the lock is refused until it is removed";
+        ReportWarning(FromUtf8(text));
+        if (error) *error = text;
+        return kLinked;
+    }
+    if (error) *error = path + ": " + std::strerror(e);
+    return -1;
 }
 
 }  // namespace
@@ -61,6 +77,8 @@ void NamedMutex::Unlock() {
 
 bool NamedMutexExists(const std::string& name) {
     const int fd = OpenLockFile(name, nullptr);
+    // Behind a link nobody can hold the lock, so nobody may act as if it were free.
+    if (fd == kLinked) return true;
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);  // closing releases a probe lock we may have taken

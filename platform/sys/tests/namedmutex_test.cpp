@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
+
+#include "nd/report.h"
 
 #include "nd/test/child.h"
 #include "nd/test/tempdir.h"
@@ -72,6 +76,60 @@ TEST_F(NamedMutexTest, NamesNeverLeaveTheRunFolder) {
         const fs::path p = nd::MutexLockPath(name);
         EXPECT_EQ(p.parent_path(), run_ / "nordalune") << name;
     }
+}
+
+// A lock file replaced by a link: to a file elsewhere, to nothing, or to the lock of
+// another name. Followed, it would let two instances lock different files, or truncate
+// whatever it names; the lock is refused, reported, and probes count it as held, so an
+// instance that starts only when the mutex is free does not start.
+TEST_F(NamedMutexTest, LockFileThatIsALinkIsRefusedReportedAndNeverFollowed) {
+    const fs::path elsewhere = run_ / "elsewhere.txt";
+    const struct {
+        const char* what;
+        fs::path to;
+        bool create;
+    } cases[] = {
+        {"a file elsewhere", elsewhere, true},
+        {"nothing", run_ / "missing", false},
+        {"another mutex's lock", "Other.lock", false},
+    };
+    nd::NamedMutex other;
+    ASSERT_TRUE(other.TryLock("Other"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.create) {
+            std::FILE* f = std::fopen(c.to.c_str(), "w");
+            std::fputs("keep", f);
+            std::fclose(f);
+        }
+        const std::string lock = nd::MutexLockPath("Linked");
+        fs::remove(lock);
+        fs::create_symlink(c.to, lock);
+
+        std::vector<nd::UString> reports;
+        auto previous = nd::SetReportSink([&](nd::ReportKind, const nd::UString& t) { reports.push_back(t); });
+        nd::NamedMutex m;
+        std::string err;
+        EXPECT_FALSE(m.TryLock("Linked", &err));
+        EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
+        EXPECT_TRUE(nd::NamedMutexExists("Linked"));
+        EXPECT_FALSE(nd::NamedMutexOwner("Linked").has_value());
+        nd::SetReportSink(previous);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(nd::ToUtf8(reports[0]).find(lock), std::string::npos);
+
+        EXPECT_TRUE(fs::is_symlink(lock));
+        if (c.create) {
+            std::FILE* f = std::fopen(c.to.c_str(), "r");
+            char buf[8] = {};
+            EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
+            std::fclose(f);
+            EXPECT_STREQ(buf, "keep");
+        } else {
+            EXPECT_FALSE(fs::exists(run_ / "missing"));
+        }
+    }
+    EXPECT_EQ(nd::NamedMutexOwner("Other"), ::getpid());  // the other lock kept its pid
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     options.bindAddress = settings.bindAddress;
     options.port = settings.port;
     options.maxConnections = settings.maxConnections;
+    options.idleTimeoutMs = settings.idleTimeoutSeconds > 2000000 ? 2000000000 : settings.idleTimeoutSeconds * 1000;
     std::string error;
     if (!server.Start(options, &error)) {
         std::fprintf(stderr, "NdVodAVOd: cannot serve Modbus TCP: %s\n", error.c_str());

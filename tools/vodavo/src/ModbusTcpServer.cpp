@@ -22,9 +22,16 @@ struct ModbusTcpServer::Connection {
     int fd = -1;
     std::thread thread;
     std::atomic<bool> done{false};
+    std::atomic<bool> closing{false};
+    std::atomic<int64_t> lastActive{0};  // steady clock, ms
 };
 
 namespace {
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -48,6 +55,7 @@ bool ModbusTcpServer::Start(const ServerOptions& options, std::string* error) {
     if (Running()) return fail("server already running");
     options_ = options;
     if (options_.maxConnections < 1) options_.maxConnections = 1;
+    if (options_.idleTimeoutMs < 1) options_.idleTimeoutMs = 1;
 
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -111,6 +119,18 @@ void ModbusTcpServer::ReapFinished() {
     }
 }
 
+void ModbusTcpServer::CloseLongestIdle() {
+    std::lock_guard lock(mutex_);
+    Connection* oldest = nullptr;
+    for (auto& c : clients_)
+        if (!c->done.load() && !c->closing.load() && (!oldest || c->lastActive.load() < oldest->lastActive.load()))
+            oldest = c.get();
+    if (!oldest) return;
+    oldest->closing.store(true);
+    closing_.fetch_add(1);
+    ::shutdown(oldest->fd, SHUT_RDWR);  // its thread wakes, ends and is reaped as usual
+}
+
 void ModbusTcpServer::AcceptLoop() {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
@@ -124,14 +144,14 @@ void ModbusTcpServer::AcceptLoop() {
         // Connection sockets block: one recv and one send per request, no poll between.
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        if (connections_.load() >= options_.maxConnections) {
-            ::close(fd);  // over the limit: refuse rather than queue
-            continue;
-        }
+        // A full table makes room: the client that has waited longest without a request
+        // is the one least likely to need its place.
+        if (connections_.load() - closing_.load() >= options_.maxConnections) CloseLongestIdle();
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
+        c->lastActive.store(NowMs());
         Connection* raw = c.get();
         connections_.fetch_add(1);
         std::lock_guard lock(mutex_);
@@ -139,6 +159,7 @@ void ModbusTcpServer::AcceptLoop() {
         raw->thread = std::thread([this, raw] {
             Serve(*raw);
             ::shutdown(raw->fd, SHUT_RDWR);  // the fd itself is closed where the thread is joined
+            if (raw->closing.load()) closing_.fetch_sub(1);
             connections_.fetch_sub(1);
             raw->done.store(true);
         });
@@ -162,7 +183,19 @@ bool ModbusTcpServer::SendAll(int fd, const uint8_t* data, size_t len) {
     return true;
 }
 
+void ModbusTcpServer::ServeConnection(int fd) {
+    Connection c;
+    c.fd = fd;
+    c.lastActive.store(NowMs());
+    Serve(c);
+}
+
 void ModbusTcpServer::Serve(Connection& c) {
+    // The idle time-out is the sockets' own: a recv that waits longer, or a send to a
+    // client that reads nothing for that long, fails and the connection ends.
+    const timeval idle{options_.idleTimeoutMs / 1000, (options_.idleTimeoutMs % 1000) * 1000};
+    ::setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+    ::setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
     uint8_t in[kReceiveBytes];
     size_t have = 0;
     std::vector<uint8_t> out;
@@ -176,6 +209,7 @@ void ModbusTcpServer::Serve(Connection& c) {
             return;
         }
         have += static_cast<size_t>(n);
+        c.lastActive.store(NowMs());
 
         size_t used = 0;
         out.clear();

@@ -23,7 +23,8 @@ std::string Upper(std::string s) {
 
 void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::vector<std::string>& errors) {
     const nd::IniFile ini(path);
-    auto value = [&](nd::UStringView key) { return nd::ToUtf8(nd::Trim(ini.ReadString(u"Modbus", key, u""))); };
+    nd::SettingsReader reader(ini);
+    auto value = [&](nd::UStringView key) { return nd::ToUtf8(nd::Trim(reader.ReadString(u"Modbus", key, u""))); };
     const std::string port = value(u"Port");
     if (!port.empty()) {
         if (auto p = ParsePort(port))
@@ -33,14 +34,18 @@ void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::v
     }
     const std::string bind = value(u"BindAddress");
     if (!bind.empty()) settings.bindAddress = bind;
-    const std::string max = value(u"MaxConnections");
-    if (!max.empty()) {
-        const auto v = nd::TextToInt(nd::FromUtf8(max));
+    auto positive = [&](nd::UStringView key, int& out) {
+        const std::string text = value(key);
+        if (text.empty()) return;
+        const auto v = nd::TextToInt(nd::FromUtf8(text));
         if (v && *v >= 1)
-            settings.maxConnections = *v;
+            out = *v;
         else
-            errors.push_back(path + ": MaxConnections is not a positive number: " + max);
-    }
+            errors.push_back(path + ": " + nd::ToUtf8(key) + " is not a positive number: " + text);
+    };
+    positive(u"MaxConnections", settings.maxConnections);
+    positive(u"IdleTimeout", settings.idleTimeoutSeconds);
+    reader.Report();
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

@@ -337,6 +337,39 @@ TEST_F(ProgramTest, ArgumentsThatEndTheProgramAtOnce) {
     }
 }
 
+// The idle time-out comes from the settings file; what the file does not give is said
+// once on standard error, naming the file and the keys left at their defaults.
+TEST_F(ProgramTest, IdleTimeoutSettingAndDefaultedKeysAreSaid) {
+    const std::string none = runDir.Path() + "/none.ini";
+    struct Case {
+        std::string settings;  // empty: no file
+        bool idleClosesWithinSeconds;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"[Modbus]\nPort=0\nIdleTimeout=1\n", true, {"defaults used for Modbus/BindAddress, Modbus/MaxConnections"}},
+        {"", false, {none, "not found", "Modbus/Port", "Modbus/IdleTimeout"}},
+        {"[Modbus]\nPort=0\nIdleTimeout=0\n", false, {"IdleTimeout is not a positive number: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Child p({Program(), "--settings", c.settings.empty() ? none : WriteSettings(c.settings), "--port", "0"}, Env());
+        const auto line = p.ReadLine();
+        ASSERT_TRUE(line) << p.ErrorText();
+        const int port = ServedPort(*line, "127.0.0.1");
+        ASSERT_GT(port, 0) << *line;
+        RawClient idle(static_cast<uint16_t>(port));
+        if (c.idleClosesWithinSeconds) {
+            EXPECT_TRUE(idle.ClosedByPeer(5000));
+        } else {
+            EXPECT_FALSE(idle.ClosedByPeer(1500));
+        }
+        p.Signal(SIGTERM);
+        std::string err;
+        EXPECT_EQ(p.Finish(nullptr, &err), 0);
+        for (const std::string& want : c.err) EXPECT_NE(err.find(want), std::string::npos) << err;
+    }
+}
+
 TEST_F(ProgramTest, PortInUseIsReportedWithExitCodeOne) {
     TNdVodAVO plc;
     ModbusTcpServer busy(plc);

@@ -202,28 +202,71 @@ protected:
     LimitedServerTest() { autoStart = false; }
 };
 
-TEST_F(LimitedServerTest, ClientsBeyondTheLimitAreRefusedAndAFreedPlaceIsReused) {
+TEST_F(LimitedServerTest, ClientBeyondTheLimitTakesThePlaceOfTheLongestIdle) {
     ServerOptions o;
     o.maxConnections = 2;
     StartServer(o);
     auto a = Connect();
     auto b = Connect();
     uint16_t v;
-    ASSERT_EQ(modbus_read_registers(b.get(), 0, 1, &v), 1);  // both are being served
+    ASSERT_EQ(modbus_read_registers(b.get(), 0, 1, &v), 1);  // both are being served, b idle longer
     ASSERT_EQ(modbus_read_registers(a.get(), 0, 1, &v), 1);
-    {
-        RawClient third(server.Port());
-        EXPECT_TRUE(third.ClosedByPeer());
+    RawClient third(server.Port());
+    ASSERT_TRUE(third.Send(ReadRequest(1, 0, 3, 0, 1)));
+    EXPECT_EQ(third.Receive(11, 2000).size(), 11u);
+    EXPECT_EQ(modbus_read_registers(b.get(), 0, 1, &v), -1);  // closed for the newcomer
+    EXPECT_EQ(modbus_read_registers(a.get(), 0, 1, &v), 1);
+}
+
+// As many idle clients as the table holds, and more, cannot lock a working client out.
+TEST_F(ServerTest, IdleClientsBeyondTheLimitDoNotLockOthersOut) {
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<RawClient>(server.Port()));
+        ASSERT_TRUE(idle.back()->Connected()) << i;
     }
-    a.reset();
-    // The place is free once the server has seen the close; a new client gets it then.
-    bool served = false;
-    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
-        RawClient again(server.Port());
-        again.Send(ReadRequest(1, 0, 3, 0, 1));
-        served = again.Receive(11, 2000).size() == 11;
+    auto m = Connect(1000);
+    uint16_t v[10];
+    EXPECT_EQ(modbus_read_registers(m.get(), 0, 10, v), 10) << modbus_strerror(errno);
+    EXPECT_TRUE(idle.front()->ClosedByPeer(2000));  // the longest idle made room
+    EXPECT_FALSE(idle.back()->ClosedByPeer(50));    // the latest are still served
+    ASSERT_TRUE(idle.back()->Send(ReadRequest(2, 0, 3, 0, 1)));
+    EXPECT_EQ(idle.back()->Receive(11, 2000).size(), 11u);
+    EXPECT_LE(server.ConnectionCount(), ServerOptions{}.maxConnections + 1);
+}
+
+// A connection closes after the idle time without a request; requests keep it open,
+// and a frame left half sent counts as idle too.
+TEST_F(LimitedServerTest, IdleConnectionsCloseAfterTheTimeOut) {
+    ServerOptions o;
+    o.idleTimeoutMs = 300;
+    StartServer(o);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> first;  // sent once at the start
+        bool keepAsking;             // a request every 100 ms for 900 ms; else silence
+    } cases[] = {
+        {"silent", {}, false},
+        {"half a frame", {0, 1, 0, 0, 0, 6, 1}, false},
+        {"asking", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(server.Port());
+        if (!c.first.empty()) {
+            ASSERT_TRUE(client.Send(c.first));
+        }
+        if (c.keepAsking) {
+            for (int i = 0; i < 9; ++i) {
+                ASSERT_TRUE(client.Send(ReadRequest(uint16_t(i), 0, 3, 0, 1)));
+                ASSERT_EQ(client.Receive(11, 2000).size(), 11u) << i;
+                ::poll(nullptr, 0, 100);
+            }
+            EXPECT_FALSE(client.ClosedByPeer(0));
+        } else {
+            EXPECT_TRUE(client.ClosedByPeer(5000));
+        }
     }
-    EXPECT_TRUE(served);
 }
 
 TEST_F(LimitedServerTest, StartReportsAddressesThatCannotBeUsed) {

@@ -2,6 +2,8 @@
 // settings, names, the alarms, the IO variables, the language table, the compile
 // messages and the grids. Each is a small interface; the default implementations do
 // nothing, so a manager works before the neighbour exists, and tests record calls.
+// Names are the exception: their default is the shell's project-wide check, so no
+// manager ever takes a name without it.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +19,15 @@ public:
     virtual UString MaxSysVarText() const { return {}; }
 };
 
-// The project's names (editor foundation).
+// The project's names (editor foundation). The defaults are the shell's CheckPrjName
+// and MakeUniqueName over the open project's name sources.
 class IPrjNames {
 public:
     virtual ~IPrjNames() = default;
     // 0 when the name can be given to a new project item; otherwise non-zero after its own message.
-    virtual int CheckPrjName(const UString& name) { return name.empty() ? 1 : 0; }
+    virtual int CheckPrjName(const UString& name);
     // The name, or the next of its series that no project item bears.
-    virtual UString MakeUniqueName(const UString& name) { return name; }
+    virtual UString MakeUniqueName(const UString& name);
 };
 
 // The alarm definitions (one per variable) and their groups.

@@ -11,6 +11,7 @@
 
 #include "nd/CNdObjAr.h"
 #include "nd/DataServices.h"
+#include "nd/DictScript.h"
 #include "nd/DictVar.h"
 
 namespace nd {
@@ -110,6 +111,8 @@ public:
     bool WriteCompiled(const std::string& path);
 
     const std::vector<std::unique_ptr<DictVar>>& Items() const { return vars_; }
+    // The dictionary as the script checker's dictionary.
+    script::ScriptDictionary& AsScriptDictionary() { return scriptView_; }
     void SetGroups(IGroupCodes* groups) { ctx_.groups = groups; }
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
@@ -126,6 +129,7 @@ private:
     std::vector<std::unique_ptr<DictVar>> vars_;
     std::unordered_map<UString, DictVar*> index_;
     int maxSysVar_ = kDefaultMaxSysVar;
+    TDictScriptView scriptView_{*this};
 };
 
 }  // namespace nd

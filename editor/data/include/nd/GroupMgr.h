@@ -114,6 +114,15 @@ private:
     TDictMgr* dict_;
 };
 
+class TAlmGroupMgr;
+
+// The alarm group manager of the open project (none while no project is open), for
+// FindAlmGroupIndex.
+void SetProjectAlmGroupMgr(const TAlmGroupMgr* mgr);
+// The index of the trimmed name among the open project's alarm groups: 0 for an empty
+// name, -1 when no group bears it (and for any other name while no project is open).
+int FindAlmGroupIndex(const UString& name);
+
 class TAlmGroupMgr : public TGroupMgrBase {
 public:
     TAlmGroupMgr(std::string projectFolder, IPrjNames* names, IAlarmService* alarms);

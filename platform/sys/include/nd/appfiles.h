@@ -13,8 +13,14 @@ std::string ProgramDir();
 // The settings file of the program at `programPath` ("/opt/nd/Nordalune" gives
 // "/opt/nd/Nordalune.ini"). When the program's folder is not writable the answer is
 // $XDG_CONFIG_HOME/nordalune/<name>.ini (~/.config when unset); a file beside the
-// program is copied there the first time, so its settings are still read.
+// program is copied there the first time, so its settings are still read. When that copy
+// fails (a full disk, say) the failure is reported and the file beside the program is
+// the answer.
 std::string SettingsFilePath(const std::string& programPath);
+
+// The copy behind it: through a temporary file, synced and renamed, then read back and
+// compared. False (with the reason in err) leaves nothing at `to`.
+bool CopySettingsFile(const std::string& from, const std::string& to, std::string* err);
 
 // $XDG_RUNTIME_DIR/nordalune, else /tmp/nordalune-<uid>; created with mode 0700.
 // Empty when it cannot be created or belongs to someone else.

@@ -21,7 +21,8 @@ class NamedMutex {
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Takes the lock without waiting; false when another holder has it or the lock file
-    // cannot be opened (then `error` says why).
+    // cannot be opened (then `error` says why). The lock file is never followed through
+    // a symbolic link; one that is a link is reported.
     bool TryLock(const std::string& name, std::string* error = nullptr);
     void Unlock();
     bool Held() const { return fd_ >= 0; }
@@ -30,7 +31,8 @@ class NamedMutex {
     int fd_ = -1;
 };
 
-// The probe: whether some process holds the mutex (a non-blocking lock attempt).
+// The probe: whether some process holds the mutex (a non-blocking lock attempt). A lock
+// file that is a symbolic link is reported and counts as held: nobody can take it.
 bool NamedMutexExists(const std::string& name);
 
 // The pid written by the holder, only while the mutex is held.

@@ -1,5 +1,8 @@
 // The simulated PLC's Modbus TCP server: one listening socket, one thread per client,
-// connections kept open between requests, every connection's buffer bounded.
+// connections kept open between requests, every connection's buffer bounded. A
+// connection that sends nothing (or reads nothing) for the idle time is closed, and a
+// client arriving at a full table takes the place of the longest-idle connection, so
+// idle clients can never lock the others out.
 #pragma once
 
 #include <atomic>
@@ -43,6 +46,7 @@ struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 1210;  // 0: any free port (see Port())
     int maxConnections = 256;
+    int idleTimeoutMs = 60000;
     FaultHook faultHook;
 };
 
@@ -62,11 +66,17 @@ public:
     uint16_t Port() const { return port_; }
     int ConnectionCount() const { return connections_.load(); }
 
+    // Serves one connected stream socket on the calling thread until the peer closes it,
+    // sends something that is not Modbus TCP or stays idle too long; the socket is left
+    // open. The accept loop serves each client through this; a fuzz target feeds it too.
+    void ServeConnection(int fd);
+
 private:
     struct Connection;
     void AcceptLoop();
     void Serve(Connection& c);
     void ReapFinished();
+    void CloseLongestIdle();
     bool SendAll(int fd, const uint8_t* data, size_t len);
     bool WaitStop(int ms);  // true when stopping
 
@@ -76,6 +86,7 @@ private:
     int stopFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
+    std::atomic<int> closing_{0};  // connections closed for a newcomer, not yet gone
     std::thread acceptThread_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> clients_;

@@ -3,7 +3,9 @@
 // Settings file (nd::IniFile; nd::SettingsFilePath finds the program's own), section "Modbus":
 //   Port=1210            the TCP port
 //   BindAddress=127.0.0.1  the local IPv4 address to listen on (0.0.0.0: every address)
-//   MaxConnections=256   clients served at once; further ones are refused
+//   MaxConnections=256   clients served at once; a further one takes the place of the
+//                        connection idle for longest
+//   IdleTimeout=60       seconds without a request after which a connection is closed
 // The command line overrides the file: --port N, --bind ADDR, --settings FILE.
 #pragma once
 
@@ -17,10 +19,12 @@ struct VodAVOSettings {
     std::string bindAddress = "127.0.0.1";  // writes come only from this host unless asked
     uint16_t port = 1210;
     int maxConnections = 256;
+    int idleTimeoutSeconds = 60;
 };
 
 // Applies the keys found in the file; problems are appended to errors and leave the
-// value as it was.
+// value as it was. Keys left at their defaults (a missing or unreadable file, absent
+// keys) are reported once through nd::Report.
 void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::vector<std::string>& errors);
 
 struct CommandLine {
