@@ -12,7 +12,7 @@
 
 using namespace nd::script;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_funcdef(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         nd::SetReportSink([](nd::ReportKind, const nd::UString&) {});  // clamping warnings
         return true;

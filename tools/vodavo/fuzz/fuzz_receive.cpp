@@ -31,7 +31,7 @@ void CheckAnswers(const std::vector<uint8_t>& got) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int nd_fuzz_vodavo_receive(const uint8_t* data, size_t size) {
     static TNdVodAVO* plc = [] {
         auto* p = new TNdVodAVO;
         p->SetClock([] { return LocalTime{}; });
