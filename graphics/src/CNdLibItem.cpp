@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Composite.h"
 #include "nd/CEvtBtn.h"
 #include "nd/CEvtShift.h"
 #include "nd/CNdPicture.h"
@@ -171,10 +172,7 @@ TNdControlInfo CNdLibItem::GetTypeInfo() const { return *GetControlInfo(OT_LibIt
 
 ObjCaps CNdLibItem::GetCaps() const {
     ObjCaps caps = CNdControl::GetCaps();
-    for (const auto& c : Children) {
-        const ObjCaps cc = c->GetCaps();
-        for (int i = 0; i < ObjCap::Count; ++i) caps[i] &= cc[i];
-    }
+    nd::composite::AndCaps(caps, Children);
     return caps;
 }
 
@@ -198,10 +196,7 @@ void CNdLibItem::DrawShape(nd::draw::DC& dc) { Draw(dc); }
 void CNdLibItem::ScaleRect(const NdDRect& from, const NdDRect& to) {
     if (Children.empty() || isLock) return;
     CNdControl::ScaleRect(from, to);
-    {
-        ScopedFontScaling scaling;
-        for (auto& c : Children) c->ScaleRect(from, to);
-    }
+    nd::composite::ScaleAll(Children, from, to);
     RecalcRect();
 }
 
@@ -217,7 +212,7 @@ void CNdLibItem::ApplyLanguage(int32_t language) {
 void CNdLibItem::RegisterLangTexts(const nd::UString& prefix) {
     CNdControl::RegisterLangTexts(prefix);
     const nd::UString inner = prefix + GetDescription();
-    for (auto& c : Children) c->RegisterLangTexts(inner);
+    nd::composite::RegisterAll(Children, inner);
 }
 
 // Renames in the element's own links too, so a global rename leaves no dead name behind.
@@ -274,14 +269,7 @@ void CNdLibItem::BuildFromPicture(const CNdPicture& container) {
 }
 
 void CNdLibItem::Ungroup(int index, CNdPicture& picture, CVirtualPic& selection) {
-    for (size_t i = 0; i < Children.size(); ++i) {
-        CNdControl* child = Children[i].release();
-        selection.AppendObject(child);
-        picture.InsertObject(index + int(i), child);
-        selection.RecalcRect();
-        picture.RecalcRect();
-    }
-    Children.clear();
+    nd::composite::HandBack(Children, index, picture, selection);
 }
 
 void CNdLibItem::ResetLayout() {

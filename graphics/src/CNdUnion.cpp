@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Composite.h"
 #include "ShapeFrame.h"
 #include "nd/CNdGraphic.h"
 #include "nd/CNdLibItem.h"
@@ -117,10 +118,7 @@ TNdControlInfo CNdUnion::GetTypeInfo() const { return *GetControlInfo(OT_Union);
 
 ObjCaps CNdUnion::GetCaps() const {
     ObjCaps caps = CNdControl::GetCaps();
-    for (const auto& c : Children) {
-        const ObjCaps cc = c->GetCaps();
-        for (int i = 0; i < ObjCap::Count; ++i) caps[i] &= cc[i];
-    }
+    nd::composite::AndCaps(caps, Children);
     return caps;
 }
 
@@ -146,10 +144,7 @@ void CNdUnion::DrawShape(nd::draw::DC& dc) { Draw(dc); }
 
 void CNdUnion::ScaleChildren(const NdDRect& from, const NdDRect& to) {
     CNdControl::ScaleRect(from, to);
-    {
-        ScopedFontScaling scaling;
-        for (auto& c : Children) c->ScaleRect(from, to);
-    }
+    nd::composite::ScaleAll(Children, from, to);
     RecalcRect();
 }
 
@@ -172,7 +167,7 @@ void CNdUnion::ApplyLanguage(int32_t language) {
 void CNdUnion::RegisterLangTexts(const nd::UString& prefix) {
     CNdControl::RegisterLangTexts(prefix);
     const nd::UString inner = prefix + GetDescription();
-    for (auto& c : Children) c->RegisterLangTexts(inner);
+    nd::composite::RegisterAll(Children, inner);
 }
 
 void CNdUnion::SetBrush(const CNdBrush* brush) {
@@ -276,14 +271,7 @@ void CNdUnion::GroupSelection(CNdPicture& picture, CVirtualPic& selection) {
 }
 
 void CNdUnion::Ungroup(int index, CNdPicture& picture, CVirtualPic& selection) {
-    for (size_t i = 0; i < Children.size(); ++i) {
-        CNdControl* child = Children[i].release();
-        selection.AppendObject(child);
-        picture.InsertObject(index + int(i), child);
-        selection.RecalcRect();
-        picture.RecalcRect();
-    }
-    Children.clear();
+    nd::composite::HandBack(Children, index, picture, selection);
 }
 
 void CNdUnion::SetChildrenPenStyle(int32_t style, int32_t width) {
