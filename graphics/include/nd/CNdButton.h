@@ -33,6 +33,7 @@ public:
     void GetPenBounds(CBaseRect& out) const override;
     void DeflateByPen(CBaseRect&) const override {}
     void RegisterLangTexts(const nd::UString& prefix) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyFrom(const CNdControl* control) override;
     using CNdControl::CopyFrom;
 

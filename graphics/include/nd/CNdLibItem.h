@@ -43,6 +43,7 @@ public:
     void RegisterLangTexts(const nd::UString& prefix) override;
     // Its own links and every child's; the variable list is collected again.
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyFrom(const CNdControl* control) override;
     using CNdControl::CopyFrom;
 

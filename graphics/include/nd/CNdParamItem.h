@@ -66,6 +66,8 @@ public:
     std::optional<nd::draw::Region> CreateRgn() const override { return CNdControl::CreateRgn(); }
     // Its own links, its children and its variable values.
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
+    // As the base class, then the definition must exist.
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyFrom(const CNdControl* control) override;
     using CNdControl::CopyFrom;
 
@@ -94,6 +96,8 @@ public:
     void ScaleTo(const NdDRect& to) override;
     // Its own links, its children and its variable values.
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
+    // As the base class, then the definition must exist.
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyFrom(const CNdControl* control) override;
     using CNdControl::CopyFrom;
 

@@ -70,6 +70,9 @@ struct CompileMessage {
     int32_t Ref = 0;
     uint16_t Sub = 0;
     uint16_t Slot = 0;
+    // The display size of the element being compiled, for its image checks.
+    int32_t DisplayW = 0;
+    int32_t DisplayH = 0;
 };
 
 // Which checker a text goes through.
