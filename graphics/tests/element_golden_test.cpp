@@ -7,7 +7,11 @@
 #include <fstream>
 
 #include "compiled_test_util.h"
+#include "frm_reader.h"
 #include "graphic_test_util.h"
+#include "nd/CAniHide.h"
+#include "nd/CAniPipe.h"
+#include "nd/CEvtBtn.h"
 #include "nd/CNdButton.h"
 #include "nd/CNdCurve.h"
 #include "nd/CNdLibItem.h"
@@ -319,12 +323,60 @@ TEST_P(ElementGolden, ProjectNodeInBothEncodings) {
     for (const auto& [expr, value] : g.xml) EXPECT_EQ(XPath(file, expr), value) << g.name << " " << expr;
 }
 
+// The runtime's reader takes every record in whole and finds the values the element holds.
+TEST_P(ElementGolden, TheRuntimeReaderReadsIt) {
+    const Golden& g = GetParam();
+    auto obj = g.make();
+    const std::vector<uint8_t> bytes = Tagged(*obj);
+    ndtest::FrmReader r(bytes);
+    const ndtest::RtObject o = r.Object();
+    EXPECT_TRUE(r.AtEnd()) << g.name;
+    EXPECT_EQ(o.cls, obj->GetRuntimeClass()->m_lpszClassName);
+    if (auto* poly = dynamic_cast<CNdPoly*>(obj.get())) {
+        const auto pts = poly->Curve ? poly->FlattenCurve() : poly->IntPoints();
+        ASSERT_EQ(o.points.size(), pts.size()) << g.name;
+        for (size_t i = 0; i < pts.size(); ++i) EXPECT_EQ(o.points[i], (std::pair<int, int>{pts[i].x, pts[i].y}));
+        EXPECT_EQ(o.f.at("isLine"), poly->isLine);
+        if (poly->isLine) EXPECT_EQ(o.f.at("brush.style"), BS_Hollow);
+    }
+    if (auto* b = dynamic_cast<CNdButton*>(obj.get())) {
+        EXPECT_EQ(o.f.at("PID4"), b->PID4);
+        EXPECT_EQ(o.f.at("SID"), b->SID & 0xFFFFFF);
+        EXPECT_EQ(o.f.at("font.color"), b->Pen.Color);
+    }
+    if (auto* t = dynamic_cast<CNdText*>(obj.get())) EXPECT_EQ(o.f.at("SID"), t->SID & 0xFFFFFF);
+    if (auto* u = dynamic_cast<CNdUnion*>(obj.get())) EXPECT_EQ(o.children.size(), u->Children.size());
+    if (auto* l = dynamic_cast<CNdLibItem*>(obj.get())) {
+        EXPECT_EQ(o.f.at("vars"), int64_t(l->Vars.size()));
+        ASSERT_EQ(o.texts.size(), 1 + l->Vars.size());
+        for (size_t i = 0; i < l->Vars.size(); ++i) EXPECT_EQ(o.texts[1 + i], l->Vars[i].Name);
+        EXPECT_EQ(o.f.at("children") + o.f.at("rects"), int64_t(o.children.size()));
+    }
+}
+
 // Every element class of the table, read back from a compiled picture, writes the same record.
 TEST(ElementCompiledPicture, EveryClassLoadsBack) {
     RegisterGraphicClasses();
     CNdPicDoc doc;
     for (const Golden& g : kGolden) doc.Picture.AppendObject(g.make().release());
+    auto* hide = new CAniHide;
+    hide->Exp = u"a&b";
+    doc.Picture.GetObject(4)->SetLink(hide);
+    auto* btn = new CEvtBtn;
+    btn->Down.Exp = u"x=1;";
+    doc.Picture.GetObject(5)->SetLink(btn);
+    doc.Picture.GetObject(3)->SetLink(new CAniPipe);
     const std::vector<uint8_t> bytes = nd::WriteDocStream(doc);
+    // The runtime's reader takes the whole picture, links included.
+    const std::vector<uint8_t> picture = Tagged(doc.Picture);
+    ndtest::FrmReader reader(picture);
+    const ndtest::RtObject rt = reader.Object();
+    EXPECT_TRUE(reader.AtEnd());
+    ASSERT_EQ(rt.children.size(), std::size(kGolden));
+    EXPECT_EQ(rt.children[4].children.at(0).cls, "CAniHide");
+    EXPECT_EQ(rt.children[4].children.at(0).texts.at(0), u"a&b");
+    EXPECT_EQ(rt.children[5].children.at(0).texts.at(1), u"x=1;");
+    EXPECT_EQ(rt.children[3].children.at(0).cls, "CAniPipe");
     CNdPicDoc back;
     nd::ReadDocStream(bytes, back);
     ASSERT_EQ(back.Picture.GetObjectCount(), doc.Picture.GetObjectCount());
