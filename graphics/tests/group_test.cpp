@@ -3,7 +3,9 @@
 // collected variables, the eight placements of a regenerated element and its capabilities.
 #include <gtest/gtest.h>
 
+#include "compiled_test_util.h"
 #include "graphic_test_util.h"
+#include "nd/CompiledRecord.h"
 #include "nd/AspectRatio.h"
 #include "nd/CAniHide.h"
 #include "nd/CEvtBtn.h"
@@ -119,6 +121,14 @@ TEST_F(GroupTest, ScalingFontsAndLocks) {
     auto g = Group({Box(0, 0, 10, 10), Box(20, 20, 30, 30)});
     EXPECT_TRUE(g->ScaleToTarget({0, 0, 60, 60}));
     EXPECT_EQ(g->GetChild(1)->Right, 60);
+}
+
+TEST_F(GroupTest, PastTheFormatThePictureIsRefused) {
+    CNdUnion big;
+    for (size_t i = 0; i <= CNdUnion::kMaxChildren; ++i) big.AddChild(new CNdControl);
+    EXPECT_THROW(ndtest::Stored([&](CArchive& ar) { ar.WriteObject(&big); }), nd::PictureLimitError);
+    big.Children.pop_back();
+    EXPECT_NO_THROW(ndtest::Stored([&](CArchive& ar) { ar.WriteObject(&big); }));
 }
 
 TEST_F(GroupTest, HitsOnlyWhereChildrenAre) {
