@@ -8,7 +8,7 @@ namespace nd {
 namespace {
 
 // Days from 1970-01-01 of a proleptic Gregorian date (after H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = unsigned(y - era * 400);
@@ -30,8 +30,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 constexpr int64_t kMsPerDay = 86400000;
-const int64_t kDelphiEpoch = DaysFromCivil(1899, 12, 30);
-const int64_t kFileTimeEpoch = DaysFromCivil(1601, 1, 1);
+// Constant-initialised, so other files' static objects may convert times before main.
+constexpr int64_t kDelphiEpoch = DaysFromCivil(1899, 12, 30);
+constexpr int64_t kFileTimeEpoch = DaysFromCivil(1601, 1, 1);
 constexpr int64_t kMinDay = -693593;  // 0001-01-01 as a day count
 constexpr int64_t kMaxDay = 2958465;  // 9999-12-31
 

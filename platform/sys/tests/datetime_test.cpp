@@ -87,3 +87,12 @@ TEST(LocalTime, FollowsTheTimeZone) {
 }
 
 }  // namespace
+
+namespace {
+// Converted while static objects are built, before main: the epochs must already be set.
+const uint64_t kFileTimeOfUnixEpochAtLoad = nd::FileTimeToU64(nd::FileTimeFromUnix(0));
+}  // namespace
+
+TEST(DateTime, ConversionsWorkDuringStaticInitialisation) {
+    EXPECT_EQ(kFileTimeOfUnixEpochAtLoad, 116444736000000000ULL);
+}
