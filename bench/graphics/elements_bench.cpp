@@ -149,7 +149,11 @@ class BenchDict final : public nd::script::ScriptDictionary {
 public:
     explicit BenchDict(int n) {
         for (int i = 0; i < n; ++i)
-            for (const char16_t* s : {u"_Open", u"_State", u"_Set"}) Add(u"V" + nd::IntToText(i) + s);
+            for (const char16_t* s : {u"_Open", u"_State", u"_Set"}) {
+                nd::UString name(u"V");
+                name.append(nd::IntToText(i)).append(s);
+                Add(name);
+            }
     }
     int Count() const override { return int(names_.size()); }
     int IndexOfName(nd::UStringView name) const override {

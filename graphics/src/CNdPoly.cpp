@@ -48,6 +48,7 @@ CNdPoly::~CNdPoly() = default;
 
 // An open polyline travels hollow, whatever its brush says; the element keeps its brush.
 void CNdPoly::Serialize(CArchive& ar) {
+    derived_.valid = false;
     if (ar.IsStoring()) {
         const std::vector<nd::NdPoint> pts = OutlinePoints();
         if (pts.size() > kMaxPoints)
@@ -84,6 +85,7 @@ void CNdPoly::Serialize(CArchive& ar) {
 }
 
 void CNdPoly::LoadStore(nd::CNdObjAr& ar) {
+    derived_.valid = false;
     CNdControl::LoadStore(ar);
     if (ar.IsStoring()) {
         ar.WriteInt(u"isLine", isLine);
@@ -113,6 +115,7 @@ void CNdPoly::LoadStore(nd::CNdObjAr& ar) {
 }
 
 void CNdPoly::Offset(double dx, double dy) {
+    derived_.valid = false;
     CNdControl::Offset(dx, dy);
     for (NdDPoint& p : Points) p.x += dx, p.y += dy;
     if (Curve)
@@ -128,24 +131,28 @@ CNdPoly* CNdPoly::Clone() const {
 
 // The flattened curve is rebuilt from the turned points whenever it is needed.
 void CNdPoly::RotateLeftAbout(double cx, double cy) {
+    derived_.valid = false;
     CNdControl::RotateLeftAbout(cx, cy);
     for (NdDPoint& p : Points) p = {cx + (p.y - cy), cy - (p.x - cx)};
     CurvePoints.clear();
 }
 
 void CNdPoly::RotateRightAbout(double cx, double cy) {
+    derived_.valid = false;
     CNdControl::RotateRightAbout(cx, cy);
     for (NdDPoint& p : Points) p = {cx - (p.y - cy), cy + (p.x - cx)};
     CurvePoints.clear();
 }
 
 void CNdPoly::MirrorX(double x0) {
+    derived_.valid = false;
     CNdControl::MirrorX(x0);
     for (NdDPoint& p : Points) p.x = 2 * x0 - p.x;
     CurvePoints.clear();
 }
 
 void CNdPoly::MirrorY(double y0) {
+    derived_.valid = false;
     CNdControl::MirrorY(y0);
     for (NdDPoint& p : Points) p.y = 2 * y0 - p.y;
     CurvePoints.clear();
@@ -168,6 +175,13 @@ void CNdPoly::RecalcRect() {
     }
     const auto path = GetPath();
     SetRectFromWidened(path.get(), float(Pen.Width));
+    Derive();
+}
+
+void CNdPoly::Derive() {
+    const size_t n = Points.size();
+    derived_ = {n, Pen.Width, {Left, Top, Right, Bottom}, n >= 1 ? Points[n - 1] : NdDPoint{},
+                n >= 2 ? Points[n - 2] : NdDPoint{}, n >= 2};
 }
 
 void CNdPoly::SetRectFromWidened(const nd::draw::Path* path, float width) {
@@ -292,7 +306,24 @@ void CNdPoly::CopyPoints(const CNdPoly& other) {
 
 void CNdPoly::AddPoint(const NdDPoint& p) {
     Points.push_back(p);
-    RecalcRect();
+    const Derived& d = derived_;
+    const size_t n = Points.size();
+    const bool same = d.valid && d.points + 1 == n && d.penWidth == Pen.Width && d.rect.left == Left &&
+                      d.rect.top == Top && d.rect.right == Right && d.rect.bottom == Bottom &&
+                      d.last == Points[n - 2] && d.beforeLast == Points[n - 3];
+    // Only an open straight polyline grows by its last segment alone; any other is derived anew.
+    if (!same || Curve || !isLine || GetTypeInfo().TypeId != OT_Polyline) {
+        RecalcRect();
+        return;
+    }
+    std::vector<nd::draw::PointF> tail;
+    for (size_t i = n - 3; i < n; ++i) tail.push_back({float(GetIntPoint(int(i)).x), float(GetIntPoint(int(i)).y)});
+    nd::draw::Path path;
+    path.AddLines(tail);
+    const nd::draw::RectI r = nd::shape::WidenedBounds(path, float(Pen.Width));
+    SetRect(std::min(Left, double(r.x)), std::min(Top, double(r.y)), std::max(Right, double(r.x) + r.width),
+            std::max(Bottom, double(r.y) + r.height));
+    Derive();
 }
 
 std::vector<nd::NdPoint> CNdPoly::FlattenCurve() const {
@@ -322,7 +353,8 @@ std::vector<nd::NdPoint> CNdPoly::FlattenCurve() const {
 
 void CNdPoly::BuildCurvePoints() { CurvePoints = FlattenCurve(); }
 
-void CNdPoly::ClearPoints() { Points.clear(); }
+void CNdPoly::ClearPoints() {
+    derived_.valid = false; Points.clear(); }
 
 nd::NdPoint CNdPoly::GetIntPoint(int i) const {
     const NdDPoint& p = Points[size_t(i)];

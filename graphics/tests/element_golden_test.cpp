@@ -337,15 +337,21 @@ TEST_P(ElementGolden, TheRuntimeReaderReadsIt) {
         ASSERT_EQ(o.points.size(), pts.size()) << g.name;
         for (size_t i = 0; i < pts.size(); ++i) EXPECT_EQ(o.points[i], (std::pair<int, int>{pts[i].x, pts[i].y}));
         EXPECT_EQ(o.f.at("isLine"), poly->isLine);
-        if (poly->isLine) EXPECT_EQ(o.f.at("brush.style"), BS_Hollow);
+        if (poly->isLine) {
+            EXPECT_EQ(o.f.at("brush.style"), BS_Hollow);
+        }
     }
     if (auto* b = dynamic_cast<CNdButton*>(obj.get())) {
         EXPECT_EQ(o.f.at("PID4"), b->PID4);
         EXPECT_EQ(o.f.at("SID"), b->SID & 0xFFFFFF);
         EXPECT_EQ(o.f.at("font.color"), b->Pen.Color);
     }
-    if (auto* t = dynamic_cast<CNdText*>(obj.get())) EXPECT_EQ(o.f.at("SID"), t->SID & 0xFFFFFF);
-    if (auto* u = dynamic_cast<CNdUnion*>(obj.get())) EXPECT_EQ(o.children.size(), u->Children.size());
+    if (auto* t = dynamic_cast<CNdText*>(obj.get())) {
+        EXPECT_EQ(o.f.at("SID"), t->SID & 0xFFFFFF);
+    }
+    if (auto* u = dynamic_cast<CNdUnion*>(obj.get())) {
+        EXPECT_EQ(o.children.size(), u->Children.size());
+    }
     if (auto* l = dynamic_cast<CNdLibItem*>(obj.get())) {
         EXPECT_EQ(o.f.at("vars"), int64_t(l->Vars.size()));
         ASSERT_EQ(o.texts.size(), 1 + l->Vars.size());

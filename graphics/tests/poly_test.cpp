@@ -61,7 +61,9 @@ TEST_F(PolyTest, CurvePointCounts) {
         auto p = Make(c.pts, c.isLine, c.level, 1);
         const auto pts = p->FlattenCurve();
         EXPECT_EQ(pts.size(), c.count) << c.what;
-        if (!pts.empty() && !c.isLine) EXPECT_EQ(pts.front(), pts.back()) << c.what;
+        if (!pts.empty() && !c.isLine) {
+            EXPECT_EQ(pts.front(), pts.back()) << c.what;
+        }
     }
 }
 
@@ -112,6 +114,30 @@ TEST_F(PolyTest, RectangleIncludesThePen) {
     empty.SetRect(3, 4, 5, 6);
     empty.RecalcRect();
     EXPECT_EQ(empty.Right, 0);
+}
+
+// Appending grows the rectangle by the new segment; it must match deriving it anew.
+TEST_F(PolyTest, AppendedPointsGiveTheDerivedRectangle) {
+    for (int width : {1, 4, 11}) {
+        CNdPoly p;
+        p.isLine = 1;
+        p.Pen.Width = width;
+        uint32_t seed = 12345;
+        for (int i = 0; i < 60; ++i) {
+            seed = seed * 1103515245 + 12345;
+            p.AppendPoint(double(seed % 500) - 100, double((seed >> 9) % 300) - 50);
+            CNdPoly fresh;
+            fresh.CopyPoly(p);
+            fresh.RecalcRect();
+            ASSERT_EQ(ndtest::Dump(p), ndtest::Dump(fresh)) << width << " after " << i;
+        }
+        p.Offset(3, 0);
+        p.AppendPoint(1000, 1000);
+        CNdPoly fresh;
+        fresh.CopyPoly(p);
+        fresh.RecalcRect();
+        EXPECT_EQ(ndtest::Dump(p), ndtest::Dump(fresh)) << width;
+    }
 }
 
 TEST_F(PolyTest, BandsAgainstAreas) {
@@ -261,10 +287,16 @@ TEST_F(PolyTest, PipeStrokes) {
             line >> word >> colour >> w;
             EXPECT_EQ(w, c.widths[i]) << c.what << " stroke " << i;
             const uint32_t channel = colour & 0xFF;
-            if (i == 0) EXPECT_EQ(channel, c.firstChannel) << c.what;
-            if (i + 1 == c.widths.size()) EXPECT_EQ(channel, c.lastChannel) << c.what;
+            if (i == 0) {
+                EXPECT_EQ(channel, c.firstChannel) << c.what;
+            }
+            if (i + 1 == c.widths.size()) {
+                EXPECT_EQ(channel, c.lastChannel) << c.what;
+            }
             // The channel climbs by 127/9 per stroke, rounded.
-            if (c.width == 20) EXPECT_EQ(channel, uint32_t(std::trunc(i * 127.0 / 9 + 128 + 0.5))) << i;
+            if (c.width == 20) {
+                EXPECT_EQ(channel, uint32_t(std::trunc(i * 127.0 / 9 + 128 + 0.5))) << i;
+            }
         }
     }
     auto wide = Pipe(200, false);
@@ -383,7 +415,9 @@ TEST_P(PolyStorageTest, PointCountsAreNotTrusted) {
         EXPECT_EQ(reports.warnings.size(), c.warnings) << c.what;
         // Missing pipe keys read 0, not a new pipe's values.
         EXPECT_EQ(p->PipeWidth, 0u) << c.what;
-        if (c.expected > 1) EXPECT_EQ(p->Points[1].x, 10.5) << c.what;
+        if (c.expected > 1) {
+            EXPECT_EQ(p->Points[1].x, 10.5) << c.what;
+        }
     }
 }
 

@@ -178,7 +178,9 @@ TEST_F(TextButtonTest, TextIdsUnderOutputLinks) {
         t->RegisterLangTexts(u"P:");
         EXPECT_EQ(t->SID, c.sid) << c.what;
         EXPECT_EQ(services.language.calls.size(), c.registered) << c.what;
-        if (c.registered) EXPECT_EQ(services.language.calls[0].text, u"AB") << c.what;
+        if (c.registered) {
+            EXPECT_EQ(services.language.calls[0].text, u"AB") << c.what;
+        }
     }
 }
 
@@ -323,7 +325,9 @@ TEST_P(TextStorageTest, OldFormsAndMissingKeys) {
         auto* t = dynamic_cast<CNdText*>(obj.get());
         ASSERT_NE(t, nullptr) << c.what;
         EXPECT_EQ(t->Font.Desc.Height, c.height) << c.what;
-        if (c.height != 14) EXPECT_EQ(t->Font.Desc.Face(), nd::UStringView(u"宋体")) << c.what;
+        if (c.height != 14) {
+            EXPECT_EQ(t->Font.Desc.Face(), nd::UStringView(u"宋体")) << c.what;
+        }
         EXPECT_FALSE(t->Text.has_value()) << c.what;
     }
     // A button stored without a border width or images gets a new button's values.

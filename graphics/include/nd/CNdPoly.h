@@ -71,4 +71,16 @@ protected:
     void SetRectFromWidened(const nd::draw::Path* path, float width);
     // The union of line bands along the points, each as wide as a line of penWidth has.
     std::optional<nd::draw::Region> BandRegion(int32_t penWidth) const;
+
+private:
+    // What the last straight-line RecalcRect derived, so appending a point widens the
+    // rectangle by the new segment alone while nothing else changed.
+    struct Derived {
+        size_t points = 0;
+        int32_t penWidth = 0;
+        NdDRect rect;
+        NdDPoint last, beforeLast;
+        bool valid = false;
+    } derived_;
+    void Derive();
 };
