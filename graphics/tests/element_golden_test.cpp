@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "compiled_test_util.h"
 #include "frm_reader.h"
@@ -315,12 +316,15 @@ TEST_P(ElementGolden, ProjectNodeInBothEncodings) {
         EXPECT_STREQ(back->GetRuntimeClass()->m_lpszClassName, obj->GetRuntimeClass()->m_lpszClassName);
         EXPECT_EQ(ndtest::Dump(*back), dump) << g.name << " " << ndtest::EncName(enc);
     }
-    const std::string file = ::testing::TempDir() + "element_golden.xml";
+    // One file per case and process: the cases may run side by side.
+    std::string file = ::testing::TempDir() + "element_golden_" + std::to_string(::getpid()) + "_" +
+                       std::to_string(size_t(&g - kGolden)) + ".xml";
     {
         std::ofstream out(file, std::ios::binary);
         out << dump;
     }
     for (const auto& [expr, value] : g.xml) EXPECT_EQ(XPath(file, expr), value) << g.name << " " << expr;
+    std::remove(file.c_str());
 }
 
 // The runtime's reader takes every record in whole and finds the values the element holds.
