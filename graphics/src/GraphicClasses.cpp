@@ -25,15 +25,23 @@
 #include "nd/CEvtNum.h"
 #include "nd/CEvtShift.h"
 #include "nd/CEvtText.h"
+#include "nd/CNdButton.h"
 #include "nd/CNdControl.h"
+#include "nd/CNdCurve.h"
 #include "nd/CNdEllipse.h"
 #include "nd/CNdEvent.h"
 #include "nd/CNdFont.h"
 #include "nd/CNdGraphic.h"
+#include "nd/CNdLibItem.h"
 #include "nd/CNdLine.h"
+#include "nd/CNdParamItem.h"
 #include "nd/CNdPie.h"
 #include "nd/CNdPicture.h"
+#include "nd/CNdPipe.h"
+#include "nd/CNdPoly.h"
 #include "nd/CNdRndRect.h"
+#include "nd/CNdText.h"
+#include "nd/CNdUnion.h"
 #include "nd/CPolymark.h"
 #include "nd/Palette.h"
 #include "nd/draw/color.h"
@@ -53,10 +61,15 @@ void RegisterGraphicClasses() {
         const CRuntimeClass* records[] = {
             RUNTIME_CLASS(CBaseRect),        RUNTIME_CLASS(CNdControl),
             RUNTIME_CLASS(CNdLine),          RUNTIME_CLASS(CNdEllipse),         RUNTIME_CLASS(CNdPie),
-            RUNTIME_CLASS(CNdRndRect),       RUNTIME_CLASS(CChooser),           RUNTIME_CLASS(CNdGraphic),
+            RUNTIME_CLASS(CNdText),          RUNTIME_CLASS(CNdButton),          RUNTIME_CLASS(CNdGraphic),
+            RUNTIME_CLASS(CNdRndRect),       RUNTIME_CLASS(CChooser),
+            RUNTIME_CLASS(CNdPoly),          RUNTIME_CLASS(CNdPipe),            RUNTIME_CLASS(CNdCurve),
             RUNTIME_CLASS(CPolymark),
+            RUNTIME_CLASS(CNdUnion),         RUNTIME_CLASS(CNdParamUnion),
+            RUNTIME_CLASS(CNdLibItem),       RUNTIME_CLASS(CNdParamItem),
             RUNTIME_CLASS(CNdPicture),
             RUNTIME_CLASS(CNdPen),           RUNTIME_CLASS(CNdBrush),           RUNTIME_CLASS(CNdFont),
+            RUNTIME_CLASS(TNdParamData),
             RUNTIME_CLASS(CNdLink),          RUNTIME_CLASS(CAniFill),           RUNTIME_CLASS(CAniVShift),
             RUNTIME_CLASS(CAniHShift),       RUNTIME_CLASS(CAniHide),           RUNTIME_CLASS(CAniBlink),
             RUNTIME_CLASS(CAniSize),         RUNTIME_CLASS(CAniRotate),         RUNTIME_CLASS(CAniPen),
@@ -67,5 +80,7 @@ void RegisterGraphicClasses() {
             RUNTIME_CLASS(CEvtBtn),          RUNTIME_CLASS(CEvtShift),
         };
         for (const CRuntimeClass* r : records) RegisterClassRecord(r);
+        // The flow link new pipes may get lives from here to the end of the program.
+        PipeFlowPrototype();
     });
 }

@@ -359,7 +359,7 @@ TEST_P(StorageTest, EarlierClassNamesAreTranslated) {
     const Case cases[] = {
         {u"OBJ0", u"CGraphic", "CNdControl"},
         {u"OBJ1", u"CPicture", "CNdPicture"},
-        {u"OBJ2", u"CLabel", nullptr},  // a text element: that class is not part of this library yet
+        {u"OBJ2", u"CLabel", "CNdText"},
         {u"OBJ3", u"CNoSuchThing", nullptr},
     };
     auto r = Fixture([&](CNdObjAr& a) {
@@ -378,8 +378,8 @@ TEST_P(StorageTest, EarlierClassNamesAreTranslated) {
     CNdPicture pic;
     r->EnterNode(u"P");
     pic.LoadStore(*r);
-    ASSERT_EQ(pic.GetObjectCount(), 2);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(pic.GetObjectCount(), 3);
+    for (int i = 0; i < 3; ++i) {
         const CNdControl* o = pic.GetObject(i);
         EXPECT_STREQ(o->GetRuntimeClass()->m_lpszClassName, cases[i].loadedAs);
         ASSERT_NE(o->GetLink(LS_Hide), nullptr);
@@ -387,8 +387,8 @@ TEST_P(StorageTest, EarlierClassNamesAreTranslated) {
         EXPECT_STREQ(o->GetLink(LS_Input)->GetRuntimeClass()->m_lpszClassName, "CEvtText");
         EXPECT_NE(o->GetLink(LS_Rotate), nullptr);
     }
-    EXPECT_EQ(pic.LostOnLoad(), (std::vector<nd::UString>{u"CLabel", u"CNoSuchThing"}));
-    EXPECT_EQ(reports.warnings.size(), 2u);
+    EXPECT_EQ(pic.LostOnLoad(), (std::vector<nd::UString>{u"CNoSuchThing"}));
+    EXPECT_EQ(reports.warnings.size(), 1u);
     EXPECT_EQ(nd::CurrentClassName(u"CAniMultiShape"), u"CAniMultiGraphicOut");
     EXPECT_EQ(nd::CurrentClassName(u"CNdButton"), u"CNdButton");
     EXPECT_EQ(nd::CurrentClassName(u"CAniHide"), u"CAniHide");

@@ -18,6 +18,7 @@ class CAniMultiGraphicOut : public CNdLink {
 
     void LoadStore(nd::CNdObjAr& ar) override;
     void SetDefaults() override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyAniFrom(const CAniMultiGraphicOut& other);
 
     std::vector<Entry> Entries;

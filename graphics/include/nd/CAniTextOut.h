@@ -8,4 +8,5 @@
 class CAniTextOut : public CNdLink {
     ND_DECLARE_LINK_CLASS(CAniTextOut)
     void CopyAniFrom(const CAniTextOut& other) { CNdLink::CopyFrom(&other); }
+    bool Compile(nd::CompileMessage& msg) override;
 };

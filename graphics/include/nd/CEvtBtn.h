@@ -10,6 +10,7 @@ class CEvtBtn : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtBtn)
     void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyTypedFrom(const CEvtBtn& other);
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
     bool IsEnabled() const override;

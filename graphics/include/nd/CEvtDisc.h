@@ -9,6 +9,7 @@ class CEvtDisc : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtDisc)
     void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyTypedFrom(const CEvtDisc& other);
     void SetDefaults() override;
     void RegisterLangTexts(const nd::UString& prefix) override;

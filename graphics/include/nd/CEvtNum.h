@@ -9,6 +9,7 @@ class CEvtNum : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtNum)
     void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyTypedFrom(const CEvtNum& other);
     void SetDefaults() override;
     void SetRange(float minValue, float maxValue) {

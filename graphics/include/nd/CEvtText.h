@@ -9,6 +9,7 @@ class CEvtText : public CNdEvent {
     ND_DECLARE_LINK_CLASS(CEvtText)
     void Serialize(CArchive& ar) override;
     void LoadStore(nd::CNdObjAr& ar) override;
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyTypedFrom(const CEvtText& other);
 
     uint8_t isPass = 0;

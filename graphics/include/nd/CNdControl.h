@@ -14,6 +14,7 @@
 #include "nd/CNdBrush.h"
 #include "nd/CNdLink.h"
 #include "nd/CNdPen.h"
+#include "nd/GraphicServices.h"
 #include "nd/draw/dc.h"
 #include "nd/draw/graphics.h"
 #include "nd/draw/region.h"
@@ -80,6 +81,9 @@ public:
     virtual void RestoreGeometry(const GeometryList& list, size_t& index);
     virtual void SaveGeometry(GeometryList& list) const;
     virtual int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName);
+    // The compile check: a compiled id for a top-level element, then every enabled link.
+    // msg is the caller's copy; false when anything failed.
+    virtual bool Compile(nd::CompileMessage& msg);
     virtual CNdLink* GetLink(int slot) const;
     virtual int GetLinkCount() const;
     virtual int GetEnabledLinkCount() const;

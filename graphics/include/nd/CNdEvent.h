@@ -21,6 +21,8 @@ public:
     void CopyFrom(const CNdLink* link) override;
     void SetDefaults() override { Msg.clear(); }
     void RegisterLangTexts(const nd::UString& prefix) override;
+    // The security group only; an unknown group is kept and reported as an error.
+    bool Compile(nd::CompileMessage& msg) override;
     void CopyEventFrom(const CNdEvent& other);
 
     int16_t Group = 0;

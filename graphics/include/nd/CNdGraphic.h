@@ -33,6 +33,7 @@ public:
     void RestoreGeometry(const GeometryList& list, size_t& index) override;
     void SaveGeometry(GeometryList& list) const override;
     void CopyFrom(const CNdControl* control) override;
+    bool Compile(nd::CompileMessage& msg) override;
 
     using CNdControl::CopyFrom;
 

@@ -23,6 +23,10 @@ struct LinkKindInfo {
     const char16_t* KindName;
 };
 
+namespace nd {
+struct CompileMessage;
+}
+
 class CNdLink : public CNdLoadStoreAble {
     ND_DECLARE_DYNCREATE(CNdLink)
 public:
@@ -46,6 +50,8 @@ public:
     virtual void SetDefaults() {}
     virtual void ApplyLanguage(int32_t /*language*/) {}
     virtual void RegisterLangTexts(const nd::UString& /*prefix*/) {}
+    // Checks the expression and counts its variables; false after reporting an error.
+    virtual bool Compile(nd::CompileMessage& msg);
     virtual nd::UString GetExpression() const { return Exp; }
     virtual void SetExpression(nd::UStringView text) { Exp = nd::UString(text); }
     virtual const NdTokenList* GetTokensRef() const { return Tokens.get(); }

@@ -36,6 +36,7 @@ public:
     void RestoreGeometry(const GeometryList& list, size_t& index) override;
     void SaveGeometry(GeometryList& list) const override;
     int ReplaceVarName(const nd::UString& oldName, const nd::UString& newName) override;
+    bool Compile(nd::CompileMessage& msg) override;
 
     using CNdControl::CopyFrom;
 
