@@ -287,11 +287,11 @@ TEST(ShellNames, ManagersWithoutANameServiceUseTheShellsCheck) {
         fake::Settings settings;
         settings.text = maxSysVar;
         DictContext ctx;
-        ctx.projectFolder = dir.path;
+        ctx.projectFolder = dir.Path();
         ctx.settings = &settings;
         TDictMgr dict(ctx);
-        TVarGroupMgr groups(dir.path, nullptr, &dict);
-        TAlmGroupMgr alarms(dir.path, nullptr, nullptr);
+        TVarGroupMgr groups(dir.Path(), nullptr, &dict);
+        TAlmGroupMgr alarms(dir.Path(), nullptr, nullptr);
         for (TGroupMgrBase* g : std::initializer_list<TGroupMgrBase*>{&groups, &alarms}) {
             g->BeginLoad();
             g->Rebuild();
@@ -315,7 +315,7 @@ TEST(ShellNames, ManagersWithoutANameServiceUseTheShellsCheck) {
 
 // The open project's alarm group index by name, for the alarm windows of compiled pictures.
 TEST_F(GroupTest, FindAlmGroupIndexAnswersForTheOpenProject) {
-    TAlmGroupMgr alm(dir.path, &names, &alarms);
+    TAlmGroupMgr alm(dir.Path(), &names, &alarms);
     alm.BeginLoad();
     alm.Rebuild();
     ASSERT_TRUE(alm.NewGroup(nullptr, u"Boiler"));
