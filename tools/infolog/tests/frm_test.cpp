@@ -98,7 +98,7 @@ TEST(InfoLogWindow, TwoSendersThroughTheListenerWithAddresses) {
     ASSERT_TRUE(w.SetActive(true)) << w.StatusText().toStdString();
     EXPECT_TRUE(w.Action("actActive")->isChecked());
     const uint16_t port = w.Receiver().Port();
-    constexpr int kEach = 300;
+    constexpr int kEach = 100;  // both fit the socket buffer of an unprivileged user
     auto send = [port](bool handMade) {
         nd::UdpSocket s;
         int err = 0;

@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -143,7 +144,10 @@ TEST(Receiver, TwoSendersAtOnceArriveInOrderPerSender) {
     InfoLogReceiver rx;
     std::string error;
     ASSERT_TRUE(rx.Start("127.0.0.1", 0, true, error)) << error;
-    constexpr int kEach = 2000;
+    // The senders go in rounds that fit the socket's buffer whatever the machine's load, so
+    // what is tested is the listener's order, not how fast a loaded machine schedules it.
+    constexpr int kEach = 2000, kRound = 50;
+    std::atomic<size_t> taken{0};
     auto send = [&](bool handMade) {
         nd::UdpSocket s;
         int err = 0;
@@ -154,15 +158,17 @@ TEST(Receiver, TwoSendersAtOnceArriveInOrderPerSender) {
             std::vector<uint8_t> b = BuildTextPkg(handMade ? u"hand" : u"client", u"s", 3, uint16_t(i), kWhen);
             if (handMade) b.resize(kHeaderSize + 3);  // a cut datagram still counts
             ASSERT_GT(s.SendTo(to, b.data(), b.size(), err), 0);
-            if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // about the rate of a busy runtime
+            if (i % kRound == 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (taken < size_t(2 * (i - kRound)) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     };
     std::thread a(send, false), b(send, true);
-    a.join();
-    b.join();
     std::map<uint16_t, std::vector<uint16_t>> seqByPort;
-    size_t total = 0;
-    for (int tries = 0; tries < 200 && total < 2 * kEach; ++tries) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (taken < size_t(2 * kEach) && std::chrono::steady_clock::now() < until) {
         std::vector<TExtInfoLogPkg> got;
         rx.Swap(got);
         for (const auto& p : got) {
@@ -170,11 +176,13 @@ TEST(Receiver, TwoSendersAtOnceArriveInOrderPerSender) {
             ASSERT_TRUE(rec);
             seqByPort[p.port].push_back(rec->sequence);
         }
-        total += got.size();
-        if (total < 2 * kEach) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        taken += got.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    a.join();
+    b.join();
     rx.Stop();
-    EXPECT_EQ(total, size_t(2 * kEach));
+    EXPECT_EQ(taken, size_t(2 * kEach));
     ASSERT_EQ(seqByPort.size(), 2u);
     for (const auto& [port, seqs] : seqByPort) {
         ASSERT_EQ(seqs.size(), size_t(kEach));
