@@ -18,6 +18,8 @@
 #include "nd/test/tempdir.h"
 #include "nd/ui/dialoghook.h"
 
+#include <pugixml.hpp>
+
 namespace fs = std::filesystem;
 using namespace nd::prjcfg;
 using nd::ui::DialogHook;
@@ -334,6 +336,94 @@ TEST_F(Tool, AFailedBackupAsksAndAFailedSaveKeepsTheToolOpen) {
     EXPECT_NE(nd::ToUtf8(hook.Shown()[0].text).find(".bak"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ReadText(Path()), original_);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a saved device file as the runtime's communication manager does: the first child
+// of the document element is the device manager; numbers count their leading digits.
+int32_t LeadingInt(const char* s) {
+    int32_t v = 0;
+    bool neg = *s == '-';
+    for (s += neg; *s >= '0' && *s <= '9'; ++s) v = v * 10 + (*s - '0');
+    return neg ? -v : v;
+}
+
+std::string Params(const pugi::xml_node& n) {
+    std::string out;
+    for (int i = 0; i < LeadingInt(n.attribute("ParamCount").value()); ++i) {
+        if (i) out += ",";
+        out += n.attribute(("Param" + std::to_string(i)).c_str()).value();
+    }
+    return out;
+}
+
+// The host configuration of every network port of the file, with a read of each device's
+// first input register.
+std::string HostConfigAsTheRuntimeReadsIt(const std::string& file) {
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) return {};
+    const pugi::xml_node mgr = doc.document_element().first_child();
+    std::string cfg = "driver TcpBus\n";
+    for (int i = 0; i < LeadingInt(mgr.attribute("PortCount").value()); ++i) {
+        const pugi::xml_node port = mgr.child(("Port" + std::to_string(i)).c_str());
+        if (std::string(port.attribute("PortKind").value()) != "NET") continue;
+        const std::string name = "P" + std::to_string(i);
+        cfg += "port " + name + " ip=" + port.attribute("IpAddr").value() +
+               " hostport=" + std::to_string(LeadingInt(port.attribute("HostPort").value())) +
+               " failtimes=" + std::to_string(LeadingInt(port.attribute("FailTimes").value())) +
+               " timeout=" + std::to_string(LeadingInt(port.attribute("TimeOut").value())) + " params=" + Params(port) +
+               "\n";
+        for (int j = 0; j < LeadingInt(port.attribute("DeviceCount").value()); ++j) {
+            const pugi::xml_node dev = port.child(("Device" + std::to_string(j)).c_str());
+            const std::string dn = name + "D" + std::to_string(j);
+            cfg += "device " + name + " " + dn + " devid=" + std::to_string(LeadingInt(dev.attribute("DevID").value())) +
+                   " params=" + Params(dev) + "\n";
+            cfg += "read " + dn + " area=3 addr=1 type=UINT16\n";
+        }
+    }
+    return cfg;
+}
+
+TEST_F(Tool, TheRuntimeReachesTheSimulatedPlcAtTheSavedAddress) {
+    // The simulated PLC on a free port, with a run folder of its own so that no other
+    // simulated PLC of this user stands in its way.
+    TempDir run("nd_prjcfg_run");
+    ::chmod(run.Path().c_str(), 0700);
+    nd::test::Child plc;
+    nd::test::ChildOptions o;
+    o.argv = {std::string(ND_BIN_DIR) + "/NdVodAVOd", "--bind", "127.0.0.1", "--port", "0"};
+    o.env = {"XDG_RUNTIME_DIR=" + run.Path()};
+    o.errToOut = true;
+    ASSERT_TRUE(plc.Start(o));
+    std::string port;
+    for (int i = 0; i < 20 && port.empty(); ++i) {
+        const auto line = plc.ReadLine(std::chrono::seconds(10));
+        if (!line) break;
+        if (auto at = line->rfind("127.0.0.1:"); at != std::string::npos && line->find("serving") != std::string::npos)
+            port = line->substr(at + 10);
+    }
+    ASSERT_FALSE(port.empty()) << "the simulated PLC did not start";
+
+    {
+        TfrmPrjCfgTool w(Path());
+        ASSERT_TRUE(w.Loaded());
+        w.show();
+        ASSERT_TRUE(w.SelectItem(Item(w, {0, 2})));
+        Type(Edit(w, "edtPort"), QString::fromStdString(port));
+        ASSERT_TRUE(w.SaveAndClose());
+    }
+    const std::string cfg = HostConfigAsTheRuntimeReadsIt(Path());
+    ASSERT_NE(cfg.find("hostport=" + port), std::string::npos) << cfg;
+    const std::string cfgFile = dir_.Write("host.txt", cfg);
+    const nd::test::RunResult r =
+        nd::test::RunChild({std::string(ND_BIN_DIR) + "/NdDrvHost", "--timeout", "5000", cfgFile}, {},
+                           std::chrono::seconds(30));
+    EXPECT_EQ(r.status, 0) << cfg << r.out << r.err;
+    EXPECT_NE(r.out.find("READOK"), std::string::npos) << r.out;
+    plc.Stop();
 }
 
 }  // namespace
