@@ -134,3 +134,25 @@ void BM_Format10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Format10000)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace {
+// A take-over of 10,000 lines into a view that is already near its cap, as in a long run.
+void BM_Add10000LinesToAFullView(benchmark::State& state) {
+    App();
+    std::vector<TExtInfoLogPkg> recs;
+    for (int i = 0; i < 10000; ++i)
+        recs.push_back({"127.0.0.1", 5000,
+                        BuildTextPkg(u"COM1:read fail,commu error. device 12 register 40001", u"COM1", 3 + i % 3,
+                                     uint16_t(i), nd::FileTimeFromUnix(1797382923, 0))});
+    TfrmInfoLog w(Options());
+    for (int k = 0; k < 10; ++k) {
+        std::vector<TExtInfoLogPkg> batch = recs;
+        w.AddRecords(batch);
+    }
+    for (auto _ : state) {
+        std::vector<TExtInfoLogPkg> batch = recs;
+        w.AddRecords(batch);
+    }
+}
+BENCHMARK(BM_Add10000LinesToAFullView)->Unit(benchmark::kMillisecond);
+}  // namespace
