@@ -271,10 +271,11 @@ void TfrmInfoLog::AppendShown(std::vector<UString>& lines) {
         // A view of more than the cap loses its oldest lines in one cut before the next.
         if (ed_->document()->blockCount() + pendingLines > kMaxLines) {
             flush();
-            QTextCursor c(ed_->document());
-            c.movePosition(QTextCursor::Start);
-            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, kCutLines);
-            c.removeSelectedText();
+            // Lines dropped through the block limit take the view's own fast path for
+            // losing its top, several times quicker than removing a selection.
+            QTextDocument* doc = ed_->document();
+            doc->setMaximumBlockCount(doc->blockCount() - kCutLines);
+            doc->setMaximumBlockCount(0);
         }
         if (pendingLines) pending += QChar(u'\n');
         pending += Q(l);
