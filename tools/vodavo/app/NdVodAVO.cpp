@@ -10,7 +10,6 @@
 #include "TfrmVodAVOMain.h"
 #include "nd/appfiles.h"
 #include "nd/draw/surface.h"
-#include "nd/ipc/qtchannel.h"
 #include "nd/ipc/singleinstance.h"
 #include "nd/ui/stoprequest.h"
 #include "nd/vodavo/ModbusTcpServer.h"
@@ -79,12 +78,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     nd::ui::WatchStopRequests(&w, [&w] { w.close(); });
-    nd::ipc::WatchChannel(
-        instance.Channel(), &w,
-        [&w](const nd::ipc::Record& r) {
-            if (r.message == WM_VODAVO_SHOW) w.WMVodAVOShow();
-        },
-        [&w] { w.WMVodAVOShow(); });
+    w.WatchShowRequests(instance.Channel());
     if (!start.hidden) w.show();
     const int rc = app.exec();
     server.Stop();

@@ -184,6 +184,15 @@ void TfrmVodAVOMain::WMVodAVOShow() {
     }
 }
 
+void TfrmVodAVOMain::WatchShowRequests(nd::ipc::Receiver& channel) {
+    nd::ipc::WatchChannel(
+        channel, this,
+        [this](const nd::ipc::Record& r) {
+            if (r.message == WM_VODAVO_SHOW) WMVodAVOShow();
+        },
+        [this] { WMVodAVOShow(); });
+}
+
 void TfrmVodAVOMain::WMVodAVORefresh(int32_t first, int32_t last) { plc_.RefreshRange(first, last); }
 
 void TfrmVodAVOMain::ToTray() {

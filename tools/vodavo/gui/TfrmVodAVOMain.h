@@ -10,6 +10,10 @@
 
 #include "nd/vodavo/RefreshQueue.h"
 
+namespace nd::ipc {
+class Receiver;
+}
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -42,6 +46,10 @@ public:
     // queue; plc must outlive the window, and its server must stop before the window goes.
     TfrmVodAVOMain(TNdVodAVO& plc, VodAVOWindowOptions options, QWidget* parent = nullptr);
     ~TfrmVodAVOMain() override;
+
+    // Takes WM_VODAVO_SHOW from the channel: posted as a record, or as the raise request a
+    // second start sends. The receiver must outlive the window.
+    void WatchShowRequests(nd::ipc::Receiver& channel);
 
     // WM_VODAVO_SHOW: a shown window comes to the front; one living in the tray only shows
     // the balloon again.
