@@ -124,7 +124,7 @@ TfrmVodAVOMain::TfrmVodAVOMain(TNdVodAVO& plc, VodAVOWindowOptions options, QWid
     plc_.SeedRandom(MillisecondsSinceBoot());
     plc_.SetRefreshPoster([q = &refresh_](int32_t first, int32_t last) { q->Post(first, last); });
     refreshNotifier_ = new QSocketNotifier(refresh_.Fd(), QSocketNotifier::Read, this);
-    connect(refreshNotifier_, &QSocketNotifier::activated, this, [this] { refresh_.Drain(plc_); });
+    connect(refreshNotifier_, &QSocketNotifier::activated, this, [this] { RefreshReady(); });
 
     connect(chkEnable, &QCheckBox::toggled, this, [this](bool on) { plc_.SetEnabled(on); });
     connect(btnClr, &QPushButton::clicked, this, [this] { plc_.ResetCounters(); });
@@ -191,6 +191,25 @@ void TfrmVodAVOMain::WatchShowRequests(nd::ipc::Receiver& channel) {
             if (r.message == WM_VODAVO_SHOW) WMVodAVOShow();
         },
         [this] { WMVodAVOShow(); });
+}
+
+void TfrmVodAVOMain::RefreshReady() {
+    // At most one drain per pacing interval: under a flood of client writes the panels
+    // would otherwise be set and repainted for every write, and the UI thread would do
+    // little else. A write still shows well within a fifth of a second.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = lastDrain_ + kRefreshPacing;
+    if (now >= due) {
+        lastDrain_ = now;
+        refresh_.Drain(plc_);
+        return;
+    }
+    refreshNotifier_->setEnabled(false);
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), this, [this] {
+        lastDrain_ = std::chrono::steady_clock::now();
+        refresh_.Drain(plc_);
+        refreshNotifier_->setEnabled(true);
+    });
 }
 
 void TfrmVodAVOMain::WMVodAVORefresh(int32_t first, int32_t last) { plc_.RefreshRange(first, last); }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -87,6 +88,7 @@ protected:
 
 private:
     void ShowCounters();
+    void RefreshReady();
     void ToTray();
     void ShowBalloon();
     void Restore();
@@ -95,6 +97,8 @@ private:
     VodAVOWindowOptions options_;
     RefreshQueue refresh_;
     QSocketNotifier* refreshNotifier_ = nullptr;
+    static constexpr std::chrono::milliseconds kRefreshPacing{50};
+    std::chrono::steady_clock::time_point lastDrain_{};
     std::vector<TfraAQBar*> aout_;
     std::vector<TfraAIBar*> aio_;
     std::vector<TfraDI16*> dio_;
