@@ -12,10 +12,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -438,6 +442,13 @@ TEST(WindowTray, HiddenStartMinimiseAndShowRequests) {
         if (c.visibleAfterShow) {
             EXPECT_FALSE(w.isMinimized()) << c.what;
         }
+        if (c.tray) {  // a double click on the tray icon brings the window back
+            emit w.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+            QTest::qWait(20);
+            EXPECT_TRUE(w.isVisible()) << c.what;
+            EXPECT_FALSE(w.isMinimized()) << c.what;
+            EXPECT_FALSE(w.InTray()) << c.what;
+        }
     }
 }
 
@@ -507,6 +518,43 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirst) {
         waiter.join();
         EXPECT_EQ(rc, 0) << c.what;
     }
+}
+
+// The program as a user runs it: its own settings file beside it, served registers limited
+// by the panels through its event loop, the signals ticking, SIGTERM through the close.
+TEST_F(ProgramTest, ServesThroughTheWindowAndEndsOnSigterm) {
+    const std::string program = runDir.Path() + "/NdVodAVO";
+    std::filesystem::copy_file(Bin("NdVodAVO"), program);
+    std::ofstream(runDir.Path() + "/NdVodAVO.ini") << "[Modbus]\nPort=0\nBindAddress=127.0.0.1\nMaxConnections=8\n";
+    nd::test::Child p;
+    nd::test::ChildOptions po;
+    po.argv = {program};
+    po.env = Env();
+    ASSERT_TRUE(p.Start(po));
+    const auto line = p.ReadLine(60s);
+    const std::string head = "NdVodAVO: serving Modbus TCP on 127.0.0.1:";
+    ASSERT_TRUE(line && line->rfind(head, 0) == 0) << (line ? *line : p.ErrorText());
+    ModbusPtr m(modbus_new_tcp("127.0.0.1", std::atoi(line->c_str() + head.size())));
+    modbus_set_slave(m.get(), 1);
+    ASSERT_EQ(modbus_connect(m.get()), 0);
+    ASSERT_EQ(modbus_write_register(m.get(), 4, 65535), 1);
+    uint16_t v = 0, tick0 = 0, tick = 0;
+    ASSERT_EQ(modbus_read_input_registers(m.get(), 7, 1, &tick0), 1);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_EQ(modbus_read_registers(m.get(), 4, 1, &v), 1);
+        ASSERT_EQ(modbus_read_input_registers(m.get(), 7, 1, &tick), 1);
+        if (v == 10000 && tick != tick0) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(v, 10000);
+    EXPECT_NE(tick, tick0);
+    const std::string socket = runDir.Path() + "/nordalune/TfrmVodAVOMain.sock";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    m.reset();
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Finish(), 0) << p.ErrorText();
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 TEST_F(ProgramTest, ASecondStartWhileHeadlessSaysSo) {
