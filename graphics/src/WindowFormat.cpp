@@ -44,8 +44,7 @@ LivePreview::~LivePreview() = default;
 void LivePreview::Fit(const CNdWindowControl& owner, int minRows) {
     if (!form_) return;
     const NdRect r = owner.GetIntRect();
-    form_->FitToElement(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (form_->RowCount() < minRows) form_->SetRowCount(minRows);
+    form_->FitToElement(r.left, r.top, r.right - r.left, r.bottom - r.top, minRows);
 }
 
 void LivePreview::Fill(CNdWindowControl& owner, const PreviewContent& c, int minRows) {

@@ -35,8 +35,9 @@ public:
     virtual ~WindowPreview() = default;
     virtual void SetParent(void* parent) = 0;
     virtual void AfterCreate() = 0;
-    // Sizes the form to the rectangle; the row count follows its height (at least 4).
-    virtual void FitToElement(int left, int top, int width, int height) = 0;
+    // Sizes the form to the rectangle; the row count follows its height (at least 4, and
+    // never below minRows, so rows already filled stay).
+    virtual void FitToElement(int left, int top, int width, int height, int minRows) = 0;
     virtual void HoldUpdates(bool hold) = 0;
     virtual bool UpdatesHeld() const = 0;
     virtual void SetToolBarVisible(bool visible) = 0;
