@@ -348,6 +348,7 @@ void CBaseTrend::FitInnerToOuter(draw::DC*) {
 // ---- CNdTrend ----
 
 CNdTrend::CNdTrend() { CNdTrend::SetDefaults(); }
+CNdTrend::CNdTrend(double l, double t, double r, double b) : CBaseTrend(l, t, r, b) { CNdTrend::SetDefaults(); }
 CNdTrend::~CNdTrend() = default;
 
 void CNdTrend::SetDefaults() {
@@ -677,6 +678,11 @@ bool CNdTrend::CheckCurvesAndName(nd::CompileMessage& msg) const {
 // ---- CNdRealTrend ----
 
 CNdRealTrend::CNdRealTrend() {
+    ChartLen = 20;
+    XStyle = 3;
+}
+
+CNdRealTrend::CNdRealTrend(double l, double t, double r, double b) : CNdTrend(l, t, r, b) {
     ChartLen = 20;
     XStyle = 3;
 }

@@ -28,6 +28,7 @@ class CBaseTrend : public CNdControl {
     ND_DECLARE_DYNCREATE(CBaseTrend)
 public:
     CBaseTrend() { CBaseTrend::SetDefaults(); }
+    CBaseTrend(double l, double t, double r, double b) : CNdControl(l, t, r, b) { CBaseTrend::SetDefaults(); }
     ~CBaseTrend() override;
 
     void Serialize(CArchive& ar) override;
@@ -87,6 +88,7 @@ public:
     static constexpr int kMinWidth = 40, kMinHeight = 20;
 
     CNdTrend();
+    CNdTrend(double l, double t, double r, double b);
     ~CNdTrend() override;
 
     void Serialize(CArchive& ar) override;
@@ -158,6 +160,7 @@ class CNdRealTrend : public CNdTrend {
     ND_DECLARE_DYNCREATE(CNdRealTrend)
 public:
     CNdRealTrend();
+    CNdRealTrend(double l, double t, double r, double b);
     ~CNdRealTrend() override;
 
     void Serialize(CArchive& ar) override;
@@ -186,6 +189,7 @@ class CNdHisTrend : public CNdTrend {
     ND_DECLARE_DYNCREATE(CNdHisTrend)
 public:
     CNdHisTrend();
+    CNdHisTrend(double l, double t, double r, double b) : CNdTrend(l, t, r, b) {}
     ~CNdHisTrend() override;
 
     void Serialize(CArchive& ar) override;
