@@ -18,6 +18,7 @@
 #include "nd/GraphicClasses.h"
 #include "nd/draw/surface.h"
 #include "nd/mfc_archive.h"
+#include "nd/numtext.h"
 #include "nd/props/TablePreview.h"
 
 namespace {
@@ -50,7 +51,7 @@ std::unique_ptr<CNdRealTrend> Trend(int curves) {
     for (int i = 0; i < curves; ++i) {
         CNdTrendData& c = t->Curves.emplace_back();
         c.Pen = CNdPen(PS_Solid, 1, 0x101010 * (i + 1));
-        c.Var.SetExpression(nd::FromUtf8("v" + std::to_string(i)));
+        c.Var.SetExpression(nd::CrtFormat(u"v%d", i));
     }
     return t;
 }
