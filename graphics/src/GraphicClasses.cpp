@@ -25,11 +25,13 @@
 #include "nd/CEvtNum.h"
 #include "nd/CEvtShift.h"
 #include "nd/CEvtText.h"
+#include "nd/CNdAlarmWin.h"
 #include "nd/CNdButton.h"
 #include "nd/CNdControl.h"
 #include "nd/CNdCurve.h"
 #include "nd/CNdEllipse.h"
 #include "nd/CNdEvent.h"
+#include "nd/CNdEventWin.h"
 #include "nd/CNdFont.h"
 #include "nd/CNdGraphic.h"
 #include "nd/CNdLibItem.h"
@@ -41,6 +43,7 @@
 #include "nd/CNdPoly.h"
 #include "nd/CNdRndRect.h"
 #include "nd/CNdText.h"
+#include "nd/CNdTrend.h"
 #include "nd/CNdUnion.h"
 #include "nd/CPolymark.h"
 #include "nd/Palette.h"
@@ -65,6 +68,9 @@ void RegisterGraphicClasses() {
             RUNTIME_CLASS(CNdRndRect),       RUNTIME_CLASS(CChooser),
             RUNTIME_CLASS(CNdPoly),          RUNTIME_CLASS(CNdPipe),            RUNTIME_CLASS(CNdCurve),
             RUNTIME_CLASS(CPolymark),
+            RUNTIME_CLASS(CBaseTrend),       RUNTIME_CLASS(CNdTrend),           RUNTIME_CLASS(CNdRealTrend),
+            RUNTIME_CLASS(CNdHisTrend),      RUNTIME_CLASS(CNdAlarmWin),        RUNTIME_CLASS(CNdEventWin),
+            RUNTIME_CLASS(AlarmWinFormat),   RUNTIME_CLASS(EventWinFormat),
             RUNTIME_CLASS(CNdUnion),         RUNTIME_CLASS(CNdParamUnion),
             RUNTIME_CLASS(CNdLibItem),       RUNTIME_CLASS(CNdParamItem),
             RUNTIME_CLASS(CNdPicture),

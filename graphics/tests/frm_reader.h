@@ -94,10 +94,69 @@ private:
                 o.f["VType" + std::to_string(i)] = I16();
                 o.texts.push_back(CString());
             }
+        } else if (c == "CNdAlarmWin" || c == "CNdEventWin") {
+            TableWindow(o, c == "CNdAlarmWin");
+        } else if (c == "CNdRealTrend" || c == "CNdHisTrend") {
+            Trend(o, c == "CNdRealTrend");
         } else if (c == "CNdPicture") {
             Children(o, U16());
         } else if (c != "CNdControl" && c != "CNdLine" && c != "CNdEllipse") {
             throw std::runtime_error("class " + c);
+        }
+    }
+
+    // The runtime keeps the spare (the editor's column count) and ends the columns at the
+    // first field id -1: "shown" is how many it shows.
+    void TableWindow(RtObject& o, bool alarm) {
+        o.f["setting"] = I16();
+        if (alarm) {
+            for (const char* k : {"mode", "options", "events", "alarms", "group", "priority", "access"}) o.f[k] = U16();
+        } else {
+            o.f["options"] = U16();
+            o.f["events"] = I16(), o.f["access"] = I16();
+        }
+        o.f["spare"] = I16();
+        for (const char* k : {"titleBack", "gridBack", "gridLines", "selBack", "selText"}) o.f[k] = I32();
+        o.f["timeFormat"] = U8();
+        const int fonts = alarm ? 4 : 6, columns = alarm ? 14 : 9;
+        for (int i = 0; i < fonts; ++i) Font(o, "font" + std::to_string(i));
+        for (int i = 0; i < columns; ++i) o.f["width" + std::to_string(i)] = I16();
+        int shown = -1;
+        for (int i = 0; i < columns; ++i) {
+            const int16_t id = I16();
+            o.f["field" + std::to_string(i)] = id;
+            if (id == -1 && shown < 0) shown = i;
+        }
+        o.f["shown"] = shown < 0 ? columns : shown;
+    }
+    // The runtime's names: the editor's horizontal major lines are its "Y major" ones.
+    void Trend(RtObject& o, bool real) {
+        for (const char* k : {"plotL", "plotT", "plotR", "plotB"}) o.f[k] = I32();
+        o.f["arrows"] = U8();
+        o.f["gridMode"] = I16(), o.f["tick"] = I16();
+        for (const char* k : {"xMajor", "yMajor", "xMinor", "yMinor"}) o.f[k] = I32();
+        o.f["valueLabels"] = I16(), o.f["timeLabels"] = I16();
+        o.f["reserved"] = U8();
+        Pen(o, "plot");
+        Brush(o, "plot");
+        Pen(o, "axis");
+        for (const char* p : {"ymajor", "xmajor", "yminor", "xminor"}) Pen(o, p);
+        Font(o, "valueFont");
+        Font(o, "timeFont");
+        o.f["valueMin"] = I32(), o.f["valueRange"] = I32();  // float bits
+        o.f["start"] = I32(), o.f["span"] = I32();
+        for (const char* k : {"timeFormat", "showTime", "showValue", "digits", "decimals", "exponent", "percent"})
+            o.f[k] = U8();
+        o.f["reserved16"] = I16();
+        if (real) o.f["interval"] = I32();
+        const uint16_t n = U16();
+        o.f["curves"] = n;
+        for (int i = 0; i < n; ++i) {
+            Pen(o, "curve" + std::to_string(i));
+            RtObject link;
+            link.cls = "CNdLink";
+            LinkBase(link);
+            o.children.push_back(link);
         }
     }
 

@@ -18,6 +18,9 @@ class Graphics;
 
 namespace nd {
 
+class ProjectLookups;
+class WindowPreviewFactory;
+
 class ScriptServices {
 public:
     virtual ~ScriptServices() = default;
@@ -129,6 +132,8 @@ struct GraphicServices {
     ImageLibrary* images = nullptr;  // none: no image exists
     CompileServices* compile = nullptr;  // none: nothing is checked or counted
     ParamControlCatalogue* params = nullptr;  // none: no definition exists
+    ProjectLookups* project = nullptr;  // none: built-in formats, no groups, options off, nothing logged
+    WindowPreviewFactory* previews = nullptr;  // none: window elements show no live window
 };
 
 // The installed services; a missing one makes its operations do nothing.
