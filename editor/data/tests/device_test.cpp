@@ -18,24 +18,8 @@ using nd::TDeviceMgr;
 using nd::TDevicePort;
 using nd::UString;
 
-const nd::TProtocolMgr& Installed() {
-    static nd::TProtocolMgr cat = [] {
-        nd::TProtocolMgr c;
-        c.Load(nd::FromUtf8(ND_INSTALLDATA_DIR));
-        return c;
-    }();
-    return cat;
-}
-
-struct Msgs : nd::ICompileMsgs {
-    std::vector<nd::TCompileMsg> all;
-    void AddCompileMsg(const nd::TCompileMsg& m) override { all.push_back(m); }
-    int Count(int level) const {
-        int n = 0;
-        for (const auto& m : all) n += m.level == level;
-        return n;
-    }
-};
+using testxml::Installed;
+using testxml::Msgs;
 
 TDevicePort& AddPort(TDeviceMgr& mgr, const char16_t* drv) {
     auto p = std::make_unique<TDevicePort>();

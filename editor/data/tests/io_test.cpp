@@ -20,19 +20,8 @@ using nd::DictIOCfg;
 using nd::TAddrRange;
 using nd::UString;
 
-const nd::TProtocolMgr& Installed() {
-    static nd::TProtocolMgr cat = [] {
-        nd::TProtocolMgr c;
-        c.Load(nd::FromUtf8(ND_INSTALLDATA_DIR));
-        return c;
-    }();
-    return cat;
-}
-
-struct Msgs : nd::ICompileMsgs {
-    std::vector<nd::TCompileMsg> all;
-    void AddCompileMsg(const nd::TCompileMsg& m) override { all.push_back(m); }
-};
+using testxml::Installed;
+using testxml::Msgs;
 
 struct Tables : nd::INltNames {
     std::vector<UString> GetNames() const override { return {u"a", u"b", u"c"}; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "nd/DataServices.h"
+#include "nd/Protocol.h"
 #include "nd/report.h"
 #include "nd/test/tempdir.h"
 
@@ -52,5 +54,25 @@ inline bool InstallCatalogue(const nd::test::TempDir& dir, const std::string& se
     Put(dir, "IDATA/PROT.INIT", Archive(sections));
     return true;
 }
+
+// The installation's catalogue, read once.
+inline const nd::TProtocolMgr& Installed() {
+    static nd::TProtocolMgr cat = [] {
+        nd::TProtocolMgr c;
+        c.Load(nd::FromUtf8(ND_INSTALLDATA_DIR));
+        return c;
+    }();
+    return cat;
+}
+
+struct Msgs : nd::ICompileMsgs {
+    std::vector<nd::TCompileMsg> all;
+    void AddCompileMsg(const nd::TCompileMsg& m) override { all.push_back(m); }
+    int Count(int level) const {
+        int n = 0;
+        for (const auto& m : all) n += m.level == level;
+        return n;
+    }
+};
 
 }  // namespace testxml
