@@ -277,7 +277,8 @@ bool TDeviceMgr::SaveToFile(const UString& path) {
     return false;
 }
 
-bool TDeviceMgr::Save() { return SaveToFile(projectDir_ + u"PrjDevice.xml"); }
+// Before a project is open there is nothing to save.
+bool TDeviceMgr::Save() { return projectDir_.empty() || SaveToFile(projectDir_ + u"PrjDevice.xml"); }
 
 bool TDeviceMgr::LoadFromFile(const UString& path) {
     std::set<UString> unknown;
@@ -323,6 +324,48 @@ void TDeviceMgr::Clear() {
     RefreshTree();
 }
 
+TDeviceItem* TDeviceMgr::AddDevice(TDevicePort& port) {
+    if (port.Protocol && port.Protocol->MultiDeviceCheck == 1 && !port.Devices.empty()) {
+        ReportWarning(u"该协议只能有一个设备，不可添加设备");
+        return nullptr;
+    }
+    auto d = std::make_unique<TDeviceItem>(&port);
+    d->Name = u"NewDevice" + IntToText(int64_t(Devices.size()) + 1);
+    if (!Dialog || !Dialog->EditDevice(port, *d)) return nullptr;
+    TDeviceItem* p = d.get();
+    port.Devices.push_back(std::move(d));
+    RefreshTree();
+    Save();
+    return p;
+}
+
+namespace {
+
+bool RefuseInUse(const IDeviceUsers* users, const TDeviceItem& d) {
+    if (!users || !users->DeviceHasItems(&d)) return false;
+    ReportError(CrtFormat(u"IO设备[%s]无法删除，请首先删除该设备上的IO变量", d.Name.c_str()));
+    return true;
+}
+
+}  // namespace
+
+bool TDeviceMgr::DeletePort(TDevicePort& port) {
+    for (const auto& d : port.Devices)
+        if (RefuseInUse(Users, *d)) return false;
+    std::erase_if(Ports, [&](const auto& p) { return p.get() == &port; });
+    RefreshTree();
+    Save();
+    return true;
+}
+
+bool TDeviceMgr::DeleteDevice(TDeviceItem& device) {
+    if (RefuseInUse(Users, device)) return false;
+    std::erase_if(device.Port->Devices, [&](const auto& d) { return d.get() == &device; });
+    RefreshTree();
+    Save();
+    return true;
+}
+
 bool TDeviceMgr::Compile(const UString& outputDir, ICompileMsgs* msgs) {
     bool ok = true;
     auto post = [&](int level, const UString& title, const UString& text) {
@@ -350,7 +393,7 @@ bool TDeviceMgr::Compile(const UString& outputDir, ICompileMsgs* msgs) {
             else if (!names.insert(d->Name).second) post(3, p.Name, CrtFormat(u"设备名称[%s]重复", d->Name.c_str()));
         }
     }
-    if (!projectDir_.empty() && !Save()) post(3, {}, Str_DevSaveError);
+    if (!Save()) post(3, {}, Str_DevSaveError);
     if (!SaveToFile(outputDir + u"PrjDevice.xml")) post(3, {}, Str_DevSaveError);
     if (ok) post(1, {}, u"设备管理器编译完成");
     return ok;

@@ -10,6 +10,7 @@
 #include "nd/files.h"
 #include "nd/numtext.h"
 #include "nd/report.h"
+#include "nd/shell/convert.h"
 
 namespace nd {
 
@@ -543,13 +544,15 @@ bool TIOCfgMgr::SetCellText(int column, const UString& text, DictIOCfg& i) {
             break;
         case 10: i.InitDev = FlagsForAccess(TextToFlags(text), i.RW); break;
         case 11: {
-            const auto v = TextToInt(text);
-            if (!v) {
-                ReportError(CrtFormat(u"'%s' is not a valid integer value", text.c_str()));
+            int32_t v = 0;
+            try {
+                v = shell::StrToIntChecked(text);
+            } catch (const shell::ConvertError& e) {
+                ReportError(e.Message());
                 return false;
             }
-            if (!IsValidScanPeriod(*v)) return false;
-            i.Freq = *v;
+            if (!IsValidScanPeriod(v)) return false;
+            i.Freq = v;
             break;
         }
         default: return false;

@@ -258,3 +258,70 @@ TEST(Devices, PortToolSample) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored enumeration number outside its definition fails the file; earlier ports stay.
+TEST(Devices, EnumerationOutOfRangeFailsTheFile) {
+    nd::test::TempDir dir("dev");
+    const std::string file = testxml::Put(dir, "PrjDevice.xml", testxml::Archive(R"(<DeviceMgr PortCount="2">
+      <Port0 PortKind="NET" DriverName="TcpBus" DeviceCount="0"/>
+      <Port1 PortKind="COM" DriverName="RtuBus" DeviceCount="0" Parity="3"/></DeviceMgr>)"));
+    ReportLog log;
+    TDeviceMgr mgr(Installed());
+    EXPECT_FALSE(mgr.LoadFromFile(nd::FromUtf8(file)));
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"Def参数无效:3", "文件错误:[" + file + "]"}));
+    EXPECT_EQ(mgr.Ports.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+struct Users : nd::IDeviceUsers {
+    const TDeviceItem* used = nullptr;
+    bool DeviceHasItems(const TDeviceItem* d) const override { return d == used; }
+};
+struct Dialog : nd::IDeviceDialog {
+    bool ok = true;
+    bool EditDevice(TDevicePort&, TDeviceItem&) override { return ok; }
+};
+
+TEST(Devices, AddAndDeleteCommands) {
+    nd::test::TempDir dir("dev");
+    ReportLog log;
+    TDeviceMgr mgr(Installed());
+    Users users;
+    Dialog dialog;
+    mgr.Users = &users;
+    mgr.Dialog = &dialog;
+    ASSERT_TRUE(mgr.Load(nd::FromUtf8(dir.Path() + "/")));
+    TDevicePort& a = AddPort(mgr, u"RtuBus");
+    TDevicePort& b = AddPort(mgr, u"VodAVO");
+    for (auto n : {u"A1", u"A2", u"A3"}) AddDevice(a, n);
+    AddDevice(b, u"B1");
+    mgr.RefreshTree();
+    TDeviceItem* added = mgr.AddDevice(b);
+    EXPECT_EQ(added, nullptr) << "VodAVO holds one device";
+    EXPECT_EQ(log.others, std::vector<std::string>{"该协议只能有一个设备，不可添加设备"});
+    added = mgr.AddDevice(a);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Name, u"NewDevice5");
+    dialog.ok = false;
+    EXPECT_EQ(mgr.AddDevice(a), nullptr);
+    EXPECT_EQ(a.Devices.size(), 4u);
+
+    users.used = a.Devices[1].get();
+    EXPECT_FALSE(mgr.DeletePort(a));
+    EXPECT_FALSE(mgr.DeleteDevice(*a.Devices[1]));
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"IO设备[A2]无法删除，请首先删除该设备上的IO变量",
+                                                    "IO设备[A2]无法删除，请首先删除该设备上的IO变量"}));
+    EXPECT_TRUE(mgr.DeleteDevice(*a.Devices[0]));
+    EXPECT_EQ(mgr.DeviceCount(), 4);
+    users.used = nullptr;
+    EXPECT_TRUE(mgr.DeletePort(a));
+    EXPECT_EQ(mgr.GetPort(0)->Name, u"端口A");
+    EXPECT_EQ(XPath(dir.File("PrjDevice.xml"), "string(//Port0/Device0/@Name)"), "B1");
+}
+
+}  // namespace

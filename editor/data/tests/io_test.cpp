@@ -243,6 +243,9 @@ TEST(IOScanPeriod, OneRuleForAllPaths) {
         ReportLog log;
         e.io->SetCellText(11, text, *i);
         EXPECT_EQ(i->Freq, stored) << nd::ToUtf8(text);
+        if (text == UString(u"x")) {
+            EXPECT_EQ(log.errors, std::vector<std::string>{"x不是合法整数"});
+        }
     }
     i->Freq = 20;
     EXPECT_FALSE(e.io->CheckCompile());

@@ -78,6 +78,20 @@ public:
     virtual void Rebuild(const std::vector<std::unique_ptr<TDevicePort>>& /*ports*/) {}
 };
 
+// Who binds variables to devices (the IO variables); a device in use cannot be deleted.
+class IDeviceUsers {
+public:
+    virtual ~IDeviceUsers() = default;
+    virtual bool DeviceHasItems(const TDeviceItem* device) const = 0;
+};
+
+// The device dialog (drawn by the shell); false on Cancel.
+class IDeviceDialog {
+public:
+    virtual ~IDeviceDialog() = default;
+    virtual bool EditDevice(TDevicePort& /*port*/, TDeviceItem& /*device*/) { return false; }
+};
+
 // The device's name as the runtime needs it: none when fine, else the message.
 std::optional<UString> CheckDeviceName(UStringView name);
 
@@ -99,6 +113,11 @@ public:
     bool LoadFromFile(const UString& path);
     void Clear();
 
+    // The project manager's commands; each saves the file after a change.
+    TDeviceItem* AddDevice(TDevicePort& port);
+    bool DeletePort(TDevicePort& port);
+    bool DeleteDevice(TDeviceItem& device);
+
     // Numbers the devices, checks them and writes outputDir + "PrjDevice.xml". False with
     // a level-3 message for anything the runtime could not use or a failed write.
     bool Compile(const UString& outputDir, ICompileMsgs* msgs);
@@ -106,6 +125,8 @@ public:
     std::vector<std::unique_ptr<TDevicePort>> Ports;
     std::vector<TDeviceItem*> Devices;
     IDeviceTree* Tree = nullptr;
+    IDeviceUsers* Users = nullptr;
+    IDeviceDialog* Dialog = nullptr;
 
 private:
     const TProtocolMgr& catalogue_;

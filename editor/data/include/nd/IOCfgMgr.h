@@ -116,7 +116,7 @@ struct IOContext {
     ICompileMsgs* msgs = nullptr;
 };
 
-class TIOCfgMgr : public IIOLinks {
+class TIOCfgMgr : public IIOLinks, public IDeviceUsers {
 public:
     explicit TIOCfgMgr(IOContext ctx);
     ~TIOCfgMgr() override;
@@ -147,7 +147,7 @@ public:
     DictIOCfg* FindSameRegister(const DictIOCfg& item) const;
     // Refuses (with its message) a variable another IO variable is linked to.
     bool LinkVar(DictIOCfg& item, const UString& varName);
-    bool DeviceHasItems(const TDeviceItem* device) const;
+    bool DeviceHasItems(const TDeviceItem* device) const override;
 
     void SetModified(bool on);
     bool IsModified() const { return modified_; }
