@@ -65,7 +65,7 @@ void StoreLibList(const QListWidget* list, std::vector<UString>& notLoaded) {
 TfrmEnvOption::TfrmEnvOption(TfrmMain* main) : TfrmCommonDlgBase(main), main_(main) {
     setObjectName(QStringLiteral("TfrmEnvOption"));
     setWindowTitle(Q(u"开发环境选项"));
-    resize(415, 371);
+    setFixedSize(415, 371);
     pages = new QTabWidget(this);
 
     auto* pic = new QWidget(pages);

@@ -328,6 +328,8 @@ void TfrmMain::BuildCommands() {
         auto* bar = new QToolBar(Q(b.Title), this);
         bar->setObjectName(QString::fromLatin1(b.Name));
         FillItems(bar, b.Items);
+        // Two rows: the main and element bars, then the text and style bars.
+        if (std::string(b.Name) == "barText") addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, bar);
         bars_.push_back(bar);
     }
@@ -726,7 +728,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     if (allowClose_) {
         WriteSettings();
         e->accept();
-        QApplication::exit(exitCode_);
+        if (Quit) Quit(exitCode_);
         return;
     }
     e->ignore();
@@ -735,7 +737,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (activated_) return;
+    if (activated_ || !StartDialogOnShow) return;
     activated_ = true;
     PostMessage(WM_SHOW_START_DIALOG);
 }

@@ -2,6 +2,7 @@
 // delayed-call queue and the messages other parts post to it.
 #pragma once
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHash>
@@ -97,6 +98,10 @@ public:
     QTimer* tmDelayExec;
     QTimer* tmHandDraw;
     QString SimulatorDir;
+    // The first showing brings up the start dialog (tests drive it themselves).
+    bool StartDialogOnShow = true;
+    // How the window ends the event loop once it may close.
+    std::function<void(int)> Quit = [](int code) { QApplication::exit(code); };
 
     // shell::IPrjHost
     void SetCaption(const UString& text) override;

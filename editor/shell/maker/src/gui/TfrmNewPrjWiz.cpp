@@ -58,7 +58,7 @@ QString DefaultPrjParent() { return QDir::homePath() + QStringLiteral("/NdProj")
 TfrmNewPrjWiz::TfrmNewPrjWiz(QWidget* parent) : TfrmCommonDlgBase(parent) {
     setObjectName(QStringLiteral("TfrmNewPrjWiz"));
     setWindowTitle(Q(u"新建工程"));
-    resize(441, 341);
+    setFixedSize(441, 341);
     auto* form = new QFormLayout;
     edtDir = new QLineEdit(this);
     edtDir->setObjectName(QStringLiteral("edtDir"));
