@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
     if (!instance.TryLock(kEditorMutex, &why) && nd::NamedMutexExists(kEditorMutex)) {
         QApplication app(argc, argv);
         const QString text = nd::ui::ToQ(kSecondInstanceText);
-        std::fprintf(stderr, "NordaluneMaker: %s\n", text.toUtf8().constData());
         QMessageBox box(QMessageBox::Critical, nd::ui::ToQ(kEditorTitle), text);
         nd::ui::WatchStopRequests(&box, [&box] { box.done(0); });
+        std::fprintf(stderr, "NordaluneMaker: %s\n", text.toUtf8().constData());
         box.exec();
         return 0;
     }
