@@ -76,6 +76,8 @@ struct FakeProvider : ICommandProvider {
     bool Provides(std::string_view a) const override { return provided.count(std::string(a)) > 0; }
     void Execute(std::string_view a, bool) override { calls.emplace_back(a); }
     void PicEditCommand(int code) override { picEdits.push_back(code); }
+    void PicEditorKey(int key, int) override { keys.push_back(key); }
+    std::vector<int> keys;
     bool HasActivePicEditor() const override { return picEditor; }
 };
 
@@ -384,6 +386,36 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"other_control", W::Button, {1, 3}, u"abc"}),
     [](const auto& i) { return std::string(i.param.label); });
 
+TEST(MainWindowCommands, TabAndArrowsGoToTheFocusedPictureEditor) {
+    Editor e;
+    FakeProvider fake;
+    SetCommandProvider(&fake);
+    QWidget host;
+    auto* pic = new QWidget(&host);
+    pic->setProperty("ndPicEditor", true);
+    pic->setFocusPolicy(Qt::StrongFocus);
+    auto* edit = new QLineEdit(&host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    struct Case {
+        bool editorActive;
+        QWidget* focus;
+        int key;
+        bool forwarded;
+    };
+    for (const Case& c : {Case{true, pic, Qt::Key_Left, true}, Case{true, pic, Qt::Key_Tab, true},
+                          Case{true, pic, Qt::Key_A, false}, Case{true, edit, Qt::Key_Left, false},
+                          Case{false, pic, Qt::Key_Down, false}}) {
+        fake.keys.clear();
+        fake.picEditor = c.editorActive;
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key(c.key));
+        EXPECT_EQ(fake.keys.size(), c.forwarded ? 1u : 0u) << c.key;
+    }
+    SetCommandProvider(nullptr);
+}
+
 std::vector<int> gRan;
 void RecordCall(int32_t v) {
     gRan.push_back(v);
@@ -531,6 +563,33 @@ TEST(StartDialog, CommandLineProjectOpensOnceWithoutAClick) {
     hook.Answer([](QDialog& d) { static_cast<TfrmStartDlg&>(d).ChooseExit(); });
     e.w->SendMessage(WM_SHOW_START_DIALOG);
     EXPECT_FALSE(nd::shell::CurPrj);
+}
+
+TEST(StartDialog, NewProjectFromTheStartDialogOpensIt) {
+    Editor e;
+    Boxes boxes;
+    const fs::path parent = e.s.root / "NdProj";
+    DialogHook hook;
+    hook.Answer(DialogHook::Click(u"新建工程"));
+    hook.Answer({[&](QDialog& d) {
+                     auto& w = static_cast<TfrmNewPrjWiz&>(d);
+                     EXPECT_EQ(w.edtDir->text(), DefaultPrjParent());
+                     EXPECT_EQ(w.edtName->text(), Q(u"工程1"));
+                     w.edtDir->setText(QString::fromStdString(parent.string()));
+                     w.edtName->setText(QStringLiteral("demo"));
+                 },
+                 [](QDialog& d) { static_cast<TfrmNewPrjWiz&>(d).btnDlgOk->click(); }});
+    boxes.answers = {nd::ui::mrYes};  // make the parent folder
+    e.w->SendMessage(WM_SHOW_START_DIALOG);
+    ASSERT_TRUE(nd::shell::CurPrj);
+    EXPECT_EQ(nd::shell::CurPrj->PrjFilePath(), (parent / "demo" / "Project.ndeprj").string());
+    EXPECT_EQ(nd::shell::CurPrj->BasicOpt.PrjName, u"demo");
+    ASSERT_FALSE(RecentPrjFiles().empty());
+    EXPECT_EQ(RecentPrjFiles()[0], nd::FromUtf8((parent / "demo" / "Project.ndeprj").string()));
+    bool askedForPicture = false;
+    for (auto& [kind, text] : boxes.shown) askedForPicture |= text == u"新建工程完成，下面新建该工程的第一个画面";
+    EXPECT_TRUE(askedForPicture);
+    EXPECT_TRUE(e.w->Action("actPrjClose")->isEnabled());
 }
 
 // The wizard through the start dialog's "新建工程".

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -96,6 +97,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     BuildHelpMenu();
     RebuildRecentMenu();
     RefreshCommandStates();
+    qApp->installEventFilter(this);
     // Nothing of the window shows while the start dialog is up.
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(1, 1);
@@ -716,6 +718,21 @@ void TfrmMain::CloseMainWindow(int exitCode) {
     exitCode_ = exitCode;
     allowClose_ = true;
     close();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+        case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+            break;
+        default: return false;
+    }
+    ICommandProvider* p = CommandProvider();
+    if (!p || !p->HasActivePicEditor() || KindOfFocus(QApplication::focusWidget()) != FocusKind::PicEditor) return false;
+    if (watched != QApplication::focusWidget()) return false;
+    p->PicEditorKey(k->key(), int(k->modifiers()));
+    return true;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

@@ -116,6 +116,7 @@ public:
     void CloseMainWindow(int exitCode) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 

@@ -20,6 +20,9 @@ public:
     virtual void Execute(std::string_view action, bool checked) = 0;
     // EditCommand with the picture editor form focused (1 cut … 6 select all).
     virtual void PicEditCommand(int /*code*/) {}
+    // Tab or an arrow key pressed on the picture editor form: the editor moves or
+    // chooses elements with it instead of the focus moving on.
+    virtual void PicEditorKey(int /*qtKey*/, int /*modifiers*/) {}
     // Whether a picture editor is active (enables the picture tool bars).
     virtual bool HasActivePicEditor() const { return false; }
 };
