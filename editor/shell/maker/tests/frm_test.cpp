@@ -231,6 +231,27 @@ TEST(MainWindowLayout, PagesDocksAndPalette) {
     EXPECT_EQ(basic->item(8)->data(Qt::UserRole).toInt(), 16) << "曲线 draws with tool 16";
 }
 
+TEST(MainWindowLayout, GradientStyleReadFromTheBar) {
+    Editor e;
+    struct Case {
+        int index;
+        bool reversed;
+        int style;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{0, true, 0}, Case{1, false, 1}, Case{1, true, 2}, Case{4, true, 8}}) {
+        e.w->cbGrdStyle->setCurrentIndex(c.index);
+        e.w->Action("btnGrdRev")->setChecked(c.reversed);
+        EXPECT_EQ(e.w->GetDrawStyle().GrdStyle, c.style) << c.index << c.reversed;
+    }
+    for (int id : {32, 33, 34}) EXPECT_EQ(ScreenCursor(id).shape(), Qt::BitmapCursor) << id << " comes from the resources";
+    EXPECT_EQ(ScreenCursor(35).shape(), Qt::ArrowCursor);
+    QComboBox box;
+    for (int i = 0; i < 9; ++i) box.addItem(QString::number(i));
+    TrimGradientStyles(&box);
+    EXPECT_EQ(box.count(), 5);
+    EXPECT_EQ(box.itemText(4), QStringLiteral("4"));
+}
+
 struct KeyCase {
     const char* keys;
     const char* action;
@@ -510,6 +531,7 @@ TEST(StartDialog, CancelledOpenBringsItBack) {
     });
     e.w->CmdOpenProject();
     EXPECT_FALSE(nd::shell::CurPrj) << "the old project stays closed";
+    EXPECT_FALSE(shown) << "posted: the start dialog comes after the command has returned";
     QTRY_VERIFY_WITH_TIMEOUT(shown, 2000);
     EXPECT_EQ(e.quits, std::vector<int>{0});
 }

@@ -658,6 +658,35 @@ void TfrmMain::SetStatusText(int panel, const QString& text) {
     if (panel >= 0 && panel < labels.size()) labels[panel]->setText(text);
 }
 
+DrawStyle TfrmMain::GetDrawStyle() const {
+    DrawStyle d;
+    d.PenColor = cbPenColor->currentData().toInt();
+    d.FillColor = cbFillColor->currentData().toInt();
+    d.PenStyle = cbPenStyle->currentIndex();
+    d.GrdColor = cbGrdColor->currentData().toInt();
+    const int style = cbGrdStyle->currentIndex();
+    d.GrdStyle = style <= 0 ? 0 : style * 2 - 1 + (Action("btnGrdRev")->isChecked() ? 1 : 0);
+    return d;
+}
+
+QCursor ScreenCursor(int id) {
+    static const std::map<int, std::pair<const char*, QPoint>> kCursors = {
+        {32, {":/cursors/crPen.xpm", {0, 0}}}, {33, {":/cursors/crPencil.xpm", {0, 0}}},
+        {34, {":/cursors/crPaste.xpm", {0, 0}}}};
+    const auto it = kCursors.find(id);
+    if (it == kCursors.end()) return QCursor(Qt::ArrowCursor);
+    const QPixmap pm(QString::fromLatin1(it->second.first));
+    return pm.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(pm, it->second.second.x(), it->second.second.y());
+}
+
+void TrimGradientStyles(QComboBox* box) {
+    while (box->count() > 5) box->removeItem(box->count() - 1);
+}
+
+void TfrmMain::SetDictPageCaption(const QString& text) { pgMain->setTabText(0, text); }
+void TfrmMain::SetIOVarPageCaption(const QString& text) { pgMain->setTabText(1, text); }
+void TfrmMain::ShowIOVarPage() { pgMain->setCurrentIndex(1); }
+
 void TfrmMain::SetCaption(const UString& text) { setWindowTitle(ToQ(text)); }
 void TfrmMain::SetWaitCursor(bool on) {
     if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QHash>
 #include <QLabel>
@@ -41,6 +42,22 @@ enum MainMsg : int {
     WM_APPLY_BAR_STYLE = 1028,
 };
 
+// The styles of the style tool bars, as new elements take them.
+struct DrawStyle {
+    int PenColor = 0;
+    int FillColor = 0;
+    int PenStyle = 0;
+    int GrdColor = 0;
+    int GrdStyle = 0;  // 0 none, else style * 2 - 1, plus 1 when reversed
+};
+
+// The cursors the picture editor uses by number: 32 "crPen", 33 "crPencil", 34 "crPaste";
+// the arrow for any other number.
+QCursor ScreenCursor(int id);
+
+// Cuts a gradient-style box to its first five entries ("(无)" and the four edges/centres).
+void TrimGradientStyles(QComboBox* box);
+
 class TfrmMain : public QMainWindow, public shell::IPrjHost {
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -55,6 +72,10 @@ public:
     std::string ChooseProjectFile();
     void RestoreMainWindow();
     void SetStatusText(int panel, const QString& text);
+    DrawStyle GetDrawStyle() const;
+    void SetDictPageCaption(const QString& text);
+    void SetIOVarPageCaption(const QString& text);
+    void ShowIOVarPage();
     void SelectNavLink(int tag);
     void UpdateEditBars();
     void EnableBarItems(QToolBar* bar, bool on);
