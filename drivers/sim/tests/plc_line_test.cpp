@@ -13,7 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "nd/dynlib.h"
+#include "nd/ndriver.h"
 #include "nd/plcsim.h"
+#include "nd/ustring.h"
 #include "nd/test/child.h"
 #include "nd/test/tempdir.h"
 
@@ -216,5 +219,214 @@ TEST_P(AreaTest, EveryAreaWrittenAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AreaTest, ::testing::ValuesIn(kAreaCases),
                          [](const auto& info) { return std::string(info.param.driver); });
+
+
+// ---- The faults of the line, for one read of 42.
+struct FaultCase {
+    const char* name;
+    const char* driver;
+    int failTimes;
+    std::vector<Fault> script;
+    bool ok;
+    size_t requests;          // requests the PLC saw
+    const char* message;      // must show in the driver's messages, or null
+    int timeOut = 300;
+    bool silentTiming = false;  // every attempt costs its time-out, no more
+    int boundMs = 0;            // the whole run ends within this
+};
+
+std::unique_ptr<nd::sim::Simulator> Make(const std::string& driver) {
+    if (driver == "FxBus") return std::make_unique<nd::sim::FxSim>(std::vector<uint8_t>{3, 5});
+    if (driver == "HostBus") return std::make_unique<nd::sim::HostSim>(std::vector<uint8_t>{7, 9});
+    return std::make_unique<nd::sim::PpiSim>(std::vector<uint8_t>{2, 4});
+}
+
+const uint8_t* Stations(const std::string& driver) {
+    return driver == "FxBus" ? kFx : driver == "HostBus" ? kHost : kPpi;
+}
+
+// The read each fault case makes, its value 42 put into the PLC beforehand.
+std::string ReadOf42(const std::string& driver, nd::sim::Simulator& sim) {
+    if (driver == "FxBus") {
+        Fx(sim).SetWord(F, 7, 10, 42);
+        return "read PLC area=7 addr=10 type=INT16\n";
+    }
+    if (driver == "HostBus") {
+        Omron(sim).SetMode(H, 3);
+        Omron(sim).SetWord(H, 'D', 100, 42);
+        return "read PLC area=10 addr=100 type=INT16\n";
+    }
+    S7(sim).SetByte(P, 0x84, 100, 42);
+    return "read PLC area=1 addr=100 type=UINT8\n";
+}
+
+const std::vector<Fault> kSilent(12, Fault::Silent);
+// HostBus asks for the mode first: that request is answered.
+std::vector<Fault> AfterMode(std::vector<Fault> v) {
+    v.insert(v.begin(), Fault::None);
+    return v;
+}
+
+const FaultCase kFaultCases[] = {
+    {"fx_silent_no_attempt", "FxBus", -1, kSilent, false, 0, nullptr, 100, true},
+    {"fx_silent_once", "FxBus", 0, kSilent, false, 1, "Receive timeout.", 100, true},
+    {"fx_silent_four_times", "FxBus", 3, kSilent, false, 4, "Receive timeout.", 100, true},
+    {"fx_noise_before_frame", "FxBus", 2, {Fault::Noise}, true, 1, nullptr},
+    {"fx_other_station_ignored", "FxBus", 1, {Fault::OtherStation}, true, 2, "Receive timeout."},
+    {"fx_split_into_bytes", "FxBus", 2, {Fault::Split}, true, 1, nullptr},
+    {"fx_bad_sum_check", "FxBus", 1, {Fault::BadCheck}, true, 2, "Receive timeout."},
+    {"fx_nak_no_retry", "FxBus", 3, {Fault::Negative}, false, 1, "Negative Acknowledge,code:6."},
+    {"fx_babbling_line", "FxBus", 0, {Fault::Babble}, false, 1, "Receive timeout.", 100, false, 1500},
+    {"host_silent_no_attempt", "HostBus", -1, AfterMode(kSilent), false, 1, nullptr, 100, true},
+    {"host_silent_once", "HostBus", 0, AfterMode(kSilent), false, 2, nullptr, 100, true},
+    {"host_silent_four_times", "HostBus", 3, AfterMode(kSilent), false, 5, nullptr, 100, true},
+    {"host_noise_before_frame", "HostBus", 2, AfterMode({Fault::Noise}), true, 2, nullptr},
+    {"host_other_unit_ignored", "HostBus", 1, AfterMode({Fault::OtherStation}), true, 3, nullptr},
+    {"host_split_into_bytes", "HostBus", 2, AfterMode({Fault::Split}), true, 2, nullptr},
+    {"host_bad_fcs", "HostBus", 1, AfterMode({Fault::BadCheck}), true, 3, nullptr},
+    {"host_end_code_no_retry", "HostBus", 3, AfterMode({Fault::Negative}), false, 2,
+     "Negative Acknowledge,code:21."},
+    {"host_babbling_line", "HostBus", 0, AfterMode({Fault::Babble}), false, 2, nullptr, 100, false, 1500},
+    // PpiBus raises FailTimes to at least 3.
+    {"ppi_silent_no_attempt", "PpiBus", -1, kSilent, false, 4, "ComError", 100, true},
+    {"ppi_silent_once", "PpiBus", 0, kSilent, false, 4, "ACK Time Out!", 100, true},
+    {"ppi_silent_four_times", "PpiBus", 3, kSilent, false, 4, "ComError", 100, true},
+    {"ppi_noise_before_frame", "PpiBus", 3, {Fault::Noise}, true, 1, nullptr},
+    {"ppi_other_station_ignored", "PpiBus", 3, {Fault::OtherStation}, true, 2, "REQ Time Out!"},
+    {"ppi_split_into_bytes", "PpiBus", 3, {Fault::Split}, true, 1, nullptr},
+    {"ppi_bad_fcs", "PpiBus", 3, {Fault::BadCheck}, true, 2, "REQ Time Out!"},
+    {"ppi_sd1_once_recovers", "PpiBus", 3, {Fault::Negative}, true, 2, "Found NAK, Need SC!"},
+    // A PLC that only ever answers SD1 is failed after its attempts, not served forever.
+    {"ppi_sd1_always_fails", "PpiBus", 3, std::vector<Fault>(8, Fault::Negative), false, 4, "ComError", 300,
+     false, 12000},
+    {"ppi_babbling_line", "PpiBus", 3, {Fault::Babble}, true, 2, "ACK Time Out!", 1000},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, AttemptsStatusAndTime) {
+    const FaultCase& c = GetParam();
+    Line line(Make(c.driver));
+    const std::string item = ReadOf42(c.driver, *line.sim);
+    line.sim->Script(c.script);
+    Result r = Host(c.driver, line, Stations(c.driver), item, c.failTimes, c.timeOut);
+    EXPECT_EQ(line.sim->requests(), c.requests) << r.err.substr(0, 3000);
+    if (c.ok) {
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_NE(r.out.find("READOK 42"), std::string::npos) << r.out;
+    } else {
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find("READFAIL"), std::string::npos) << r.out;
+    }
+    if (c.message) {
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 3000);
+    }
+    // The program's own start and end under the sanitizers are in the slack.
+    if (c.silentTiming) {
+        const size_t attempts = std::string(c.driver) == "HostBus" ? c.requests - 1 : c.requests;
+        EXPECT_GE(r.ms, long(attempts) * c.timeOut);
+        EXPECT_LE(r.ms, long(attempts) * (c.timeOut + 5 + 15) + 2000);
+    }
+    if (c.boundMs) {
+        EXPECT_LE(r.ms, c.boundMs + 2000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, FaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Two stations on one line, a read-only area and a node the driver cannot carry.
+struct StationCase {
+    const char* driver;
+    std::function<void(nd::sim::Simulator&)> preset;
+    std::string items;
+    std::vector<std::string> lines;  // in the output
+};
+
+const StationCase kStationCases[] = {
+    {"FxBus",
+     [](auto& s) {
+         Fx(s).SetWord(3, 7, 10, 11);
+         Fx(s).SetWord(5, 7, 10, 22);
+         Fx(s).SetBit(3, 'X', 8, true);  // X010
+     },
+     "read PLC area=7 addr=10 type=INT16\nread PLC2 area=7 addr=10 type=INT16\n"
+     "read PLC area=1 addr=8 type=BIT\nwrite PLC area=1 addr=8 type=BIT value=0\n"
+     "read PLC area=11 addr=1 type=INT16\nread PLC area=7 addr=1 type=FLOAT64\n",
+     {"read PLC 7:10 INT16 READOK 11", "read PLC2 7:10 INT16 READOK 22", "read PLC 1:8 BIT READOK 1",
+      "write PLC 1:8 BIT WRITEFAIL", "read PLC 11:1 INT16 READFAIL", "read PLC 7:1 FLOAT64 READFAIL"}},
+    {"HostBus",
+     [](auto& s) {
+         Omron(s).SetWord(7, 'D', 10, 11);
+         Omron(s).SetWord(9, 'D', 10, 22);
+     },
+     "read PLC area=10 addr=10 type=INT16\nread PLC2 area=10 addr=10 type=INT16\n"
+     "read PLC area=11 addr=1 type=INT16\nwrite PLC area=10 addr=1 type=STRING value=x\n",
+     {"read PLC 10:10 INT16 READOK 11", "read PLC2 10:10 INT16 READOK 22", "read PLC 11:1 INT16 READFAIL",
+      "write PLC 10:1 STRING WRITEFAIL"}},
+    {"PpiBus",
+     [](auto& s) {
+         S7(s).SetByte(2, 0x84, 10, 11);
+         S7(s).SetByte(4, 0x84, 10, 22);
+     },
+     "read PLC area=1 addr=10 type=UINT8\nread PLC2 area=1 addr=10 type=UINT8\n"
+     "read PLC area=10 addr=1 type=UINT8\nwrite PLC area=1 addr=1 type=BCD16 value=12\n"
+     "write PLC area=1 addr=1 type=FLOAT64 value=1\nwrite PLC area=1 addr=1 type=STRING value=x\n"
+     "read PLC area=1 addr=20000 type=UINT8\n",
+     {"read PLC 1:10 UINT8 READOK 11", "read PLC2 1:10 UINT8 READOK 22", "read PLC 10:1 UINT8 READFAIL",
+      "write PLC 1:1 BCD16 WRITEFAIL", "write PLC 1:1 FLOAT64 WRITEFAIL", "write PLC 1:1 STRING WRITEFAIL",
+      "read PLC 1:20000 UINT8 READFAIL"}},
+};
+
+void PrintTo(const StationCase& c, std::ostream* os) { *os << c.driver; }
+
+class StationTest : public ::testing::TestWithParam<StationCase> {};
+
+TEST_P(StationTest, TwoStationsAndRefusedNodes) {
+    const StationCase& c = GetParam();
+    Line line(Make(c.driver));
+    c.preset(*line.sim);
+    Result r = Host(c.driver, line, Stations(c.driver), c.items, 1, 300, "5000");
+    EXPECT_EQ(r.rc, 1) << r.out;  // some nodes fail, none is left unfinished
+    for (const std::string& l : c.lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, StationTest, ::testing::ValuesIn(kStationCases),
+                         [](const auto& info) { return std::string(info.param.driver); });
+
+// ---- Stations each protocol can address, in plain decimal.
+struct StationText {
+    const char* driver;
+    const char16_t* text;
+    bool accepted;
+};
+
+const StationText kStationTexts[] = {
+    {"FxBus", u"0", true},     {"FxBus", u"15", true},     {"FxBus", u"16", false},   {"FxBus", u"259", false},
+    {"FxBus", u"x1", false},   {"FxBus", u"-1", false},    {"HostBus", u"0", true},   {"HostBus", u"31", true},
+    {"HostBus", u"32", false}, {"HostBus", u"107", false}, {"HostBus", u"7a", false}, {"PpiBus", u"0", false},
+    {"PpiBus", u"1", true},    {"PpiBus", u"126", true},   {"PpiBus", u"127", false}, {"PpiBus", u"258", false},
+    {"PpiBus", u"2.", false},  {"PpiBus", u"", false},
+};
+
+TEST(Stations, RefusedUnlessTheProtocolAddressesThem) {
+    for (const StationText& c : kStationTexts) {
+        nd::DynLib lib;
+        std::string err;
+        ASSERT_TRUE(lib.OpenDriver(std::string(ND_BIN_DIR "/Drivers"), nd::FromUtf8(c.driver), err)) << err;
+        NdDriverFuncs f{};
+        ASSERT_TRUE(NdBindDriver(&nd::DynLib::Resolve, lib.handle(), &f));
+        const char16_t* pp[] = {u"1", u"5", u"32", nullptr};
+        NdPortHandle port = f.addPort(u"COM1", std::string(c.driver) == "PpiBus" ? nullptr : pp);
+        ASSERT_TRUE(port);
+        const char16_t* dp[] = {c.text, nullptr};
+        NdDeviceHandle dev = f.addDevice(port, u"PLC", dp);
+        EXPECT_EQ(dev != nullptr, c.accepted) << c.driver << " " << nd::ToUtf8(c.text);
+        if (dev) f.deleteDevice(dev);
+        f.deletePort(port);
+    }
+}
 
 }  // namespace
