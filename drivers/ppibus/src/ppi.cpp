@@ -232,14 +232,16 @@ int32_t Step(Device& d) {
             Flush(p);
             d.start = Clock::now();
             d.state = kWaitAck;
-            return ND_INPROCESS;
+            // The acknowledge has had its time while the bytes went out: look at once, so
+            // that a cycle costs its fixed waits and not a port-thread step per state.
+            return ND_INPROCESS | Step(d);
         }
         case kWaitAck:
             Receive(d);
             switch (Classify(d, true)) {
                 case Rx::Ack:
                     d.state = kPoll;
-                    return 0;
+                    return Step(d);
                 case Rx::Sd1:
                     Msg(p, u"Found NAK, Need SC!", d.name, ND_MSG_DEBUG);
                     return Recover(d);
@@ -251,7 +253,7 @@ int32_t Step(Device& d) {
             SendPoll(d);
             d.start = Clock::now();
             d.state = kWaitData;
-            return 0;
+            return Step(d);
         case kWaitData:
             Receive(d);
             switch (Classify(d, false)) {
