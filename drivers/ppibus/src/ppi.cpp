@@ -232,16 +232,14 @@ int32_t Step(Device& d) {
             Flush(p);
             d.start = Clock::now();
             d.state = kWaitAck;
-            // The acknowledge has had its time while the bytes went out: look at once, so
-            // that a cycle costs its fixed waits and not a port-thread step per state.
-            return ND_INPROCESS | Step(d);
+            return ND_INPROCESS;
         }
         case kWaitAck:
             Receive(d);
             switch (Classify(d, true)) {
                 case Rx::Ack:
                     d.state = kPoll;
-                    return Step(d);
+                    return 0;
                 case Rx::Sd1:
                     Msg(p, u"Found NAK, Need SC!", d.name, ND_MSG_DEBUG);
                     return Recover(d);
@@ -253,7 +251,7 @@ int32_t Step(Device& d) {
             SendPoll(d);
             d.start = Clock::now();
             d.state = kWaitData;
-            return Step(d);
+            return 0;
         case kWaitData:
             Receive(d);
             switch (Classify(d, false)) {

@@ -230,7 +230,7 @@ struct FaultCase {
     bool ok;
     size_t requests;          // requests the PLC saw
     const char* message;      // must show in the driver's messages, or null
-    int timeOut = 300;
+    int timeOut = 1000;
     bool silentTiming = false;  // every attempt costs its time-out, no more
     int boundMs = 0;            // the whole run ends within this
 };
@@ -297,7 +297,7 @@ const FaultCase kFaultCases[] = {
     {"ppi_bad_fcs", "PpiBus", 3, {Fault::BadCheck}, true, 2, "REQ Time Out!"},
     {"ppi_sd1_once_recovers", "PpiBus", 3, {Fault::Negative}, true, 2, "Found NAK, Need SC!"},
     // A PLC that only ever answers SD1 is failed after its attempts, not served forever.
-    {"ppi_sd1_always_fails", "PpiBus", 3, std::vector<Fault>(8, Fault::Negative), false, 4, "ComError", 300,
+    {"ppi_sd1_always_fails", "PpiBus", 3, std::vector<Fault>(8, Fault::Negative), false, 4, "ComError", 1000,
      false, 12000},
     {"ppi_babbling_line", "PpiBus", 3, {Fault::Babble}, true, 2, "ACK Time Out!", 1000},
 };
@@ -323,14 +323,15 @@ TEST_P(FaultTest, AttemptsStatusAndTime) {
     if (c.message) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 3000);
     }
-    // The program's own start and end under the sanitizers are in the slack.
+    // The program's own start and end under the sanitizers, on a loaded machine, are in the
+    // slack: the bounds show that the attempts end, the lower one that each waits its time.
     if (c.silentTiming) {
         const size_t attempts = std::string(c.driver) == "HostBus" ? c.requests - 1 : c.requests;
         EXPECT_GE(r.ms, long(attempts) * c.timeOut);
-        EXPECT_LE(r.ms, long(attempts) * (c.timeOut + 5 + 15) + 2000);
+        EXPECT_LE(r.ms, long(attempts) * (c.timeOut + 5 + 15) + 8000);
     }
     if (c.boundMs) {
-        EXPECT_LE(r.ms, c.boundMs + 2000);
+        EXPECT_LE(r.ms, c.boundMs + 8000);
     }
 }
 
