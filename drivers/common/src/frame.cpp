@@ -138,9 +138,7 @@ int32_t RunTransaction(NdPortObject& p, Batch& b, Line& line) {
     }
     if (p.line.comDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.line.comDelay));
     Answer answer;
-    bool answered = false;
-    for (int attempt = 0; attempt <= p.line.failTimes && !answered; ++attempt)
-        answered = Attempt(p, line, req, answer) == AttemptResult::Answered;
+    const bool answered = Exchange(p, line, req, p.line.failTimes + 1, answer);
     if (!answered || !proto.check(proto.ctx, p, b, req, answer)) {
         SetAll(b, fail);
         return fail;
@@ -153,6 +151,12 @@ int32_t RunTransaction(NdPortObject& p, Batch& b, Line& line) {
     int32_t result = 0;
     for (size_t i = 0; i < b.count; ++i) result |= b.nodes[i]->status;
     return result;
+}
+
+bool Exchange(NdPortObject& p, Line& line, const Request& req, int attempts, Answer& answer) {
+    for (int attempt = 0; attempt < attempts; ++attempt)
+        if (Attempt(p, line, req, answer) == AttemptResult::Answered) return true;
+    return false;
 }
 
 int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList) {
@@ -176,6 +180,7 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, 
     if (!head) return failed;
     Batch b;
     Plan(head, write, p.proto->rules(p.settings), p.proto->plan, b);
+    if (p.proto->transact) return p.proto->transact(p.proto->ctx, p, b, line);
     return RunTransaction(p, b, line);
 }
 

@@ -504,7 +504,8 @@ SerialProtocol MakeProtocol(const Framing& f, PlanRules (*rules)(const PortSetti
                           Build,
                           ScanFn,
                           Check,
-                          Unpack};
+                          Unpack,
+                          nullptr};
 }
 
 }  // namespace

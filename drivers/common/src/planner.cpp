@@ -32,25 +32,30 @@ int64_t Registers(const NdItemNode* n) { return std::max(1, NdDataTypeRegisters(
 
 void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtocol& proto, Batch& out) {
     const uint16_t area = head->desc->area;
-    const bool bits = proto.isBitArea(area);
+    const bool units = rules.unitArea != 0 && area == rules.unitArea;
+    const bool bits = proto.isBitArea(area) || units;  // how addresses are counted
     out.count = 0;
     out.area = area;
     out.write = write;
-    out.bits = bits;
+    out.bits = proto.isBitArea(area);
     const size_t cap = std::min(rules.maxNodes, Batch::kMaxNodes);
+    auto inRange = [area](uint16_t firstArea, uint16_t lastArea) {
+        return firstArea != 0 && area >= firstArea && area <= std::max(firstArea, lastArea);
+    };
 
     int64_t span = 0;
+    const int64_t gapFactor = units ? 1 : rules.bitGapFactor;
     bool walk = !rules.single && cap > 1;
     if (write) {
-        if (bits) {
-            walk = walk && head->grouped && rules.bitWriteArea == area;
+        if (bits && !units) {
+            walk = walk && head->grouped && inRange(rules.bitWriteArea, rules.bitWriteAreaLast);
             span = rules.bitWriteSpan;
         } else {
-            walk = walk && head->grouped && rules.regWriteArea == area;
-            span = rules.regWriteSpan;
+            walk = walk && head->grouped && inRange(rules.regWriteArea, rules.regWriteAreaLast);
+            span = units ? rules.unitSpan : rules.regWriteSpan;
         }
     } else {
-        span = bits ? rules.bitReadSpan : rules.regReadSpan;
+        span = units ? rules.unitSpan : bits ? rules.bitReadSpan : rules.regReadSpan;
     }
 
     // Every node that may join, whatever its address: a window taken around the nodes met
@@ -99,7 +104,7 @@ void Plan(NdItemNode* head, bool write, const PlanRules& rules, const PlanProtoc
         if (write)
             joins = bits ? na == pa + 1 : na == pa + Registers(prev);
         else
-            joins = bits ? na <= pa + rules.gap * rules.bitGapFactor
+            joins = bits ? na <= pa + rules.gap * gapFactor
                          : na <= int64_t(NodeLastAddress(prev, false)) + rules.gap;
         const int64_t nlo = std::min<int64_t>(lo, na), nhi = std::max<int64_t>(hi, NodeLastAddress(next, bits));
         if (!joins || nhi - nlo >= span) break;

@@ -37,6 +37,7 @@ struct Request {
     uint16_t quantity = 0;       // quantity, or the written value of a single write
     size_t dataBytes = 0;        // data bytes a read answer must carry
     uint16_t transactionId = 0;  // TCP: the answer must carry the same
+    char code[2] = {0, 0};       // text protocols: the command code the answer must echo
 };
 
 struct RxState {

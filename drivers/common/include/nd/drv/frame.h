@@ -52,6 +52,7 @@ struct NdDeviceObject {
     NdPortObject* port = nullptr;
     char16_t name[nd::drv::kNameChars + 1] = {};
     uint8_t station = 0;
+    uint8_t mode = 0;  // HostBus: the PLC's operating mode as last checked, 0 until then
 };
 
 namespace nd::drv {
@@ -76,6 +77,8 @@ struct SerialProtocol {
     bool (*check)(const void* ctx, NdPortObject& port, const Batch& b, const Request& req, const Answer& a);
     // Sets every batch node to READOK with its value or READFAIL.
     void (*unpack)(const void* ctx, Batch& b, const Request& req, const Answer& a, const PortSettings& s);
+    // A protocol whose transaction is more than one request (null: RunTransaction).
+    int32_t (*transact)(const void* ctx, NdPortObject& port, Batch& b, Line& line);
 };
 
 // The host callbacks with the port's host context.
@@ -101,6 +104,10 @@ int32_t Process(NdPortHandle port, NdItemNode* readList, NdItemNode* writeList, 
 // One transaction for a planned batch over line: the nodes end READOK/READFAIL or
 // WRITEOK/WRITEFAIL. Returns the OR of their codes.
 int32_t RunTransaction(NdPortObject& port, Batch& b, Line& line);
+
+// Sends the request in port.tx (txLen bytes) up to attempts times until a valid frame
+// arrives; false when none did.
+bool Exchange(NdPortObject& port, Line& line, const Request& req, int attempts, Answer& answer);
 
 // A serial driver over the protocol table that Proto returns, for ND_DRIVER_EXPORTS: e.g.
 // ND_DRIVER_EXPORTS(nd::drv::SerialDriver<&MyProtocol>). A protocol with work per device

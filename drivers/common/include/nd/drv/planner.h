@@ -20,6 +20,14 @@ struct PlanRules {
     int64_t bitWriteSpan = 0;
     uint16_t regWriteArea = 0;  // the area of joined register writes, 0 for none
     int64_t regWriteSpan = 0;
+    // With the areas above: the last of a range of areas (0: that area alone).
+    uint16_t bitWriteAreaLast = 0;
+    uint16_t regWriteAreaLast = 0;
+    // An area of 32-bit values counted one per address (FX's 32-bit counters): planned as
+    // bits with G = 1 and this span for reads and joined writes, which it takes part in
+    // when it lies in the register write range.
+    uint16_t unitArea = 0;
+    int64_t unitSpan = 0;
 };
 
 // What the planner asks of the protocol.
