@@ -141,10 +141,13 @@ QString AskFile(QWidget* parent, const char* name, const QString& title, const Q
     QFileDialog dlg(parent, title);
     dlg.setObjectName(QString::fromLatin1(name));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    if (save)
+    // Its own overwrite question would not go through the hook; the callers decide.
+    if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-    else
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
         dlg.setFileMode(QFileDialog::ExistingFile);
+    }
     dlg.setNameFilter(filter);
     dlg.setDefaultSuffix(suffix);
     if (!file.isEmpty()) dlg.selectFile(file);
