@@ -66,6 +66,8 @@ struct Editor {
         w = std::make_unique<TfrmSchdMain>(mgr, std::move(args));
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QTest::qWaitForWindowActive(w.get());
     }
     bool Start(std::vector<UString> args = {}) {
         if (args.empty()) args = {FromUtf8(path)};
