@@ -920,7 +920,7 @@ namespace {
 // A table as lines of text, page after page.
 void PrintTable(QPainter& p, QPrinter& printer, const QTableWidget* t, const QString& title) {
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const QFontMetricsF fm(p.font(), &printer);
+    const QFontMetricsF fm = QFontMetricsF(p.fontMetrics());
     const double lh = fm.height() * 1.3;
     double y = 0;
     auto line = [&](const QString& s) {
@@ -928,7 +928,7 @@ void PrintTable(QPainter& p, QPrinter& printer, const QTableWidget* t, const QSt
             printer.newPage();
             y = 0;
         }
-        p.drawText(QRectF(0, y, page.width(), lh), Qt::AlignLeft | Qt::AlignVCenter, s);
+        p.drawText(QPointF(0, y + fm.ascent()), s);
         y += lh;
     };
     line(title);
@@ -964,15 +964,35 @@ void TfrmSchdMain::PrintTo(QPrinter& printer) {
         PrintTable(p, printer, week, weekHeader->text());
     } else {
         // One page: the month view's picture scaled by the smaller ratio.
-        QWidget* page = month->parentWidget();
-        if (page->size().width() < 200) page->resize(900, 600);
-        page->layout()->activate();
+        const QSize view = month->parentWidget()->size().width() >= 200 ? month->parentWidget()->size() : QSize(900, 600);
         const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-        const double s = std::min(area.width() / page->width(), area.height() / page->height());
-        p.scale(s, s);
-        page->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        const double s = std::min(area.width() / view.width(), area.height() / view.height());
+        // Drawn straight at the scaled size, so the text keeps the printer's own font size.
+        PaintMonth(p, QSize(int(view.width() * s), int(view.height() * s)));
     }
     p.end();
+}
+
+// The month view as a picture: its header, the weekday names and six weeks of days with
+// their stars and items, drawn with text so the printed page stays text.
+void TfrmSchdMain::PaintMonth(QPainter& p, const QSize& size) const {
+    const QFontMetrics fm = p.fontMetrics();
+    const int lh = fm.height() + 2;
+    p.drawText(QRect(0, 0, size.width(), lh), Qt::AlignCenter, monthHeader->text());
+    const double cw = size.width() / 7.0;
+    const double ch = (size.height() - 2.0 * lh) / 6.0;
+    const char16_t* names[7] = {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"};
+    for (int c = 0; c < 7; ++c) p.drawText(QRectF(c * cw, lh, cw, lh), Qt::AlignCenter, ToQ(names[c]));
+    for (size_t i = 0; i < monthDays_.size(); ++i) {
+        const TMonthDay* d = monthDays_[i];
+        const QRectF cell((i % 7) * cw, 2 * lh + double(i / 7) * ch, cw, ch);
+        p.drawRect(cell);
+        const QRectF inner = cell.adjusted(3, 1, -3, -1);
+        p.drawText(inner, Qt::AlignLeft | Qt::AlignTop, d->header->text());
+        if (!d->imgStar->isHidden()) p.drawText(inner, Qt::AlignRight | Qt::AlignTop, d->imgStar->text());
+        for (int k = 0; k < d->count() && (k + 2) * lh <= inner.height(); ++k)
+            p.drawText(QRectF(inner.left(), inner.top() + (k + 1) * lh, inner.width(), lh), Qt::AlignLeft, d->item(k)->text());
+    }
 }
 
 void TfrmSchdMain::OnPrinterSetup() {

@@ -125,6 +125,7 @@ private:
     bool SaveAs();
     void Snapshot();
     bool FileChangedMeanwhile() const;
+    void PaintMonth(QPainter& p, const QSize& size) const;
     void OnPrint();
     void OnPrinterSetup();
     void OnImport();

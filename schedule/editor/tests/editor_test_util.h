@@ -67,7 +67,7 @@ struct Editor {
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->activateWindow();
-        QTest::qWaitForWindowActive(w.get());
+        (void)QTest::qWaitForWindowActive(w.get());  // offscreen windows need not become active
     }
     bool Start(std::vector<UString> args = {}) {
         if (args.empty()) args = {FromUtf8(path)};
