@@ -1,6 +1,7 @@
 #include "nd/runtime/LanguageMgr.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -46,36 +47,49 @@ int CLanguageMgr::SelectLanguage(int n) {
         return 0;
     }
     ++reads_;
-    std::vector<uint8_t> file;
-    try {
-        if (!ReadWholeFile(*path, file)) return kResFileFormat;
-    } catch (const std::bad_alloc&) {
-        return kResNoMemory;
-    }
+    // Only the header and the one block are read: a switch costs one language's texts.
+    std::FILE* f = std::fopen(path->c_str(), "rb");
+    if (!f) return kResFileFormat;
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (std::fseek(f, 0, SEEK_END) != 0) return kResFileFormat;
+    const long end = std::ftell(f);
+    if (end < 0) return kResFileFormat;
+    const uint64_t fileSize = uint64_t(end);
+    auto readAt = [&](uint64_t at, void* into, size_t n) {
+        return at + n <= fileSize && std::fseek(f, long(at), SEEK_SET) == 0 && std::fread(into, 1, n, f) == n;
+    };
     if (!headerRead_) {
-        if (file.size() < 16) return kResFileFormat;
-        const uint32_t count = Le32(&file[8]);
-        const uint32_t mask = Le32(&file[12]);
-        if (count > uint32_t(kLangCount) || 16 + size_t(count) * 4 > file.size()) return kResFileFormat;
-        std::vector<uint32_t> offsets(count);
-        for (uint32_t k = 0; k < count; ++k) offsets[k] = Le32(&file[16 + k * 4]);
-        fileWord_ = Le32(&file[0]);
-        mask_ = mask;
-        offsets_ = std::move(offsets);
+        uint8_t head[16];
+        if (!readAt(0, head, sizeof head)) return kResFileFormat;
+        const uint32_t count = Le32(&head[8]);
+        if (count > uint32_t(kLangCount)) return kResFileFormat;
+        std::vector<uint8_t> table(size_t(count) * 4);
+        if (count && !readAt(16, table.data(), table.size())) return kResFileFormat;
+        offsets_.resize(count);
+        for (uint32_t k = 0; k < count; ++k) offsets_[k] = Le32(&table[k * 4]);
+        fileWord_ = Le32(&head[0]);
+        mask_ = Le32(&head[12]);
         headerRead_ = true;
     }
     if (mask_ & (1u << n)) {
         const size_t k = size_t(std::popcount(mask_ & ((1u << n) - 1)));
         if (k >= offsets_.size()) return kResFileFormat;
-        const size_t at = offsets_[k];
-        if (at + 4 > file.size()) return kResFileFormat;
-        const uint32_t len = Le32(&file[at]);
-        if (len < 4 || len > file.size() - at) return kResFileFormat;
+        const uint64_t at = offsets_[k];
+        uint8_t lenWord[4];
+        if (!readAt(at, lenWord, 4)) return kResFileFormat;
+        const uint32_t len = Le32(lenWord);
+        if (len < 4 || at + len > fileSize) return kResFileFormat;
+        std::vector<uint8_t> block;
         try {
-            block_.assign(file.begin() + long(at + 4), file.begin() + long(at + len));
+            block.resize(len - 4);
         } catch (const std::bad_alloc&) {
             return kResNoMemory;
         }
+        if (!block.empty() && !readAt(at + 4, block.data(), block.size())) return kResFileFormat;
+        block_ = std::move(block);
     }
     current_ = n;
     return 0;

@@ -17,8 +17,8 @@ struct Table {
     int32_t declaredPoints = -1;  // -1: the real count
 };
 
-// LinearTable.dat as the editor stores it: the count, then per table its number, point
-// count and conversion type and the (raw, engineering) pairs.
+// LinearTable.dat as the editor's compile step writes it: the count, then per table its id, point
+// count, a reserved 0 and the (raw, engineering) pairs.
 std::vector<uint8_t> File(const std::vector<Table>& tables, int32_t declaredCount = -1) {
     std::vector<uint8_t> b;
     auto i32 = [&](int32_t v) {
@@ -33,7 +33,7 @@ std::vector<uint8_t> File(const std::vector<Table>& tables, int32_t declaredCoun
     for (const Table& t : tables) {
         i32(t.number);
         i32(t.declaredPoints < 0 ? int32_t(t.points.size()) : t.declaredPoints);
-        i32(1);
+        i32(0);  // reserved
         for (auto [r, e] : t.points) f64(r), f64(e);
     }
     return b;
