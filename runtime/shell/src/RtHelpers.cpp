@@ -8,6 +8,7 @@
 
 #include "nd/files.h"
 #include "nd/numtext.h"
+#include "nd/xml.h"
 
 namespace nd::rt {
 
@@ -76,6 +77,18 @@ bool CreateFolderPath(const std::string& path) {
         if (::mkdir(level.c_str(), 0777) != 0 && !FolderExists(level)) return false;
     }
     return true;
+}
+
+bool SaveRecPath(const std::string& projectDir, UStringView kind, UStringView folder) {
+    const std::string path = ResolveForCreate(projectDir + "RecPath.xml");
+    xml::Document doc;
+    xml::Element root;
+    if (FileExists(path) && doc.Load(path)) root = doc.Root();
+    if (!root || root.Name() != u"Path") root = doc.Reset(u"Path");
+    xml::Element e = root.FirstChild(kind);
+    if (!e) e = root.AppendChild(kind);
+    e.SetText(folder);
+    return doc.Save(path);
 }
 
 }  // namespace nd::rt

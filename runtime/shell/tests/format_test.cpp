@@ -6,6 +6,7 @@
 #include "nd/files.h"
 #include "nd/runtime/RtHelpers.h"
 #include "nd/test/tempdir.h"
+#include "nd/xml.h"
 
 namespace {
 
@@ -73,6 +74,42 @@ TEST(FolderHelpers, FreeSpaceIsMeasuredAndFoldersAreMade) {
     EXPECT_FALSE(nd::FolderExists(dir.File("x/y/file.db")));
     dir.Write("plain", "x");
     EXPECT_FALSE(CreateFolderPath(dir.File("plain/sub/")));
+}
+
+TEST(FolderHelpers, RecPathKeepsTheOtherStores) {
+    struct Case {
+        const char* name;
+        const char* before;  // nullptr: no file
+        std::vector<std::pair<const char16_t*, const char16_t*>> want;  // kind, folder after saving "data"
+    };
+    const Case cases[] = {
+        {"new_file", nullptr, {{u"data", u"/d"}}},
+        {"keeps_alarm", "<?xml version=\"1.0\"?><Path><alarm>/a</alarm></Path>", {{u"alarm", u"/a"}, {u"data", u"/d"}}},
+        {"replaces_data", "<?xml version=\"1.0\"?><Path><data>/old</data><event>/e</event></Path>",
+         {{u"data", u"/d"}, {u"event", u"/e"}}},
+        {"damaged_starts_anew", "<Path><alarm>", {{u"data", u"/d"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nd::test::TempDir dir("rtrecpath");
+        if (c.before) dir.Write("RecPath.xml", c.before);
+        ASSERT_TRUE(SaveRecPath(dir.Path() + "/", u"data", u"/d"));
+        nd::xml::Document doc;
+        ASSERT_TRUE(doc.Load(dir.File("RecPath.xml")));
+        EXPECT_EQ(doc.Root().Name(), u"Path");
+        std::vector<std::pair<UString, UString>> got;
+        for (const auto& e : doc.Root().Children()) got.emplace_back(e.Name(), e.Text());
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, c.want[i].first);
+            EXPECT_EQ(got[i].second, c.want[i].second);
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(nd::ReadWholeFile(dir.File("RecPath.xml"), bytes));
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[0], 0xFF);  // UTF-16LE with its mark
+        EXPECT_EQ(bytes[1], 0xFE);
+    }
 }
 
 }  // namespace

@@ -27,4 +27,9 @@ int GetFolderFreeSpace(const std::string& folder);
 // separator); false at the first level that cannot be made.
 bool CreateFolderPath(const std::string& path);
 
+// Records the folder of a history store ("alarm", "event" or "data") in RecPath.xml of
+// the project folder, keeping the other stores' entries; a missing or unreadable file
+// starts anew. False when the file cannot be written.
+bool SaveRecPath(const std::string& projectDir, UStringView kind, UStringView folder);
+
 }  // namespace nd::rt
