@@ -39,24 +39,48 @@ MainFrame::MainFrame(const RtOptions& o) {
 MainFrame::~MainFrame() = default;
 
 void MainFrame::StartTimer(int id, int64_t periodMs) {
-    QTimer*& t = timers_[id];
-    if (!t) {
-        t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, [this, id] {
-            if (core_) core_->OnTimer(id);
-        });
+    Timer& t = timers_[id];
+    if (!t.timer) {
+        t.timer = new QTimer(this);
+        t.timer->setSingleShot(true);
+        connect(t.timer, &QTimer::timeout, this, [this, id] { Elapsed(id); });
     }
-    // QTimer takes an int of milliseconds: longer periods run at the longest it keeps.
-    t->start(int(std::clamp<int64_t>(periodMs, 1, INT32_MAX)));
+    t.period = std::max<int64_t>(periodMs, 1);
+    t.left = t.period;
+    Arm(t);
+}
+
+// QTimer counts in int milliseconds (24.8 days); a longer period runs in legs.
+void MainFrame::Arm(Timer& t) {
+    const int64_t leg = std::min<int64_t>(t.left, INT32_MAX);
+    t.left -= leg;
+    t.timer->start(int(leg));
+}
+
+void MainFrame::Elapsed(int id) {
+    Timer& t = timers_[id];
+    if (t.left > 0) {
+        Arm(t);
+        return;
+    }
+    t.left = t.period;
+    Arm(t);
+    if (core_) core_->OnTimer(id);
 }
 
 void MainFrame::StopTimer(int id) {
-    if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
+    if (auto it = timers_.find(id); it != timers_.end() && it->second.timer) it->second.timer->stop();
 }
 
 bool MainFrame::TimerRunning(int id) const {
     const auto it = timers_.find(id);
-    return it != timers_.end() && it->second->isActive();
+    return it != timers_.end() && it->second.timer && it->second.timer->isActive();
+}
+
+int64_t MainFrame::TimerDue(int id) const {
+    const auto it = timers_.find(id);
+    if (it == timers_.end() || !it->second.timer || !it->second.timer->isActive()) return -1;
+    return it->second.left + it->second.timer->remainingTime();
 }
 
 void MainFrame::Message(const UString& caption, const UString& text, BoxIcon icon) {

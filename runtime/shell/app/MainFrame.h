@@ -23,6 +23,8 @@ public:
     void StartTimer(int id, int64_t periodMs) override;
     void StopTimer(int id) override;
     bool TimerRunning(int id) const override;
+    // Milliseconds until the timer next fires (-1 when stopped); for tests.
+    int64_t TimerDue(int id) const;
 
     void Message(const UString& caption, const UString& text, BoxIcon icon) override;
     bool AskYesNo(const UString& caption, const UString& text) override;
@@ -35,8 +37,16 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct Timer {
+        QTimer* timer = nullptr;
+        int64_t period = 0;
+        int64_t left = 0;  // of the period, after the leg that runs
+    };
+    void Arm(Timer& t);
+    void Elapsed(int id);
+
     RuntimeCore* core_ = nullptr;
-    std::map<int, QTimer*> timers_;
+    std::map<int, Timer> timers_;
 };
 
 // SIGHUP (the desktop log-out) delivered to `onHangUp` on the UI thread.

@@ -45,6 +45,22 @@ TEST(Frame, ClientAreaIsTheProjectScreenAndCarriesTheTitle) {
     }
 }
 
+TEST(Frame, TimersLongerThanQtCountsRunInFull) {
+    RtOptions o;
+    o.ScrWidth = o.ScrHeight = 100;
+    MainFrame f(o);
+    for (int64_t ms : {int64_t(500), int64_t(40000) * 60000, int64_t(1) << 40}) {
+        f.StartTimer(kTimerLogOff, ms);
+        EXPECT_TRUE(f.TimerRunning(kTimerLogOff));
+        const int64_t due = f.TimerDue(kTimerLogOff);
+        EXPECT_LE(due, ms);
+        EXPECT_GE(due, ms - 1000) << ms;
+    }
+    f.StopTimer(kTimerLogOff);
+    EXPECT_FALSE(f.TimerRunning(kTimerLogOff));
+    EXPECT_EQ(f.TimerDue(kTimerLogOff), -1);
+}
+
 // A program folder of its own: the runtime, its string library, its settings and a
 // project, and the logger's port in NdInfoLog.ini.
 struct Install {
