@@ -50,9 +50,9 @@ void MainFrame::StartTimer(int id, int64_t periodMs) {
     Arm(t);
 }
 
-// QTimer counts in int milliseconds (24.8 days); a longer period runs in legs.
+// QTimer counts in int milliseconds and misreports long ones: periods past a day run in legs.
 void MainFrame::Arm(Timer& t) {
-    const int64_t leg = std::min<int64_t>(t.left, INT32_MAX);
+    const int64_t leg = std::min<int64_t>(t.left, 86400000);
     t.left -= leg;
     t.timer->start(int(leg));
 }

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     if (!ReadRtOptions(folders.project + "project.ndeprj", options)) return 1;
 
     auto frame = std::make_unique<MainFrame>(options);
+    // From here a stop request waits for the event loop instead of ending the process.
+    nd::ui::WatchStopRequests(frame.get(), [f = frame.get()] { f->close(); });
+    WatchHangUp(frame.get(), [f = frame.get()] { f->SessionEnding(); });
     if (options.UseInfoLog) {
         const std::string logger = nd::ProgramDir() + "/NdInfoLog";
         if (nd::FileExists(logger)) {
@@ -85,8 +88,6 @@ int main(int argc, char** argv) {
         send(res.String(71), 3);
         return 1;
     }
-    nd::ui::WatchStopRequests(f, [f] { f->close(); });
-    WatchHangUp(f, [f] { f->SessionEnding(); });
     f->show();
     core.OpenStartPictures();
     const int rc = app.exec();
