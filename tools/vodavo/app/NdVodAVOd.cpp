@@ -23,16 +23,6 @@
 
 using namespace nd::vodavo;
 
-namespace {
-
-uint32_t MillisecondsSinceBoot() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (cl.action == CommandLine::kError) {
@@ -46,10 +36,12 @@ int main(int argc, char** argv) {
 
     // One simulated PLC per user, the windowed one or this; a second start asks the first
     // to show its window and ends quietly. A lock that cannot be made at all does not stop
-    // the program, as the windowed one ignores that failure too.
+    // the program, as the windowed one ignores that failure too. Having no window, this one
+    // leaves the window's channel closed: a window start that finds the lock held and
+    // nobody on the channel can then tell the user the PLC runs without a window.
     nd::ipc::SingleInstance instance;
-    if (instance.Start("NordaluneVodAVOApp", "TfrmVodAVOMain") == nd::ipc::SingleInstance::Role::Second) return 0;
-    nd::ipc::Receiver& channel = instance.Channel();
+    if (instance.Start(kVodAVOMutex, kVodAVOWindowClass) == nd::ipc::SingleInstance::Role::Second) return 0;
+    instance.Channel().Close();
 
     VodAVOSettings settings;
     std::vector<std::string> problems;
@@ -83,11 +75,7 @@ int main(int argc, char** argv) {
     plc.SetRefreshPoster([&refresh](int32_t first, int32_t last) { refresh.Post(first, last); });
 
     ModbusTcpServer server(plc);
-    ServerOptions options;
-    options.bindAddress = settings.bindAddress;
-    options.port = settings.port;
-    options.maxConnections = settings.maxConnections;
-    options.idleTimeoutMs = settings.idleTimeoutSeconds > 2000000 ? 2000000000 : settings.idleTimeoutSeconds * 1000;
+    const ServerOptions options = MakeServerOptions(settings);
     std::string error;
     if (!server.Start(options, &error)) {
         std::fprintf(stderr, "NdVodAVOd: cannot serve Modbus TCP: %s\n", error.c_str());
@@ -108,16 +96,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const int wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
-        pollfd fds[3] = {{sigFd, POLLIN, 0}, {refresh.Fd(), POLLIN, 0}, {channel.Fd(), POLLIN, 0}};
-        if (::poll(fds, channel.Listening() ? 3 : 2, wait) < 0) continue;
+        pollfd fds[2] = {{sigFd, POLLIN, 0}, {refresh.Fd(), POLLIN, 0}};
+        if (::poll(fds, 2, wait) < 0) continue;
         if (fds[0].revents) break;
         if (fds[1].revents) refresh.Drain(plc);
-        if (fds[2].revents) {
-            // No window to show: a raise request, like any message, has nothing to act on.
-            channel.Pump();
-            while (channel.Take()) {
-            }
-        }
     }
     server.Stop();
     return 0;

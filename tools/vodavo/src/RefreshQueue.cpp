@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "nd/vodavo/VodAVO.h"
 
@@ -39,7 +40,18 @@ size_t RefreshQueue::Drain(TNdVodAVO& plc) {
         std::lock_guard lock(mutex_);
         ranges.swap(pending_);
     }
-    for (const auto& [first, last] : ranges) plc.RefreshRange(first, last);
+    // A panel shows its register as it is now, so a register named by several ranges is
+    // loaded once: overlapping and adjacent ranges are merged first.
+    std::vector<std::pair<int32_t, int32_t>> merged(ranges.begin(), ranges.end());
+    std::sort(merged.begin(), merged.end());
+    size_t n = 0;
+    for (const auto& r : merged) {
+        if (n > 0 && r.first <= merged[n - 1].second)
+            merged[n - 1].second = std::max(merged[n - 1].second, r.second);
+        else
+            merged[n++] = r;
+    }
+    for (size_t i = 0; i < n; ++i) plc.RefreshRange(merged[i].first, merged[i].second);
     return ranges.size();
 }
 

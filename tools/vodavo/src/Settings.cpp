@@ -19,7 +19,36 @@ std::string Upper(std::string s) {
     return s;
 }
 
+std::string TrimBlanks(const std::string& s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t a = 0, b = s.size();
+    while (a < b && blank(s[a])) ++a;
+    while (b > a && blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
 }  // namespace
+
+ServerOptions MakeServerOptions(const VodAVOSettings& settings) {
+    ServerOptions options;
+    options.bindAddress = settings.bindAddress;
+    options.port = settings.port;
+    options.maxConnections = settings.maxConnections;
+    options.idleTimeoutMs = settings.idleTimeoutSeconds > 2000000 ? 2000000000 : settings.idleTimeoutSeconds * 1000;
+    return options;
+}
+
+WindowStart ParseWindowCommandLine(const std::vector<std::string>& args) {
+    WindowStart start;
+    if (args.size() != 1) return start;
+    const std::string a = Upper(TrimBlanks(args[0]));
+    if (a.empty() || (a[0] != '-' && a[0] != '/')) return start;
+    if (a.substr(1) == "REGSERVER")
+        start.exitNow = true;
+    else if (a.size() >= 2 && a[1] == 'H')
+        start.hidden = true;
+    return start;
+}
 
 void ApplySettingsFile(const std::string& path, VodAVOSettings& settings, std::vector<std::string>& errors) {
     const nd::IniFile ini(path);

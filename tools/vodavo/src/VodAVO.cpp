@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace nd::vodavo {
 
@@ -11,6 +12,12 @@ LocalTime CurrentLocalTime() {
     std::tm tm{};
     localtime_r(&now, &tm);
     return LocalTime{tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+uint32_t MillisecondsSinceBoot() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
 
 void TNdAddrBindGroup::LoadPanels(int32_t first, int32_t last) {
@@ -27,6 +34,13 @@ void TNdAddrBindGroup::StorePanels() {
     for (size_t i = 0; i < panels_.size(); ++i)
         owner_.SetHoldingRegister(static_cast<uint32_t>(start_) + static_cast<uint32_t>(i),
                                   static_cast<uint16_t>(panels_[i]->GetValue() & 0xFFFF));
+}
+
+void TNdAddrBindGroup::StorePanel(const TfraAddrItem& panel) {
+    for (size_t i = 0; i < panels_.size(); ++i)
+        if (panels_[i] == &panel)
+            owner_.SetHoldingRegister(static_cast<uint32_t>(start_) + static_cast<uint32_t>(i),
+                                      static_cast<uint16_t>(panel.GetValue() & 0xFFFF));
 }
 
 TNdVodAVO::TNdVodAVO()

@@ -268,10 +268,12 @@ TEST_F(ProgramTest, ServesTicksLimitsBoundRegistersAndEndsOnSigterm) {
     ASSERT_EQ(modbus_read_registers(m, 30, 1, v), 1);
     EXPECT_EQ(v[0], 65535);
 
-    // A second start finds the first one running, asks it through its socket to show
-    // its window and ends quietly.
+    // A second start finds the first one running and ends quietly. Having no window, the
+    // first leaves the window's channel to the window program (which tells a user starting
+    // it that the PLC runs headless).
     const std::string socket = runDir.Path() + "/nordalune/TfrmVodAVOMain.sock";
-    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_TRUE(std::filesystem::exists(runDir.Path() + "/nordalune/NordaluneVodAVOApp.lock"));
+    EXPECT_FALSE(std::filesystem::exists(socket));
     const RunResult second = RunChild({Program(), "--settings", none, "--port", "0"}, Env());
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");

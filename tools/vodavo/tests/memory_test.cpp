@@ -201,6 +201,15 @@ TEST(BindGroups, StorePanelsWritesEveryPanelOfTheGroup) {
     EXPECT_EQ(b.plc->HoldingRegister(13), 0);
 }
 
+// A user's change on one panel leaves the group's other registers as clients wrote them.
+TEST(BindGroups, StorePanelWritesOnlyThatPanelsRegister) {
+    BoundPlc b;
+    for (int r = 13; r <= 20; ++r) b.plc->SetHoldingRegister(r, 4444);
+    b.aout[2].SetValue(20000);
+    b.plc->Groups()[2]->StorePanel(b.aout[2]);
+    for (int r = 13; r <= 20; ++r) EXPECT_EQ(b.plc->HoldingRegister(r), r == 15 ? 10000 : 4444) << r;
+}
+
 TEST(RefreshQueue, RangesFromManyThreadsAllReachTheMainThreadWithinItsBound) {
     BoundPlc b;
     RefreshQueue q;

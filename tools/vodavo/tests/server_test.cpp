@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ModbusClient.h"
 #include "RawClient.h"
 #include "nd/vodavo/ModbusTcpServer.h"
 #include "nd/vodavo/VodAVO.h"
@@ -20,13 +21,7 @@ using nd::vodavo::test::ReadRequest;
 
 namespace {
 
-struct ModbusDeleter {
-    void operator()(modbus_t* m) const {
-        modbus_close(m);
-        modbus_free(m);
-    }
-};
-using ModbusPtr = std::unique_ptr<modbus_t, ModbusDeleter>;
+using nd::vodavo::test::ModbusPtr;
 
 class ServerTest : public ::testing::Test {
 protected:

@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "nd/vodavo/ModbusTcpServer.h"
+
 namespace nd::vodavo {
+
+// The instance lock both programs share, and the window's class (its channel).
+inline constexpr const char* kVodAVOMutex = "NordaluneVodAVOApp";
+inline constexpr const char* kVodAVOWindowClass = "TfrmVodAVOMain";
 
 struct VodAVOSettings {
     std::string bindAddress = "127.0.0.1";  // writes come only from this host unless asked
@@ -40,5 +46,18 @@ struct CommandLine {
 // the program at once, as the windowed program does; "-H" and "/H…" (start hidden) are
 // accepted and mean nothing here.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The server's options as the settings give them (both programs serve the same way).
+ServerOptions MakeServerOptions(const VodAVOSettings& settings);
+
+// The window program's command line: only a lone argument is looked at, blanks around
+// it dropped and upper-cased (a caller may pass "  -H"). "-REGSERVER" or "/REGSERVER"
+// ends the program at once; "-H..." or "/H..." starts it hidden; anything else, or more
+// than one argument, is ignored.
+struct WindowStart {
+    bool exitNow = false;
+    bool hidden = false;
+};
+WindowStart ParseWindowCommandLine(const std::vector<std::string>& args);
 
 }  // namespace nd::vodavo

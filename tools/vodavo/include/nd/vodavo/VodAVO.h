@@ -37,8 +37,12 @@ public:
     // Registers max(start, first) <= r < min(start + count, last): show the register on its
     // panel, then store what the panel kept back into the register.
     void LoadPanels(int32_t first, int32_t last);
-    // Every panel's value into its register (after a user or OPC change).
+    // Every panel's value into its register.
     void StorePanels();
+    // One panel's value into its own register, after the user changed that panel. The
+    // other registers of the group are left alone: a client may have written one of them
+    // and its refresh may not have reached the panel yet.
+    void StorePanel(const TfraAddrItem& panel);
 
 private:
     std::string name_;
@@ -136,5 +140,8 @@ private:
 
 // The local clock.
 LocalTime CurrentLocalTime();
+
+// The system tick count, the random generator's seed.
+uint32_t MillisecondsSinceBoot();
 
 }  // namespace nd::vodavo
