@@ -43,6 +43,7 @@ void MainFrame::StartTimer(int id, int64_t periodMs) {
     if (!t.timer) {
         t.timer = new QTimer(this);
         t.timer->setSingleShot(true);
+        t.timer->setTimerType(Qt::PreciseTimer);
         connect(t.timer, &QTimer::timeout, this, [this, id] { Elapsed(id); });
     }
     t.period = std::max<int64_t>(periodMs, 1);

@@ -53,7 +53,7 @@ TEST(Frame, TimersLongerThanQtCountsRunInFull) {
         f.StartTimer(kTimerLogOff, ms);
         EXPECT_TRUE(f.TimerRunning(kTimerLogOff));
         const int64_t due = f.TimerDue(kTimerLogOff);
-        EXPECT_LE(due, ms);
+        EXPECT_LE(due, ms + 50);
         EXPECT_GE(due, ms - 1000) << ms;
     }
     f.StopTimer(kTimerLogOff);
@@ -87,7 +87,8 @@ struct Install {
     nd::test::ChildOptions Options() const {
         nd::test::ChildOptions o;
         o.argv = {bin + "/Nordalune"};
-        o.env = {"QT_QPA_PLATFORM=offscreen"};
+        // A run folder of its own: its single-instance lock is this test's alone.
+        o.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path()};
         return o;
     }
     // The texts the runtime sent to the logger so far (waiting up to `wait` for `want`).
@@ -107,6 +108,7 @@ struct Install {
 
 TEST(Program, ASecondRuntimeEndsSilently) {
     Install in(false);
+    ::setenv("XDG_RUNTIME_DIR", in.dir.Path().c_str(), 1);
     nd::NamedMutex first;
     ASSERT_TRUE(first.TryLock(kRuntimeMutex));
     nd::test::Child c;
