@@ -1,0 +1,137 @@
+#include "MainFrame.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "nd/ui/qtext.h"
+
+namespace nd::rt {
+
+namespace {
+
+int g_hupPipe[2] = {-1, -1};
+
+void OnHangUp(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_hupPipe[1], &c, 1);
+}
+
+}  // namespace
+
+MainFrame::MainFrame(const RtOptions& o) {
+    setWindowTitle(ui::ToQ(o.Title));
+    // The client area is the project's screen; the frame around it is the desktop's.
+    setFixedSize(o.ScrWidth, o.ScrHeight);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+MainFrame::~MainFrame() = default;
+
+void MainFrame::StartTimer(int id, int64_t periodMs) {
+    Timer& t = timers_[id];
+    if (!t.timer) {
+        t.timer = new QTimer(this);
+        t.timer->setSingleShot(true);
+        t.timer->setTimerType(Qt::PreciseTimer);
+        connect(t.timer, &QTimer::timeout, this, [this, id] { Elapsed(id); });
+    }
+    t.period = std::max<int64_t>(periodMs, 1);
+    t.left = t.period;
+    Arm(t);
+}
+
+// QTimer counts in int milliseconds and misreports long ones: periods past a day run in legs.
+void MainFrame::Arm(Timer& t) {
+    const int64_t leg = std::min<int64_t>(t.left, 86400000);
+    t.left -= leg;
+    t.timer->start(int(leg));
+}
+
+void MainFrame::Elapsed(int id) {
+    Timer& t = timers_[id];
+    if (t.left > 0) {
+        Arm(t);
+        return;
+    }
+    t.left = t.period;
+    Arm(t);
+    if (core_) core_->OnTimer(id);
+}
+
+void MainFrame::StopTimer(int id) {
+    if (auto it = timers_.find(id); it != timers_.end() && it->second.timer) it->second.timer->stop();
+}
+
+bool MainFrame::TimerRunning(int id) const {
+    const auto it = timers_.find(id);
+    return it != timers_.end() && it->second.timer && it->second.timer->isActive();
+}
+
+int64_t MainFrame::TimerDue(int id) const {
+    const auto it = timers_.find(id);
+    if (it == timers_.end() || !it->second.timer || !it->second.timer->isActive()) return -1;
+    return it->second.left + it->second.timer->remainingTime();
+}
+
+void MainFrame::Message(const UString& caption, const UString& text, BoxIcon icon) {
+    QMessageBox box(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, ui::ToQ(caption), ui::ToQ(text),
+                    QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+bool MainFrame::AskYesNo(const UString& caption, const UString& text) {
+    QMessageBox box(QMessageBox::Question, ui::ToQ(caption), ui::ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                    isVisible() ? this : nullptr);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainFrame::closeEvent(QCloseEvent* e) {
+    if (core_ && !core_->Closed() && !core_->Close()) {
+        QApplication::beep();
+        e->ignore();
+        return;
+    }
+    e->accept();
+    QApplication::quit();
+}
+
+void MainFrame::SessionEnding() {
+    if (core_) core_->Close(true);
+    QApplication::quit();
+}
+
+void MainFrame::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (core_) core_->RebuildRegistrations({0, 0, width(), height()});
+}
+
+void WatchHangUp(QObject* owner, std::function<void()> onHangUp) {
+    if (g_hupPipe[0] < 0) {
+        if (::pipe2(g_hupPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction sa {};
+        sa.sa_handler = OnHangUp;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGHUP, &sa, nullptr);
+    }
+    auto* n = new QSocketNotifier(g_hupPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(n, &QSocketNotifier::activated, owner, [onHangUp = std::move(onHangUp)] {
+        char buf[16];
+        while (::read(g_hupPipe[0], buf, sizeof buf) > 0) {
+        }
+        onHangUp();
+    });
+}
+
+}  // namespace nd::rt

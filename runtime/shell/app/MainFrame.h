@@ -1,0 +1,55 @@
+// The runtime's only top-level window: a client area of the project's size, the frame's
+// timers and message boxes, and the close request.
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+#include "nd/runtime/RuntimeCore.h"
+
+class QTimer;
+
+namespace nd::rt {
+
+class MainFrame : public QWidget, public ITimerHost, public IRtMessages {
+public:
+    explicit MainFrame(const RtOptions& options);
+    ~MainFrame() override;
+
+    void SetCore(RuntimeCore* core) { core_ = core; }
+
+    void StartTimer(int id, int64_t periodMs) override;
+    void StopTimer(int id) override;
+    bool TimerRunning(int id) const override;
+    // Milliseconds until the timer next fires (-1 when stopped); for tests.
+    int64_t TimerDue(int id) const;
+
+    void Message(const UString& caption, const UString& text, BoxIcon icon) override;
+    bool AskYesNo(const UString& caption, const UString& text) override;
+
+    // The desktop session ends: the whole close sequence runs, then the program ends.
+    void SessionEnding();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    struct Timer {
+        QTimer* timer = nullptr;
+        int64_t period = 0;
+        int64_t left = 0;  // of the period, after the leg that runs
+    };
+    void Arm(Timer& t);
+    void Elapsed(int id);
+
+    RuntimeCore* core_ = nullptr;
+    std::map<int, Timer> timers_;
+};
+
+// SIGHUP (the desktop log-out) delivered to `onHangUp` on the UI thread.
+void WatchHangUp(QObject* owner, std::function<void()> onHangUp);
+
+}  // namespace nd::rt

@@ -1,0 +1,96 @@
+// Nordalune: opens the compiled project named by Nordalune.ini as one runtime.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <chrono>
+
+#include "MainFrame.h"
+#include "nd/appfiles.h"
+#include "nd/files.h"
+#include "nd/namedmutex.h"
+#include "nd/power.h"
+#include "nd/process.h"
+#include "nd/runtime/InfoLogClient.h"
+#include "nd/runtime/RuntimeCore.h"
+#include "nd/ui/qtext.h"
+#include "nd/ui/stoprequest.h"
+
+namespace {
+
+using namespace nd::rt;
+
+class SystemPower final : public IPowerControl {
+public:
+    bool PowerOff(std::string* e) override { return nd::SystemPowerOff(e); }
+    bool Restart(std::string* e) override { return nd::SystemRestart(e); }
+};
+
+// Until the real-time database and the other stores arrive: stand-ins that load nothing.
+class StandInStores final : public IRuntimeStores {};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    nd::NamedMutex single;
+    if (!single.TryLock(kRuntimeMutex)) return 0;  // another runtime runs: end without a word
+
+    ResLibrary res;
+    if (!res.Load(nd::ProgramDir())) {
+        QMessageBox box(QMessageBox::NoIcon, nd::ui::ToQ(kAppCaption), nd::ui::ToQ(kOwnString1), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    nd::UString commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? u" " : u"") + nd::FromUtf8(argv[i]);
+    const int traceLevel = ReadTraceLevel(commandLine);
+    (void)traceLevel;  // handed to the ports' clients once communication is there
+
+    struct Boxes final : IRtMessages {
+        void Message(const nd::UString& c, const nd::UString& t, BoxIcon i) override {
+            QMessageBox box(i == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, nd::ui::ToQ(c),
+                            nd::ui::ToQ(t), QMessageBox::Ok);
+            box.exec();
+        }
+        bool AskYesNo(const nd::UString&, const nd::UString&) override { return false; }
+    } startBoxes;
+    RtFolders folders;
+    if (!LocateProject(nd::ProgramPath(), res, startBoxes, folders)) return 1;
+    RtOptions options;
+    if (!ReadRtOptions(folders.project + "project.ndeprj", options)) return 1;
+
+    auto frame = std::make_unique<MainFrame>(options);
+    // From here a stop request waits for the event loop instead of ending the process.
+    nd::ui::WatchStopRequests(frame.get(), [f = frame.get()] { f->close(); });
+    WatchHangUp(frame.get(), [f = frame.get()] { f->SessionEnding(); });
+    if (options.UseInfoLog) {
+        const std::string logger = nd::ProgramDir() + "/NdInfoLog";
+        if (nd::FileExists(logger)) {
+            if (const auto pid = nd::StartProgram({logger})) nd::WaitProgram(*pid, std::chrono::milliseconds(1000));
+        }
+    }
+    CInfoLogClient log;
+    log.Open("", 3);
+    auto send = [&log](nd::UStringView text, int level) { log.Send(text, kAppSource, level); };
+    send(res.String(70), 3);
+
+    SystemClock clock;
+    StandInStores stores;
+    SysVarDB db;
+    NoPictureWindows pictures;
+    SystemPower power;
+    MainFrame* f = frame.get();
+    RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
+    f->SetCore(&core);
+    if (!core.LoadProject()) {
+        f->SetCore(nullptr);
+        frame.reset();
+        send(res.String(71), 3);
+        return 1;
+    }
+    f->show();
+    core.OpenStartPictures();
+    const int rc = app.exec();
+    f->SetCore(nullptr);
+    return rc;
+}
