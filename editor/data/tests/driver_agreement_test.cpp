@@ -63,7 +63,7 @@ TEST_P(DriverAgreement, DescriptionFitsThePlugIn) {
     EXPECT_EQ(p->DeviceParams[0]->Max, c.stationMax);
 
     const std::string file = std::string(ND_DRIVERS_DIR) + "/" + nd::ToUtf8(c.drv) + ".so";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << nd::ToUtf8(c.drv) << " is not built in this tree: " << file;
+    ASSERT_TRUE(std::filesystem::exists(file)) << nd::ToUtf8(c.drv) << " is not built: " << file;
     nd::DynLib lib;
     std::string err;
     ASSERT_TRUE(lib.OpenDriver(ND_DRIVERS_DIR, c.drv, err)) << err;
