@@ -141,12 +141,14 @@ bool CNdObjArXML::LeaveNode() {
     return true;
 }
 
-// The attribute read last and the one after it first: values are read in the order written.
+// The attribute after the one read last and that one first: values are read in the
+// order written. A loaded element holds each name once, so the order of the tries
+// cannot change which attribute is found.
 xml::Attribute CNdObjArXML::FindAttr(UStringView key) {
     if (lastAttr_) {
-        if (NameIs(lastAttr_.NameUtf8(), key)) return lastAttr_;
         const xml::Attribute next = lastAttr_.Next();
         if (next && NameIs(next.NameUtf8(), key)) return next;
+        if (NameIs(lastAttr_.NameUtf8(), key)) return lastAttr_;
     }
     for (xml::Attribute a = cur_.FirstAttribute(); a; a = a.Next())
         if (NameIs(a.NameUtf8(), key)) return a;
@@ -164,7 +166,10 @@ UString WithCrLf(UString s) {
 
 UString CNdObjArXML::ValueOf(xml::Attribute a) {
     lastAttr_ = a;
-    return WithCrLf(FromUtf8(a.ValueUtf8()));
+    const char* v = a.ValueUtf8();
+    // Most values hold no line break and need no second look.
+    if (!std::strchr(v, '\n')) return FromUtf8(v);
+    return WithCrLf(FromUtf8(v));
 }
 
 UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
@@ -178,13 +183,17 @@ UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
 int CNdObjArXML::ReadInt(UStringView key, int def) {
     const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
     if (!a) return CNdObjAr::ReadInt(key, def);
-    return TextToInt(ValueOf(a)).value_or(def);
+    // Numbers are parsed from the UTF-8 value itself: the same result as through its
+    // UTF-16 text (blanks, line breaks and characters beyond ASCII fail alike).
+    lastAttr_ = a;
+    return TextToIntUtf8(a.ValueUtf8()).value_or(def);
 }
 
 double CNdObjArXML::ReadFloat(UStringView key, double def) {
     const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
     if (!a) return CNdObjAr::ReadFloat(key, def);
-    return TextToFloat(ValueOf(a)).value_or(def);
+    lastAttr_ = a;
+    return TextToFloatUtf8(a.ValueUtf8()).value_or(def);
 }
 
 void CNdObjArXML::WriteString(UStringView key, UStringView value) {
