@@ -29,6 +29,11 @@ bool NameIs(const char* utf8, UStringView key) {
     return utf8[i] == 0;
 }
 
+// A NUL-terminated name equals n, without measuring it first.
+bool SameName(const char* utf8, std::string_view n) {
+    return std::strncmp(utf8, n.data(), n.size()) == 0 && utf8[n.size()] == 0;
+}
+
 }  // namespace
 
 CNdObjArXML::CNdObjArXML() = default;
@@ -45,6 +50,7 @@ bool CNdObjArXML::Open(const UString& path, bool write) {
     }
     std::string err;
     childIndex_.clear();
+    lastIndex_ = nullptr;
     entered_.clear();
     nextChild_ = 0;
     if (!doc_.Load(PathFromU(path), &err)) {
@@ -61,6 +67,7 @@ bool CNdObjArXML::OpenBuffer(const void* data, size_t size, std::string* err) {
     storing_ = false;
     phantom_ = 0;
     childIndex_.clear();
+    lastIndex_ = nullptr;
     entered_.clear();
     nextChild_ = 0;
     open_ = doc_.LoadBuffer(data, size, err);
@@ -103,13 +110,19 @@ std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
     auto lookUp = [&](const ChildIndex& index) -> std::pair<xml::Element, uint32_t> {
         auto nameOf = [&](uint32_t i) { return std::string_view(index.children[i].NameUtf8()); };
         uint32_t pos = nextChild_;
-        if (pos >= index.children.size() || nameOf(pos) != n || index.byName.Shadowed(pos))
+        if (pos >= index.children.size() || !SameName(index.children[pos].NameUtf8(), n) ||
+            index.byName.Shadowed(pos))
             pos = index.byName.Find(n, nameOf);
         if (pos == FirstOfName::kNone) return {xml::Element(), kNone};
         return {index.children[pos], pos};
     };
+    if (lastIndex_ && lastIndexId_ == cur_.Id()) return lookUp(*lastIndex_);
     const auto cached = childIndex_.find(cur_.Id());
-    if (cached != childIndex_.end()) return lookUp(*cached->second);
+    if (cached != childIndex_.end()) {
+        lastIndexId_ = cur_.Id();
+        lastIndex_ = cached->second.get();
+        return lookUp(*lastIndex_);
+    }
     constexpr uint32_t kLinear = 16;
     uint32_t seen = 0;
     for (xml::Element c = cur_.FirstChild(); c; c = c.NextSibling()) {
@@ -120,6 +133,8 @@ std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
             for (xml::Element d = cur_.FirstChild(); d; d = d.NextSibling()) index->children.push_back(d);
             index->byName.Build(uint32_t(index->children.size()),
                                 [&](uint32_t i) { return std::string_view(index->children[i].NameUtf8()); });
+            lastIndexId_ = cur_.Id();
+            lastIndex_ = index.get();
             return lookUp(*index);
         }
     }
