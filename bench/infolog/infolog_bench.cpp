@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QTextBlock>
 
 #include <atomic>
 #include <chrono>
@@ -53,7 +52,7 @@ void BM_Add10000Lines(benchmark::State& state) {
         std::vector<TExtInfoLogPkg> batch = recs;
         state.ResumeTiming();
         w.AddRecords(batch);
-        benchmark::DoNotOptimize(w.View()->document()->blockCount());
+        benchmark::DoNotOptimize(w.View()->LineCount());
     }
 }
 BENCHMARK(BM_Add10000Lines)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,5 @@
 #include "TfrmInfoLog.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,12 +15,10 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "LineNumberView.h"
 #include "nd/script/log_highlighter.h"
 #include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
@@ -96,14 +93,10 @@ void AppendHtmlLine(QString& out, const QString& line) {
 TfrmInfoLog::TfrmInfoLog(InfoLogOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
     setObjectName(QString::fromLatin1(kInfoLogWindowClass));
     setWindowTitle(Q(kInfoLogCaption));
-    ed_ = new LineNumberView(this);
+    ed_ = new LogView(this);
     ed_->setObjectName(QStringLiteral("ed"));
-    ed_->setReadOnly(true);
-    ed_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ed_->setUndoRedoEnabled(false);
     setCentralWidget(ed_);
-    highlighter_ = std::make_unique<nd::script::TSynMyLogSyn>(ed_->document());
-    ed_->setPlainText(QStringLiteral("Nordalune InfoLog Application"));
+    ed_->SetText(QStringLiteral("Nordalune InfoLog Application"));
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
 
@@ -157,7 +150,7 @@ void TfrmInfoLog::BuildActions() {
     connect(Action("actPrint"), &QAction::triggered, this, &TfrmInfoLog::OnPrint);
     connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
     connect(Action("actCopyAll"), &QAction::triggered, this, &TfrmInfoLog::OnCopyAll);
-    connect(Action("actClear"), &QAction::triggered, ed_, &QPlainTextEdit::clear);
+    connect(Action("actClear"), &QAction::triggered, ed_, &LogView::Clear);
     connect(Action("actAbout"), &QAction::triggered, this, &TfrmInfoLog::OnAbout);
     connect(Action("actTopMost"), &QAction::toggled, this, [this](bool on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -258,48 +251,37 @@ void TfrmInfoLog::AddRecords(std::vector<TExtInfoLogPkg>& records) {
 
 void TfrmInfoLog::AppendShown(std::vector<UString>& lines) {
     if (lines.empty()) return;
-    ed_->setUpdatesEnabled(false);
-    QString pending;
-    int pendingLines = 0;
+    QStringList pending;
     auto flush = [&] {
-        if (pendingLines == 0) return;
-        ed_->appendPlainText(pending);
-        pending.clear();
-        pendingLines = 0;
+        if (pending.isEmpty()) return;
+        ed_->AppendLines(std::move(pending));
+        pending = QStringList();
     };
     for (const UString& l : lines) {
         // A view of more than the cap loses its oldest lines in one cut before the next.
-        if (ed_->document()->blockCount() + pendingLines > kMaxLines) {
+        if (ed_->LineCount() + pending.size() > kMaxLines) {
             flush();
-            // Lines dropped through the block limit take the view's own fast path for
-            // losing its top, several times quicker than removing a selection.
-            QTextDocument* doc = ed_->document();
-            doc->setMaximumBlockCount(doc->blockCount() - kCutLines);
-            doc->setMaximumBlockCount(0);
+            ed_->RemoveFirst(kCutLines);
         }
-        if (pendingLines) pending += QChar(u'\n');
-        pending += Q(l);
-        ++pendingLines;
+        pending.push_back(Q(l));
     }
     flush();
     lines.clear();
-    ed_->setUpdatesEnabled(true);
-    ed_->moveCursor(QTextCursor::End);
-    ed_->ensureCursorVisible();
+    ed_->ScrollToEnd();
 }
 
 void TfrmInfoLog::ChooseFilter(int level) { filter_.SetMinLevel(level); }
 
 void TfrmInfoLog::ChooseTrace(int before, int after) { filter_.SetTrace(before, after); }
 
-QString TfrmInfoLog::LogText() const { return ed_->toPlainText(); }
+QString TfrmInfoLog::LogText() const { return ed_->Text(); }
 
 QString TfrmInfoLog::LogHtml() const {
     QString out = QStringLiteral(
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Nordalune InfoLog</title></head>\n"
         "<body><pre style=\"font-family:monospace\">\n");
-    for (QTextBlock b = ed_->document()->begin(); b.isValid(); b = b.next()) {
-        AppendHtmlLine(out, b.text());
+    for (int i = 0; i < ed_->LineCount(); ++i) {
+        AppendHtmlLine(out, ed_->Line(i));
         out += QChar(u'\n');
     }
     out += QStringLiteral("</pre></body></html>\n");
@@ -340,10 +322,9 @@ void TfrmInfoLog::PrintTo(QPrinter& printer) {
     const QString title = Q(u"Nordalune信息记录器日志");
     printer.setDocName(title);
     QString html = QStringLiteral("<pre style=\"font-family:monospace\">");
-    int n = 1;
-    for (QTextBlock b = ed_->document()->begin(); b.isValid(); b = b.next(), ++n) {
-        html += QStringLiteral("<span style=\"color:#808080\">%1 </span>").arg(n, 6);
-        AppendHtmlLine(html, b.text());
+    for (int i = 0; i < ed_->LineCount(); ++i) {
+        html += QStringLiteral("<span style=\"color:#808080\">%1 </span>").arg(i + 1, 6);
+        AppendHtmlLine(html, ed_->Line(i));
         html += QChar(u'\n');
     }
     html += QStringLiteral("</pre>");
@@ -379,11 +360,9 @@ void TfrmInfoLog::OnPrint() {
 }
 
 void TfrmInfoLog::OnCopyAll() {
-    ed_->selectAll();
-    ed_->copy();
-    QTextCursor c = ed_->textCursor();
-    c.clearSelection();
-    ed_->setTextCursor(c);
+    ed_->SelectAll();
+    ed_->CopySelection();
+    ed_->ClearSelection();
 }
 
 void TfrmInfoLog::OnAbout() {

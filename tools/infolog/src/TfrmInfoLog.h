@@ -6,7 +6,6 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <memory>
@@ -15,13 +14,10 @@
 
 #include "InfoLogReceiver.h"
 #include "LogLine.h"
+#include "LogView.h"
 #include "nd/netsettings.h"
 
 class QPrinter;
-
-namespace nd::script {
-class TSynMyLogSyn;
-}
 
 namespace nd::infolog {
 
@@ -45,7 +41,7 @@ public:
     explicit TfrmInfoLog(InfoLogOptions options, QWidget* parent = nullptr);
     ~TfrmInfoLog() override;
 
-    QPlainTextEdit* View() const { return ed_; }
+    LogView* View() const { return ed_; }
     QAction* Action(const char* objectName) const;
     InfoLogReceiver& Receiver() { return receiver_; }
     const TLogFilter& Filter() const { return filter_; }
@@ -82,10 +78,9 @@ private:
     void ShowProblem(const QString& text);
 
     InfoLogOptions options_;
-    QPlainTextEdit* ed_ = nullptr;
+    LogView* ed_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer timer1_;
-    std::unique_ptr<nd::script::TSynMyLogSyn> highlighter_;
     InfoLogReceiver receiver_;
     TLogFilter filter_;
     std::vector<TExtInfoLogPkg> display_;

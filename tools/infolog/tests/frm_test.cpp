@@ -7,9 +7,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QTest>
-#include <QTextBlock>
 
 #include <filesystem>
 #include <thread>
@@ -18,6 +18,7 @@
 #include "nd/ipc/singleinstance.h"
 #include "nd/process.h"
 #include "nd/test/tempdir.h"
+#include "nd/script/log_highlighter.h"
 #include "nd/ui/qtext.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ TExtInfoLogPkg Rec(std::u16string_view text, int level, uint16_t seq = 1, std::u
 
 void Add(TfrmInfoLog& w, std::vector<TExtInfoLogPkg> recs) { w.AddRecords(recs); }
 
-QString LastLine(TfrmInfoLog& w) { return w.View()->document()->lastBlock().text(); }
+QString LastLine(TfrmInfoLog& w) { return w.View()->Line(w.View()->LineCount() - 1); }
 
 using nd::test::TempDir;
 
@@ -57,10 +58,10 @@ TEST(InfoLogWindow, MenusBarsAndTheFilterShown) {
         EXPECT_EQ(w.Filter().MinLevel(), 3);  // what is shown checked is applied
         EXPECT_TRUE(w.Action("actEtNone")->isChecked());
         EXPECT_EQ(w.Action("actCopyAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-        EXPECT_EQ(w.View()->toPlainText(), QStringLiteral("Nordalune InfoLog Application"));
+        EXPECT_EQ(w.View()->Text(), QStringLiteral("Nordalune InfoLog Application"));
         // The normal filter hides debug lines; choosing 全部调试 (with -D) shows them.
         Add(w, {Rec(u"debug", 2)});
-        EXPECT_EQ(w.View()->document()->blockCount(), 1);
+        EXPECT_EQ(w.View()->LineCount(), 1);
         if (debug) {
             w.Action("fltAll")->trigger();
             Add(w, {Rec(u"debug", 2)});
@@ -77,7 +78,7 @@ TEST(InfoLogWindow, ErrorTraceAndOnlyErrors) {
     recs.push_back(Rec(u"ERR", 5, 50));
     for (int i = 0; i < 30; ++i) recs.push_back(Rec(u"after", 2, uint16_t(51 + i)));
     Add(w, recs);
-    const QStringList lines = w.View()->toPlainText().split('\n');
+    const QStringList lines = w.View()->Text().split('\n');
     ASSERT_EQ(lines.size(), 1 + 20 + 1 + 20);
     EXPECT_TRUE(lines[1].contains("[30][s] before"));
     EXPECT_TRUE(lines[21].startsWith("[E]"));
@@ -87,9 +88,9 @@ TEST(InfoLogWindow, ErrorTraceAndOnlyErrors) {
     w.Action("actEtNone")->trigger();
     w.Action("fltError")->trigger();
     Add(w, {Rec(u"warning", 4), Rec(u"error", 5), Rec(u"level nine", 9)});
-    EXPECT_EQ(w.View()->toPlainText().count("warning"), 0);
-    EXPECT_EQ(w.View()->toPlainText().count("error"), 1);
-    EXPECT_EQ(w.View()->toPlainText().count("level nine"), 0);  // shown as [I], below the filter
+    EXPECT_EQ(w.View()->Text().count("warning"), 0);
+    EXPECT_EQ(w.View()->Text().count("error"), 1);
+    EXPECT_EQ(w.View()->Text().count("level nine"), 0);  // shown as [I], below the filter
 }
 
 TEST(InfoLogWindow, TwoSendersThroughTheListenerWithAddresses) {
@@ -116,14 +117,14 @@ TEST(InfoLogWindow, TwoSendersThroughTheListenerWithAddresses) {
     std::thread a(send, false), b(send, true);
     a.join();
     b.join();
-    for (int i = 0; i < 100 && w.View()->document()->blockCount() < 1 + 2 * kEach; ++i) {
+    for (int i = 0; i < 100 && w.View()->LineCount() < 1 + 2 * kEach; ++i) {
         w.TakeOver();
         QTest::qWait(20);
     }
-    ASSERT_EQ(w.View()->document()->blockCount(), 1 + 2 * kEach);
+    ASSERT_EQ(w.View()->LineCount(), 1 + 2 * kEach);
     int nextC = 1, nextH = 1;
-    for (QTextBlock blk = w.View()->document()->begin().next(); blk.isValid(); blk = blk.next()) {
-        const QString t = blk.text();
+    for (int i = 1; i < w.View()->LineCount(); ++i) {
+        const QString t = w.View()->Line(i);
         ASSERT_TRUE(t.contains("][127.0.0.1:")) << t.toStdString();
         if (t.endsWith("[C] client")) EXPECT_TRUE(t.contains(QStringLiteral("][%1][127").arg(nextC++)));
         else if (t.endsWith("[H] hand")) EXPECT_TRUE(t.contains(QStringLiteral("][%1][127").arg(nextH++)));
@@ -153,14 +154,65 @@ TEST(InfoLogWindow, TheViewIsCutBy20000LinesPastTheCap) {
     TfrmInfoLog w(TestOptions());
     QStringList fill;
     for (int i = 1; i < TfrmInfoLog::kMaxLines; ++i) fill << QStringLiteral("[I]line %1").arg(i);
-    w.View()->appendPlainText(fill.join('\n'));
-    ASSERT_EQ(w.View()->document()->blockCount(), TfrmInfoLog::kMaxLines);
+    w.View()->AppendLines(fill);
+    ASSERT_EQ(w.View()->LineCount(), TfrmInfoLog::kMaxLines);
     Add(w, {Rec(u"one more", 3)});
-    EXPECT_EQ(w.View()->document()->blockCount(), TfrmInfoLog::kMaxLines + 1);
+    EXPECT_EQ(w.View()->LineCount(), TfrmInfoLog::kMaxLines + 1);
     Add(w, {Rec(u"and the next", 3)});
-    EXPECT_EQ(w.View()->document()->blockCount(), TfrmInfoLog::kMaxLines + 1 - TfrmInfoLog::kCutLines + 1);
-    EXPECT_EQ(w.View()->document()->begin().text(), QStringLiteral("[I]line 20000"));
+    EXPECT_EQ(w.View()->LineCount(), TfrmInfoLog::kMaxLines + 1 - TfrmInfoLog::kCutLines + 1);
+    EXPECT_EQ(w.View()->Line(0), QStringLiteral("[I]line 20000"));
     EXPECT_TRUE(LastLine(w).endsWith("and the next"));
+}
+
+// The view paints only what is visible: what it shows must still follow the newest line,
+// carry the level colours and the line numbers, and select and copy what the mouse covers.
+TEST(InfoLogView, FollowsTheNewestLineInItsColourAndCopiesASelection) {
+    TfrmInfoLog w(TestOptions());
+    w.resize(800, 400);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    LogView* v = w.View();
+    QStringList fill;
+    for (int i = 0; i < 500; ++i) fill << QStringLiteral("[D]filler %1").arg(i);
+    v->AppendLines(fill);
+    Add(w, {Rec(u"boiler pressure high", 5)});
+    const int page = v->viewport()->height() / v->LineHeight();
+    ASSERT_GT(page, 3);
+    EXPECT_GE(v->FirstVisibleLine() + page, v->LineCount()) << "the newest line is out of view";
+
+    // The last line is painted in the error colour, right of the gutter.
+    const QImage shot = v->viewport()->grab().toImage();
+    const int lastRow = v->LineCount() - 1 - v->FirstVisibleLine();
+    const QColor red = nd::script::LogAttributes()[nd::script::ltkError].foreground;
+    int redPixels = 0;
+    for (int y = lastRow * v->LineHeight(); y < (lastRow + 1) * v->LineHeight(); ++y)
+        for (int x = v->GutterWidth(); x < shot.width(); ++x) redPixels += QColor(shot.pixel(x, y)) == red;
+    EXPECT_GT(redPixels, 20);
+    EXPECT_GT(v->GutterWidth(), v->fontMetrics().horizontalAdvance(QStringLiteral("501")));
+
+    // A drag from the fourth character of one line to the third of the next.
+    const int row0 = v->LineCount() - 3 - v->FirstVisibleLine();
+    const int x0 = v->GutterWidth() + v->fontMetrics().horizontalAdvance(v->Line(v->LineCount() - 3).left(3)) + 1;
+    const int x1 = v->GutterWidth() + v->fontMetrics().horizontalAdvance(v->Line(v->LineCount() - 2).left(2)) + 1;
+    const QPoint from(x0, row0 * v->LineHeight() + v->LineHeight() / 2);
+    const QPoint to(x1, (row0 + 1) * v->LineHeight() + v->LineHeight() / 2);
+    QTest::mousePress(v->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), v->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &move);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
+    const QString expected = v->Line(v->LineCount() - 3).mid(3) + "\n" + v->Line(v->LineCount() - 2).left(2);
+    EXPECT_EQ(v->SelectedText(), expected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+
+    // A cut at the cap moves the selection with its lines and keeps the view at the end.
+    v->RemoveFirst(100);
+    EXPECT_EQ(v->SelectedText(), expected);
+    v->Clear();
+    EXPECT_EQ(v->LineCount(), 0);
+    EXPECT_FALSE(v->HasSelection());
 }
 
 TEST(InfoLogWindow, CopySaveAndPrint) {
@@ -172,8 +224,8 @@ TEST(InfoLogWindow, CopySaveAndPrint) {
 
     QApplication::clipboard()->clear();
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), w.View()->toPlainText());
-    EXPECT_FALSE(w.View()->textCursor().hasSelection());
+    EXPECT_EQ(QApplication::clipboard()->text(), w.View()->Text());
+    EXPECT_FALSE(w.View()->HasSelection());
 
     const QString txt = QString::fromStdString((fs::path(dir.Path()) / "InfoLog.txt").string());
     const QString html = QString::fromStdString((fs::path(dir.Path()) / "InfoLog.HTML").string());
@@ -181,7 +233,7 @@ TEST(InfoLogWindow, CopySaveAndPrint) {
     ASSERT_TRUE(w.SaveLog(html, true));
     QFile t(txt), h(html);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly) && h.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(t.readAll()), w.View()->toPlainText());
+    EXPECT_EQ(QString::fromUtf8(t.readAll()), w.View()->Text());
     const QString page = QString::fromUtf8(h.readAll());
     EXPECT_TRUE(page.contains("a&lt;b &amp; c"));
     EXPECT_FALSE(page.contains("a<b"));
