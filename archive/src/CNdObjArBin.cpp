@@ -57,10 +57,19 @@ size_t UnitsToNul(const uint8_t* p, const uint8_t* end) {
 
 // The NUL-terminated key at p (checked at load to end before end) equals key.
 bool KeyEquals(const uint8_t* p, const uint8_t* end, UStringView key) {
-    if (size_t(end - p) < 2 * key.size() + 2) return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (LoadU16(p + 2 * i) != key[i]) return false;
-    return LoadU16(p + 2 * key.size()) == 0;
+    const size_t bytes = 2 * key.size();
+    if (size_t(end - p) < bytes + 2) return false;
+    const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, k + i, 8);
+        if (a != b) return false;
+    }
+    for (; i < bytes; i += 2)
+        if (LoadU16(p + i) != LoadU16(k + i)) return false;
+    return LoadU16(p + bytes) == 0;
 }
 
 std::string_view Bytes(const uint8_t* p, size_t units) { return {reinterpret_cast<const char*>(p), 2 * units}; }
@@ -81,8 +90,13 @@ CNdObjArBin::~CNdObjArBin() = default;
 void CNdObjArBin::Reset() {
     wnodes_.clear();
     wcur_ = nullptr;
-    file_.clear();
+    given_.clear();
+    read_.clear();
+    file_ = nullptr;
+    nameHash_.clear();
     childIndex_.clear();
+    lastIndexId_ = 0;
+    lastIndex_ = nullptr;
     curId_ = 0;
     cur_ = {};
     entered_.clear();
@@ -107,14 +121,13 @@ bool CNdObjArBin::Open(const UString& path, bool write) {
         open_ = true;
         return true;
     }
-    std::vector<uint8_t> bytes;
     std::string err;
-    if (!ReadWholeFile(PathFromU(path), bytes, &err)) {
+    if (!ReadWholeFile(PathFromU(path), read_, &err)) {
         error_ = err;
         ReportFileError(path);
         return false;
     }
-    if (!Load(std::move(bytes))) {
+    if (!Load(read_.data(), read_.size())) {
         error_ = ToUtf8(path) + ": " + error_;
         ReportFileError(path);
         return false;
@@ -126,21 +139,20 @@ bool CNdObjArBin::OpenBuffer(std::vector<uint8_t> file) {
     Reset();
     storing_ = false;
     error_.clear();
-    return Load(std::move(file));
+    given_ = std::move(file);
+    return Load(given_.data(), given_.size());
 }
 
 // Checks every bound of a loaded file before a single value is read: the header,
 // the offset table, each block's length and counts, ids and the parent links (which
 // must form a tree rooted at node 1), every entry's offsets and every terminator.
-bool CNdObjArBin::Load(std::vector<uint8_t> file) {
+bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
     auto fail = [&](const char* why) {
         error_ = why;
         Reset();
         return false;
     };
-    const size_t size = file.size();
     if (size <= kHeader) return fail("file too short");
-    const uint8_t* f = file.data();
     if (LoadU32(f) != kMagic) return fail("not a binary archive");
     if (LoadU32(f + 4) != size) return fail("length field differs from the file size");
     const uint64_t payload = size - kHeader;
@@ -149,6 +161,11 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
     if (n == 0 || 4 * (n + 1) > payload) return fail("node count out of range");
 
     std::vector<uint32_t> parents(static_cast<size_t>(n));
+    // Who lists each node as a child, so that the parent check below needs no second
+    // pass over the blocks.
+    std::vector<uint32_t> listedBy(static_cast<size_t>(n), 0);
+    bool misListed = false;
+    std::vector<uint32_t> nameHash(static_cast<size_t>(n));
     for (uint64_t k = 1; k <= n; ++k) {
         const uint64_t off = LoadU32(f + kHeader + 4 * k);
         if (off < 4 * (n + 1) || off + kBlockHeader > payload) return fail("node offset out of range");
@@ -165,9 +182,15 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
         const uint64_t nameAt = kBlockHeader + 4 * c + 12 * v;
         if (nameAt + 2 * (l + 1) > blen) return fail("block too short for its counts");
         if (LoadU16(b + nameAt + 2 * l) != 0) return fail("node name not terminated");
+        // Hashed while the block is at hand, for the child indexes built later.
+        nameHash[size_t(k - 1)] = FirstOfName::Hash(Bytes(b + nameAt, size_t(l)));
         for (uint64_t i = 0; i < c; ++i) {
             const uint32_t child = LoadU32(b + kBlockHeader + 4 * i);
             if (child < 2 || child > n) return fail("child id out of range");
+            // Two nodes listing one child: one of them is not its parent.
+            uint32_t& by = listedBy[child - 1];
+            if (by != 0 && by != k) misListed = true;
+            by = uint32_t(k);
         }
         parents[size_t(k - 1)] = parent;
         // A text inside the block, NUL-terminated.
@@ -194,12 +217,9 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
     }
     // Each listed child must name the listing node as its parent, and following the
     // parents from any node must reach the root: no cycles.
-    for (uint32_t k = 1; k <= n; ++k) {
-        const uint8_t* b = f + kHeader + LoadU32(f + kHeader + 4 * k);
-        const uint32_t c = LoadU32(b + 12);
-        for (uint32_t i = 0; i < c; ++i)
-            if (parents[LoadU32(b + kBlockHeader + 4 * i) - 1] != k) return fail("child does not name its parent");
-    }
+    if (misListed) return fail("child does not name its parent");
+    for (size_t c = 0; c < n; ++c)
+        if (listedBy[c] != 0 && parents[c] != listedBy[c]) return fail("child does not name its parent");
     std::vector<uint8_t> state(size_t(n), 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
     state[0] = 2;
     std::vector<uint32_t> walk;
@@ -214,14 +234,15 @@ bool CNdObjArBin::Load(std::vector<uint8_t> file) {
         if (state[cur] == 1) return fail("parent links form a cycle");
         for (uint32_t w : walk) state[w] = 2;
     }
-    file_ = std::move(file);
+    file_ = f;
+    nameHash_ = std::move(nameHash);
     SetCurrent(1);
     open_ = true;
     return true;
 }
 
 CNdObjArBin::Block CNdObjArBin::BlockOf(uint32_t id) const {
-    const uint8_t* f = file_.data();
+    const uint8_t* f = file_;
     Block b;
     b.at = f + kHeader + LoadU32(f + kHeader + 4 * size_t(id));
     b.end = b.at + LoadU32(b.at);
@@ -354,11 +375,18 @@ uint32_t CNdObjArBin::FindChild(UStringView name) {
         return kNone;
     }
     auto nameOf = [this](uint32_t pos) { return ChildName(pos); };
-    auto& index = childIndex_[curId_];
-    if (!index) {
-        index = std::make_unique<ChildIndex>();
-        index->byName.Build(cur_.childCount, nameOf);
+    if (lastIndexId_ != curId_ || !lastIndex_) {
+        auto& made = childIndex_[curId_];
+        if (!made) {
+            made = std::make_unique<ChildIndex>();
+            const uint8_t* ids = cur_.Children();
+            made->byName.Build(cur_.childCount, nameOf,
+                               [&](uint32_t pos) { return nameHash_[LoadU32(ids + 4 * size_t(pos)) - 1]; });
+        }
+        lastIndexId_ = curId_;
+        lastIndex_ = made.get();
     }
+    ChildIndex* index = lastIndex_;
     if (nextChild_ < cur_.childCount && ChildName(nextChild_) == bytes && !index->byName.Shadowed(nextChild_))
         return nextChild_;
     return index->byName.Find(bytes, nameOf);

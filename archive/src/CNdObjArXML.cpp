@@ -29,6 +29,11 @@ bool NameIs(const char* utf8, UStringView key) {
     return utf8[i] == 0;
 }
 
+// A NUL-terminated name equals n, without measuring it first.
+bool SameName(const char* utf8, std::string_view n) {
+    return std::strncmp(utf8, n.data(), n.size()) == 0 && utf8[n.size()] == 0;
+}
+
 }  // namespace
 
 CNdObjArXML::CNdObjArXML() = default;
@@ -45,6 +50,7 @@ bool CNdObjArXML::Open(const UString& path, bool write) {
     }
     std::string err;
     childIndex_.clear();
+    lastIndex_ = nullptr;
     entered_.clear();
     nextChild_ = 0;
     if (!doc_.Load(PathFromU(path), &err)) {
@@ -61,6 +67,7 @@ bool CNdObjArXML::OpenBuffer(const void* data, size_t size, std::string* err) {
     storing_ = false;
     phantom_ = 0;
     childIndex_.clear();
+    lastIndex_ = nullptr;
     entered_.clear();
     nextChild_ = 0;
     open_ = doc_.LoadBuffer(data, size, err);
@@ -103,13 +110,19 @@ std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
     auto lookUp = [&](const ChildIndex& index) -> std::pair<xml::Element, uint32_t> {
         auto nameOf = [&](uint32_t i) { return std::string_view(index.children[i].NameUtf8()); };
         uint32_t pos = nextChild_;
-        if (pos >= index.children.size() || nameOf(pos) != n || index.byName.Shadowed(pos))
+        if (pos >= index.children.size() || !SameName(index.children[pos].NameUtf8(), n) ||
+            index.byName.Shadowed(pos))
             pos = index.byName.Find(n, nameOf);
         if (pos == FirstOfName::kNone) return {xml::Element(), kNone};
         return {index.children[pos], pos};
     };
+    if (lastIndex_ && lastIndexId_ == cur_.Id()) return lookUp(*lastIndex_);
     const auto cached = childIndex_.find(cur_.Id());
-    if (cached != childIndex_.end()) return lookUp(*cached->second);
+    if (cached != childIndex_.end()) {
+        lastIndexId_ = cur_.Id();
+        lastIndex_ = cached->second.get();
+        return lookUp(*lastIndex_);
+    }
     constexpr uint32_t kLinear = 16;
     uint32_t seen = 0;
     for (xml::Element c = cur_.FirstChild(); c; c = c.NextSibling()) {
@@ -120,6 +133,8 @@ std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
             for (xml::Element d = cur_.FirstChild(); d; d = d.NextSibling()) index->children.push_back(d);
             index->byName.Build(uint32_t(index->children.size()),
                                 [&](uint32_t i) { return std::string_view(index->children[i].NameUtf8()); });
+            lastIndexId_ = cur_.Id();
+            lastIndex_ = index.get();
             return lookUp(*index);
         }
     }
@@ -141,12 +156,14 @@ bool CNdObjArXML::LeaveNode() {
     return true;
 }
 
-// The attribute read last and the one after it first: values are read in the order written.
+// The attribute after the one read last and that one first: values are read in the
+// order written. A loaded element holds each name once, so the order of the tries
+// cannot change which attribute is found.
 xml::Attribute CNdObjArXML::FindAttr(UStringView key) {
     if (lastAttr_) {
-        if (NameIs(lastAttr_.NameUtf8(), key)) return lastAttr_;
         const xml::Attribute next = lastAttr_.Next();
         if (next && NameIs(next.NameUtf8(), key)) return next;
+        if (NameIs(lastAttr_.NameUtf8(), key)) return lastAttr_;
     }
     for (xml::Attribute a = cur_.FirstAttribute(); a; a = a.Next())
         if (NameIs(a.NameUtf8(), key)) return a;
@@ -164,7 +181,10 @@ UString WithCrLf(UString s) {
 
 UString CNdObjArXML::ValueOf(xml::Attribute a) {
     lastAttr_ = a;
-    return WithCrLf(FromUtf8(a.ValueUtf8()));
+    const char* v = a.ValueUtf8();
+    // Most values hold no line break and need no second look.
+    if (!std::strchr(v, '\n')) return FromUtf8(v);
+    return WithCrLf(FromUtf8(v));
 }
 
 UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
@@ -178,13 +198,17 @@ UString CNdObjArXML::ReadString(UStringView key, UStringView def) {
 int CNdObjArXML::ReadInt(UStringView key, int def) {
     const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
     if (!a) return CNdObjAr::ReadInt(key, def);
-    return TextToInt(ValueOf(a)).value_or(def);
+    // Numbers are parsed from the UTF-8 value itself: the same result as through its
+    // UTF-16 text (blanks, line breaks and characters beyond ASCII fail alike).
+    lastAttr_ = a;
+    return TextToIntUtf8(a.ValueUtf8()).value_or(def);
 }
 
 double CNdObjArXML::ReadFloat(UStringView key, double def) {
     const xml::Attribute a = phantom_ > 0 || !cur_ ? xml::Attribute() : FindAttr(key);
     if (!a) return CNdObjAr::ReadFloat(key, def);
-    return TextToFloat(ValueOf(a)).value_or(def);
+    lastAttr_ = a;
+    return TextToFloatUtf8(a.ValueUtf8()).value_or(def);
 }
 
 void CNdObjArXML::WriteString(UStringView key, UStringView value) {

@@ -118,3 +118,31 @@ TEST(BinaryCorruption, OpenReportsTheFileError) {
     EXPECT_EQ(shown[0], u"文件错误:[" + FromUtf8(tmpl) + u"]");
     EXPECT_EQ(shown[1], u"文件错误:[/tmp/nd_no_such_archive.bin]");
 }
+
+TEST(BinaryCorruption, ChildrenListedByAnotherNodeAreRefused) {
+    // root(1) -> A(2) -> C(3), root -> B(4): the parent links alone still reach the root,
+    // only the child tables disagree with them.
+    CNdObjArBin a;
+    a.Open(u"unused", true);
+    a.EnterNode(u"A");
+    a.EnterNode(u"C");
+    a.LeaveNode();
+    a.LeaveNode();
+    a.EnterNode(u"B");
+    a.LeaveNode();
+    const auto valid = a.BuildFile();
+    auto block = [](const std::vector<uint8_t>& f, uint32_t id) { return 16 + LoadU32(f.data() + 16 + 4 * id); };
+    const Damage cases[] = {
+        {"listed by A, names B", [&](auto& f) { Put32(f, block(f, 3) + 4, 4); }},
+        {"listed by A and by the root", [&](auto& f) { Put32(f, block(f, 1) + 24 + 4, 3); }},
+    };
+    for (const auto& c : cases) {
+        auto f = valid;
+        c.apply(f);
+        CNdObjArBin r;
+        EXPECT_FALSE(r.OpenBuffer(f)) << c.what;
+        EXPECT_NE(r.LastError().find("parent"), std::string::npos) << c.what << ": " << r.LastError();
+    }
+    CNdObjArBin r;
+    EXPECT_TRUE(r.OpenBuffer(valid)) << r.LastError();
+}

@@ -194,6 +194,44 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
     PerNode(state, vars, path);
 }
 
+// What the reading code above costs with no file at all: an archive whose every node
+// exists and whose texts are those of the dictionary, so only the calls, the node names
+// built by the caller and the texts handed back remain. No archive reads below it.
+class TextsOnlyArchive : public CNdObjAr {
+public:
+    bool Open(const UString&, bool) override { return true; }
+    bool Close() override { return true; }
+    bool IsStoring() override { return false; }
+    bool EnterNode(UStringView name) override { return !name.empty(); }
+    bool LeaveNode() override { return true; }
+    int ReadInt(UStringView key, int def) override { return int(key.size()) + def; }
+    double ReadFloat(UStringView key, double def) override { return double(key.size()) + def; }
+    UString ReadString(UStringView key, UStringView) override {
+        switch (key[0]) {
+        case u'N': return name_;
+        case u'C': return comment_;
+        default: return unit_;
+        }
+    }
+    void WriteString(UStringView, UStringView) override {}
+
+private:
+    UString name_ = u"Boiler_Temperature_12345";
+    UString comment_ = u"锅炉温度测点 12345";
+    UString unit_ = u"°C";
+};
+
+void BM_CallsAndTextsOnly(benchmark::State& state) {
+    const int vars = int(state.range(0));
+    for (auto _ : state) {
+        TextsOnlyArchive a;
+        benchmark::DoNotOptimize(ReadDictionary(a, vars));
+    }
+    state.counters["nodes"] = vars;
+    state.counters["per_node"] = benchmark::Counter(double(vars) * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
@@ -206,6 +244,7 @@ void NodeCounts(benchmark::internal::Benchmark* b) {
     for (int n = 10000; n <= 320000; n *= 2) b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
+BENCHMARK(BM_CallsAndTextsOnly)->Apply(NodeCounts);
 BENCHMARK(BM_PlainReadOfBinaryFile)->Apply(NodeCounts);
 BENCHMARK(BM_BinaryReadNodes)->Apply(NodeCounts);
 BENCHMARK(BM_PugixmlParseAndWalk)->Apply(NodeCounts);

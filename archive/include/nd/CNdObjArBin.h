@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nd/CNdObjAr.h"
+#include "nd/files.h"
 
 namespace nd {
 
@@ -70,7 +71,8 @@ private:
     static constexpr uint32_t kIndexedChildren = 16;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    bool Load(std::vector<uint8_t> file);
+    // Checks the bytes at f (owned by given_ or read_) and makes them the file read.
+    bool Load(const uint8_t* f, size_t size);
     Block BlockOf(uint32_t id) const;
     void SetCurrent(uint32_t id);
     int FindKey(UStringView key);
@@ -89,8 +91,15 @@ private:
     WNode* wcur_ = nullptr;
 
     // reading: values and names stay in the file's bytes, nothing is copied per node
-    std::vector<uint8_t> file_;
+    std::vector<uint8_t> given_;  // OpenBuffer's bytes
+    FileBytes read_;              // Open's bytes
+    const uint8_t* file_ = nullptr;
+    std::vector<uint32_t> nameHash_;  // of each node's name, by id - 1
     std::unordered_map<uint32_t, std::unique_ptr<ChildIndex>> childIndex_;  // by node id
+    // The index of the node looked in last: entering children one after another
+    // comes back to the same parent each time.
+    uint32_t lastIndexId_ = 0;
+    ChildIndex* lastIndex_ = nullptr;
     uint32_t curId_ = 0;
     Block cur_;
     std::vector<uint32_t> entered_;  // position in its parent's child table of each node entered

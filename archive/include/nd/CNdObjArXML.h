@@ -73,6 +73,9 @@ private:
     bool writtenIndexed_ = false;
     // Children by name for elements with many of them, built on first need.
     std::unordered_map<const void*, std::unique_ptr<ChildIndex>> childIndex_;
+    // The index looked in last: entering children one after another comes back to it.
+    const void* lastIndexId_ = nullptr;
+    ChildIndex* lastIndex_ = nullptr;
     std::vector<uint32_t> entered_;  // reading: position of each element entered among its siblings
     // Children, like values, are nearly always read in the order written: the position
     // after the child left last is tried first.

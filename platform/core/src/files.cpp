@@ -114,7 +114,10 @@ bool FolderExists(std::string_view path) {
     return p && ::stat(p->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* err) {
+namespace {
+
+template <class Buffer>
+bool ReadWholeInto(std::string_view path, Buffer& out, std::string* err) {
     out.clear();
     const auto p = ResolveExisting(path);
     if (!p) {
@@ -148,6 +151,14 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string
     }
     return true;
 }
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* err) {
+    return ReadWholeInto(path, out, err);
+}
+
+bool ReadWholeFile(std::string_view path, FileBytes& out, std::string* err) { return ReadWholeInto(path, out, err); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "nd/numtext.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <locale.h>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 
 namespace nd {
 
@@ -57,26 +60,47 @@ UString FloatToText(double v) {
     return UString(out.begin(), out.end());
 }
 
-// Narrow copy of an ASCII text with the blanks around it removed; none when a
-// character outside ASCII appears.
-static std::optional<std::string> AsciiTrimmed(UStringView s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= 0x20) ++b;
-    while (e > b && s[e - 1] <= 0x20) --e;
-    std::string out;
-    out.reserve(e - b);
-    for (size_t i = b; i < e; ++i) {
-        if (s[i] > 0x7E) return std::nullopt;
-        out += char(s[i]);
-    }
-    return out;
+namespace {
+
+// The blanks around a text removed; false when a character outside ASCII appears
+// (every byte of a UTF-8 sequence beyond ASCII is above 0x7E, as its character is).
+template <class Ch>
+bool AsciiTrim(const Ch*& b, const Ch*& e) {
+    using U = std::make_unsigned_t<Ch>;  // a byte of a UTF-8 sequence is no blank
+    while (b < e && U(b[0]) <= 0x20) ++b;
+    while (e > b && U(e[-1]) <= 0x20) --e;
+    for (const Ch* p = b; p < e; ++p)
+        if (U(*p) > 0x7E) return false;
+    return true;
 }
 
-std::optional<int64_t> TextToInt64(UStringView s) {
-    auto t = AsciiTrimmed(s);
-    if (!t || t->empty()) return std::nullopt;
-    const char* b = t->data();
-    const char* e = b + t->size();
+// A narrow copy of a trimmed UTF-16 text for the parsers below, on the stack when short.
+class Narrow {
+public:
+    explicit Narrow(UStringView s) {
+        const char16_t* b = s.data();
+        const char16_t* e = b + s.size();
+        ok_ = AsciiTrim(b, e);
+        if (!ok_) return;
+        const size_t n = size_t(e - b);
+        char* out = n <= sizeof small_ ? small_ : (big_.resize(n), big_.data());
+        for (size_t i = 0; i < n; ++i) out[i] = char(b[i]);
+        view_ = {out, n};
+    }
+    bool ok() const { return ok_; }
+    std::string_view view() const { return view_; }
+
+private:
+    char small_[64];
+    std::string big_;
+    std::string_view view_;
+    bool ok_ = false;
+};
+
+std::optional<int64_t> ParseInt64(std::string_view t) {
+    if (t.empty()) return std::nullopt;
+    const char* b = t.data();
+    const char* e = b + t.size();
     if (*b == '+') {
         ++b;
         if (b == e || !std::isdigit(static_cast<unsigned char>(*b))) return std::nullopt;
@@ -87,23 +111,27 @@ std::optional<int64_t> TextToInt64(UStringView s) {
     return v;
 }
 
-std::optional<int32_t> TextToInt(UStringView s) {
-    const auto v = TextToInt64(s);
+std::optional<int32_t> ParseInt32(std::string_view t) {
+    const auto v = ParseInt64(t);
     if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     return int32_t(*v);
 }
 
-std::optional<double> TextToFloat(UStringView s) {
-    auto t = AsciiTrimmed(s);
-    if (!t || t->empty()) return std::nullopt;
-    std::string u = *t;
-    for (auto& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (u == "NAN") return std::numeric_limits<double>::quiet_NaN();
-    if (u == "INF" || u == "+INF") return std::numeric_limits<double>::infinity();
-    if (u == "-INF") return -std::numeric_limits<double>::infinity();
-    const char* b = t->data();
-    const char* e = b + t->size();
+bool EqualsNoCase(std::string_view t, std::string_view upper) {
+    if (t.size() != upper.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(t[i])) != upper[i]) return false;
+    return true;
+}
+
+std::optional<double> ParseFloat(std::string_view t) {
+    if (t.empty()) return std::nullopt;
+    if (EqualsNoCase(t, "NAN")) return std::numeric_limits<double>::quiet_NaN();
+    if (EqualsNoCase(t, "INF") || EqualsNoCase(t, "+INF")) return std::numeric_limits<double>::infinity();
+    if (EqualsNoCase(t, "-INF")) return -std::numeric_limits<double>::infinity();
+    const char* b = t.data();
+    const char* e = b + t.size();
     if (*b == '+') ++b;
     if (b == e || *b == '+' || *b == 'i' || *b == 'I' || *b == 'n' || *b == 'N') return std::nullopt;
     if (b + 1 < e && *b == '-' && !(std::isdigit(static_cast<unsigned char>(b[1])) || b[1] == '.'))
@@ -120,6 +148,40 @@ std::optional<double> TextToFloat(UStringView s) {
     }
     if (r.ec != std::errc()) return std::nullopt;
     return v;
+}
+
+std::optional<std::string_view> TrimmedUtf8(std::string_view s) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (!AsciiTrim(b, e)) return std::nullopt;
+    return std::string_view(b, size_t(e - b));
+}
+
+}  // namespace
+
+std::optional<int64_t> TextToInt64(UStringView s) {
+    const Narrow t(s);
+    return t.ok() ? ParseInt64(t.view()) : std::nullopt;
+}
+
+std::optional<int32_t> TextToInt(UStringView s) {
+    const Narrow t(s);
+    return t.ok() ? ParseInt32(t.view()) : std::nullopt;
+}
+
+std::optional<double> TextToFloat(UStringView s) {
+    const Narrow t(s);
+    return t.ok() ? ParseFloat(t.view()) : std::nullopt;
+}
+
+std::optional<int32_t> TextToIntUtf8(std::string_view s) {
+    const auto t = TrimmedUtf8(s);
+    return t ? ParseInt32(*t) : std::nullopt;
+}
+
+std::optional<double> TextToFloatUtf8(std::string_view s) {
+    const auto t = TrimmedUtf8(s);
+    return t ? ParseFloat(*t) : std::nullopt;
 }
 
 int32_t RoundHalfAway(double v) {

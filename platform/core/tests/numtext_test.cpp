@@ -39,8 +39,13 @@ TEST(TextToNumber, Table) {
         {u"2147483647", 2147483647}, {u"-2147483648", int32_t(-2147483647 - 1)},
         {u"2147483648", std::nullopt}, {u"12abc", std::nullopt}, {u"", std::nullopt},
         {u"-", std::nullopt}, {u"+-1", std::nullopt}, {u"1.0", std::nullopt}, {u"１２", std::nullopt},
+        // Longer than any short copy kept on the stack.
+        {u" 0000000000000000000000000000000000000000000000000000000000000000000000000042 ", 42},
     };
-    for (const auto& c : ints) EXPECT_EQ(nd::TextToInt(c.s), c.v) << nd::ToUtf8(c.s);
+    for (const auto& c : ints) {
+        EXPECT_EQ(nd::TextToInt(c.s), c.v) << nd::ToUtf8(c.s);
+        EXPECT_EQ(nd::TextToIntUtf8(nd::ToUtf8(c.s)), c.v) << nd::ToUtf8(c.s);
+    }
 
     struct RealCase { const char16_t* s; std::optional<double> v; };
     const RealCase reals[] = {
@@ -48,8 +53,13 @@ TEST(TextToNumber, Table) {
         {u"2.500000E-001", 0.25}, {u"+3", 3.0}, {u" 7 ", 7.0}, {u"1e-400", 0.0},
         {u"1,5", std::nullopt}, {u"abc", std::nullopt}, {u"", std::nullopt}, {u"1e999", std::nullopt},
         {u"0x10", std::nullopt}, {u"-", std::nullopt}, {u"--1", std::nullopt},
+        {u"inf", std::numeric_limits<double>::infinity()}, {u" -Inf", -std::numeric_limits<double>::infinity()},
+        {u"+INF", std::numeric_limits<double>::infinity()}, {u"INFX", std::nullopt}, {u"2.5°", std::nullopt},
     };
-    for (const auto& c : reals) EXPECT_EQ(nd::TextToFloat(c.s), c.v) << nd::ToUtf8(c.s);
+    for (const auto& c : reals) {
+        EXPECT_EQ(nd::TextToFloat(c.s), c.v) << nd::ToUtf8(c.s);
+        EXPECT_EQ(nd::TextToFloatUtf8(nd::ToUtf8(c.s)), c.v) << nd::ToUtf8(c.s);
+    }
 }
 
 TEST(RoundHalfAway, Table) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draw_test_util.h"
+#include "ink.h"
 #include "nd/draw/qt_draw.h"
 #include "nd/draw/surface.h"
 
@@ -104,23 +105,6 @@ TEST(Text, SingleLineWidthIsTheExtent) {
     dc->DrawText(u"&&A&B", q, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     EXPECT_EQ(p.Width(), dc->GetTextExtent(u"&AB").cx);
     EXPECT_EQ(q.Width(), dc->GetTextExtent(u"&&A&B").cx);
-}
-
-struct Ink {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    int CentreX() const { return (left + right) / 2; }
-    int CentreY() const { return (top + bottom) / 2; }
-};
-
-Ink InkOf(const Bitmap& b) {
-    Ink ink;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            if (b.Pixel(x, y) != kWhite) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
 }
 
 struct AlignCase {

@@ -42,25 +42,28 @@ bool WellFormedBeyondParser(const pugi::xml_document& doc, std::string* err) {
         return false;
     }
     std::vector<pugi::xml_node> stack{doc.document_element()};
-    std::vector<std::string_view> names;
+    std::vector<const char*> names;
+    auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
+    auto same = [](const char* a, const char* b) { return std::strcmp(a, b) == 0; };
     while (!stack.empty()) {
         const auto n = stack.back();
         stack.pop_back();
         names.clear();
-        for (auto a = n.first_attribute(); a; a = a.next_attribute()) names.emplace_back(a.name());
-        // Few attributes: compared pairwise, no allocation; many: sorted.
+        for (auto a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+        // Few attributes: compared pairwise (most differ in their first byte), no
+        // allocation; many: sorted.
         const char* twice = nullptr;
         if (names.size() <= 16) {
             for (size_t i = 1; i < names.size() && !twice; ++i)
                 for (size_t j = 0; j < i; ++j)
-                    if (names[i] == names[j]) {
-                        twice = names[i].data();
+                    if (names[i][0] == names[j][0] && same(names[i], names[j])) {
+                        twice = names[i];
                         break;
                     }
         } else {
-            std::sort(names.begin(), names.end());
-            const auto it = std::adjacent_find(names.begin(), names.end());
-            if (it != names.end()) twice = it->data();
+            std::sort(names.begin(), names.end(), less);
+            const auto it = std::adjacent_find(names.begin(), names.end(), same);
+            if (it != names.end()) twice = *it;
         }
         if (twice) {
             if (err) *err = std::string("attribute given twice: ") + twice;
@@ -203,7 +206,7 @@ bool Document::LoadBuffer(const void* data, size_t size, std::string* err) {
 }
 
 bool Document::Load(std::string_view path, std::string* err) {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     std::string e;
     if (!ReadWholeFile(path, bytes, &e)) {
         if (err) *err = e;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,28 @@ bool FolderExists(std::string_view path);
 
 // Reads a whole file (resolved as above). On failure returns false and a message in err.
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* err = nullptr);
+
+// The bytes of a whole file in a block the read fills without clearing it first: large
+// files are read at the speed of the copy alone.
+class FileBytes {
+public:
+    const uint8_t* data() const { return p_.get(); }
+    uint8_t* data() { return p_.get(); }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    // n bytes of unspecified content.
+    void resize(size_t n) {
+        p_.reset(n ? new uint8_t[n] : nullptr);
+        n_ = n;
+    }
+    void clear() { resize(0); }
+
+private:
+    std::unique_ptr<uint8_t[]> p_;
+    size_t n_ = 0;
+};
+// As above, into a FileBytes.
+bool ReadWholeFile(std::string_view path, FileBytes& out, std::string* err = nullptr);
 // Writes a whole file through a temporary file in the same folder and a rename, so a
 // crash or a full disk never leaves a half-written file in place of the old one.
 bool WriteWholeFile(std::string_view path, const void* data, size_t size, std::string* err = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nd/ustring.h"
 
@@ -23,6 +24,9 @@ UString FloatToText(double v);
 std::optional<int32_t> TextToInt(UStringView s);
 std::optional<int64_t> TextToInt64(UStringView s);
 std::optional<double> TextToFloat(UStringView s);
+// The same conversions of a UTF-8 text, with no UTF-16 copy made first.
+std::optional<int32_t> TextToIntUtf8(std::string_view s);
+std::optional<double> TextToFloatUtf8(std::string_view s);
 
 // Rounding half away from zero to a 32-bit integer, clamped at its limits.
 int32_t RoundHalfAway(double v);
