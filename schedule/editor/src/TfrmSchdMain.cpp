@@ -246,6 +246,14 @@ QWidget* TfrmSchdMain::BuildDayPage() {
     QStringList rows;
     for (int i = 0; i < kDayRows; ++i) rows << QString::asprintf("%02d:%02d", i / 2, (i % 2) * 30);
     day->setVerticalHeaderLabels(rows);
+    // While the window is laid out the visible rows change and a too small range clamps the
+    // wanted top row away; it is put back until the rows are scrolled on purpose.
+    connect(day->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (pendingTop_ >= 0 && max >= pendingTop_) day->verticalScrollBar()->setValue(pendingTop_);
+    });
+    connect(day->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (pendingTop_ >= 0 && v != pendingTop_ && day->verticalScrollBar()->maximum() >= pendingTop_) pendingTop_ = -1;
+    });
     day->horizontalHeader()->hide();
     day->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     day->installEventFilter(this);
@@ -658,6 +666,7 @@ int TfrmSchdMain::DayTopRow() const { return day->verticalScrollBar()->value(); 
 void TfrmSchdMain::SetDayTopRow(int row) {
     // Before the window is laid out the scroll range is empty; scrollToItem-like placement
     // needs a real range, so the range is set from the rows.
+    pendingTop_ = row;
     if (day->verticalScrollBar()->maximum() < row) day->verticalScrollBar()->setRange(0, kDayRows - 1);
     day->verticalScrollBar()->setValue(row);
 }

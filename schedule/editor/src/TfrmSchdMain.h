@@ -143,6 +143,7 @@ private:
     Period period_;
     TDateTime monthDate_ = 0;
     bool activated_ = false;
+    int pendingTop_ = -1;  // the day planner's wanted top row, until scrolled on purpose
     bool loadFailed_ = false;
     bool noSave_ = false;
     bool closed_ = false;

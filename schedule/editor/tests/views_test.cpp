@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include "TfrmSchdItemEdit.h"
 #include "editor_test_util.h"
@@ -131,6 +132,23 @@ TEST(SchdEditorViews, ADeleteInOneViewIsGoneFromEveryView) {
             EXPECT_EQ(v.ItemsShownEverywhere(x + 5) == 0, c.gone);
         }
     }
+}
+
+// A first layout that shows every row clamps the scroll bar to 0; the day must still open
+// at 08:00, and a row the user scrolled to must stay.
+TEST_F(Views, TheDayPlannerOpensAtEightWhateverItsFirstLayout) {
+    StartWith({});
+    ed.w->pages->setCurrentIndex(0);
+    EXPECT_EQ(ed.w->DayTopRow(), 16);
+    ed.w->resize(ed.w->width(), 2400);
+    QApplication::processEvents();
+    ed.w->resize(ed.w->width(), 600);
+    QApplication::processEvents();
+    EXPECT_EQ(ed.w->DayTopRow(), 16);
+    ed.w->day->verticalScrollBar()->setValue(10);
+    ed.w->resize(ed.w->width(), 610);
+    QApplication::processEvents();
+    EXPECT_EQ(ed.w->DayTopRow(), 10);
 }
 
 TEST_F(Views, NavigationMovesByItsViewAndCarriesTheScrolledTime) {
