@@ -220,7 +220,8 @@ TEST_F(ServerTest, IdleClientsBeyondTheLimitDoNotLockOthersOut) {
         idle.push_back(std::make_unique<RawClient>(server.Port()));
         ASSERT_TRUE(idle.back()->Connected()) << i;
     }
-    auto m = Connect(1000);
+    // A locked-out client waits for ever; a slow machine (or ThreadSanitizer) may take seconds.
+    auto m = Connect(5000);
     uint16_t v[10];
     EXPECT_EQ(modbus_read_registers(m.get(), 0, 10, v), 10) << modbus_strerror(errno);
     EXPECT_TRUE(idle.front()->ClosedByPeer(2000));  // the longest idle made room
