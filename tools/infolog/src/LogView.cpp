@@ -37,6 +37,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LogView::UpdateMetrics() {
     lineHeight_ = std::max(1, fontMetrics().lineSpacing());
+    cellWidth_ = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     widest_ = 0;
     for (const QString& l : lines_) NoteWidth(l);
     UpdateScrollBars();
@@ -52,7 +53,7 @@ void LogView::changeEvent(QEvent* e) {
 void LogView::NoteWidth(const QString& line) {
     int cells = 0;
     for (QChar c : line) cells += IsWide(c.unicode()) ? 2 : 1;
-    widest_ = std::max(widest_, cells * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8);
+    widest_ = std::max(widest_, cells * cellWidth_ + 8);
 }
 
 QString LogView::Text() const {
@@ -74,12 +75,10 @@ void LogView::SetText(const QString& text) {
 }
 
 void LogView::AppendLines(QStringList lines) {
-    const int digitsBefore = GutterWidth();
     for (QString& l : lines) {
         NoteWidth(l);
         lines_.push_back(std::move(l));
     }
-    if (GutterWidth() != digitsBefore) viewport()->update();
     UpdateScrollBars();
     viewport()->update();
 }
@@ -122,7 +121,7 @@ void LogView::UpdateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, LineCount() - page));
     const int textWidth = std::max(1, viewport()->width() - GutterWidth());
     horizontalScrollBar()->setPageStep(textWidth);
-    horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4);
+    horizontalScrollBar()->setSingleStep(cellWidth_ * 4);
     horizontalScrollBar()->setRange(0, std::max(0, widest_ - textWidth));
 }
 

@@ -64,6 +64,7 @@ private:
 
     std::deque<QString> lines_;
     int lineHeight_ = 1;
+    int cellWidth_ = 1;  // one character cell of the fixed-pitch font
     int widest_ = 0;  // pixels of the widest line seen since the last clear
     Pos anchor_;
     Pos cursor_;
