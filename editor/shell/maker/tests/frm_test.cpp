@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "../../tests/project_fixture.h"
+#include "ColorBox.h"
 #include "EditCommand.h"
 #include "TfrmEnvOption.h"
 #include "TfrmMain.h"
@@ -27,6 +28,7 @@
 #include "TfrmStartDlg.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/MainCommands.h"
+#include "nd/maker/MruColors.h"
 #include "nd/maker/Services.h"
 #include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
@@ -888,7 +890,9 @@ TEST(MainWindowPages, ChangeRulesOnlyWithASettledProject) {
         e.w->pgMain->setCurrentIndex(c.page);
         EXPECT_EQ(e.fake.CallsOf("Refill"), c.refills) << c.label;
         EXPECT_EQ(e.ed.calls, c.edCalls) << c.label;
-        if (!c.edCalls.empty()) EXPECT_EQ(e.w->Palette().Tag, -1) << c.label << ": the palette is cleared";
+        if (!c.edCalls.empty()) {
+            EXPECT_EQ(e.w->Palette().Tag, -1) << c.label << ": the palette is cleared";
+        }
         if (c.opening) nd::shell::CurPrj->Opening = false;
     }
 }
@@ -983,6 +987,65 @@ TEST(MainWindowLayout, PictureEntriesOfTheWindowMenuActivateTheirPicture) {
     QObject::connect(entry, &QAction::triggered, e.w.get(), [&e, entry] { e.w->ShowPicturePage(entry); });
     entry->trigger();
     EXPECT_EQ(e.fake.shownPics, (std::vector<UString>{u"画面X", u"P1"}));
+}
+
+TEST(StartDialog, FadesInOnItsFirstShowingOnlyWithTheStartEffect) {
+    for (bool on : {true, false}) {
+        Editor e;
+        EnvOption().isStartEffect = on;
+        DialogHook hook;
+        bool fading = false;
+        hook.Answer([&fading](QDialog& d) {
+            auto& dlg = static_cast<TfrmStartDlg&>(d);
+            fading = dlg.StartEffect() && dlg.StartEffect()->propertyName() == "windowOpacity";
+            dlg.ChooseExit();
+        });
+        e.w->StartDlg()->ShowModal();
+        EXPECT_EQ(fading, on);
+        EXPECT_EQ(e.w->StartDlg()->windowOpacity(), 1.0) << "a choice during the fade leaves the window opaque";
+        QPropertyAnimation* first = e.w->StartDlg()->StartEffect();
+        hook.Answer([](QDialog& d) { static_cast<TfrmStartDlg&>(d).ChooseExit(); });
+        e.w->StartDlg()->ShowModal();
+        EXPECT_EQ(e.w->StartDlg()->StartEffect(), first) << "later showings do not fade again";
+    }
+}
+
+TEST(MainWindowColours, ACustomColourIsSharedAppliedAndKept) {
+    auto oldChooser = TColorBox::CustomChooser();
+    int answer = 0x123456;
+    TColorBox::CustomChooser() = [&answer](QWidget*, int) { return answer; };
+    Editor e;
+    MRUColorItems().clear();
+    FakeProvider fake;
+    fake.picEditor = true;
+    SetCommandProvider(&fake);
+    auto* fill = static_cast<TColorBox*>(e.w->cbFillColor);
+    fill->SetColor(0xFFFFFF);
+    Q_EMIT fill->activated(fill->findData(-1));  // "自定义..."
+    EXPECT_EQ(fill->Color(), 0x123456);
+    EXPECT_EQ(e.w->GetDrawStyle().FillColor, 0x123456);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.CallsOf("ApplyFillColor").size(), size_t(1), 2000);
+    answer = -1;  // cancelled: the colour stays, nothing is applied
+    Q_EMIT fill->activated(fill->findData(-1));
+    QTest::qWait(20);
+    EXPECT_EQ(fill->Color(), 0x123456);
+    EXPECT_EQ(fake.CallsOf("ApplyFillColor").size(), 1u);
+    // Another box lists the colour first when it opens its list.
+    e.w->cbPenColor->showPopup();
+    EXPECT_EQ(e.w->cbPenColor->itemData(0).toInt(), 0x123456);
+    e.w->cbPenColor->hidePopup();
+    ASSERT_TRUE(e.w->WriteSettings());
+    nd::IniFile disk(nd::shell::IniFileName());
+    EXPECT_EQ(disk.ReadInteger(u"MRUColor", u"Count", 0), 1);
+    EXPECT_EQ(disk.ReadInteger(u"MRUColor", u"Color1", 0), 0x123456);
+    e.w.reset();
+    MRUColorItems().clear();
+    e.w = std::make_unique<TfrmMain>();
+    e.w->StartDialogOnShow = false;
+    EXPECT_EQ(e.w->cbGrdColor->itemData(0).toInt(), 0x123456) << "read back at the next start";
+    SetCommandProvider(nullptr);
+    TColorBox::CustomChooser() = oldChooser;
+    MRUColorItems().clear();
 }
 
 }  // namespace
