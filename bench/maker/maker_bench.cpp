@@ -82,7 +82,7 @@ BENCHMARK(BM_StartToStartDialog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // From the start dialog's choice (message 1028's path) to the main window shown on the
 // project: the start-dialog cycle as the editor runs it.
-void ChoiceToMainWindow(benchmark::State& state, const std::string& file) {
+void ChoiceToMainWindow(benchmark::State& state, const std::string& file, int pictures = 0) {
     auto w = NewWindow();
     nd::ui::DialogHook hook;
     hook.Answer([](QDialog& d) { static_cast<TfrmStartDlg&>(d).ChooseExit(); });
@@ -101,6 +101,10 @@ void ChoiceToMainWindow(benchmark::State& state, const std::string& file) {
             state.SkipWithError("the project did not open");
             break;
         }
+        if (pictures > 0 && !nd::shell::CurPrj->Pictures().Picture(pictures - 1)) {
+            state.SkipWithError("the pictures did not load");
+            break;
+        }
         nd::shell::AskAndCloseProject(false);
         w->hide();
     }
@@ -117,7 +121,7 @@ void BM_ChoiceToMainWindowBig(benchmark::State& state) {
         ndbench::MakeBigProject(dir);
         return dir + "/Project.ndeprj";
     }();
-    ChoiceToMainWindow(state, big);
+    ChoiceToMainWindow(state, big, ndbench::kPictures);
 }
 BENCHMARK(BM_ChoiceToMainWindowBig)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
