@@ -119,3 +119,38 @@ TEST(VarPickGrid, ColumnStatesRoundTripAndBadTextIsRefused) {
 }
 
 }  // namespace
+
+#include "nd/dialogs/PrjOptRules.h"
+
+namespace {
+
+TEST(PrjOptRules, PreviewsOfTheFirstOfFebruary2011AtHalfPastNine) {
+    const struct {
+        int kind;
+        const char16_t* pattern;
+        const char16_t* shown;
+    } cases[] = {
+        {dfShortDate, u"yyyy-MM-dd", u"2011-02-01"}, {dfShortDate, u"M/d/yyyy", u"2/1/2011"},
+        {dfShortDate, u"yy.MM.dd", u"11.02.01"},     {dfLongDate, u"yyyy'年'M'月'd'日'", u"2011年2月1日"},
+        {dfLongTime, u"HH:mm:ss", u"09:30:00"},      {dfLongTime, u"h:mm:ss", u"9:30:00"},
+        {dfShortTime, u"HH:mm", u"09:30"},           {dfShortDate, u"HH:mm", u"HH:mm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DateFmtPreview(c.kind, c.pattern), c.shown) << nd::ToUtf8(c.pattern);
+    EXPECT_EQ(DateFmtChoices(dfShortDate).size(), 19u);
+    EXPECT_EQ(DateFmtChoices(dfLongDate).size(), 13u);
+    EXPECT_EQ(DateFmtChoices(dfLongTime).size(), 6u);
+    EXPECT_EQ(DateFmtChoices(dfShortTime).size(), 4u);
+}
+
+TEST(PrjOptRules, StorageTypesAndIntegerTexts) {
+    for (auto [type, index] : {std::pair{0, 0}, {4, 4}, {5, 0}, {7, 0}, {-1, 0}}) EXPECT_EQ(StorageTypeIndex(type), index);
+    UString err;
+    EXPECT_EQ(CheckIntText(u"15", err), 15);
+    for (const char16_t* bad : {u"", u"1x", u"abc"}) {
+        err.clear();
+        EXPECT_FALSE(CheckIntText(bad, err)) << nd::ToUtf8(bad);
+        EXPECT_FALSE(err.empty());
+    }
+}
+
+}  // namespace

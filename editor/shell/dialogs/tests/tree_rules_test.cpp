@@ -321,9 +321,9 @@ TEST(PrjTreeActions, EachActionReachesItsManagerAndDeletesAskFirst) {
         {"actPicDel", Child(pbPictures, piPicOpen, u"P"), {}, {"DeletePicture(P)"}, {}},
         {"actPicCopy", Child(pbPictures, piPicOpen, u"P"), {}, {"CopyActivePicture()"}, {}},
         {"actAlmNew", Branch(pbAlmGroups), {}, {"NewAlarm()", "FillAlarmGrid()"}, {}},
-        {"actAlarmSetting", Branch(pbAlmGroups), {}, {"ShowOptions(3)"}, {}},
-        {"actLogSetting", Branch(pbVarLogs), {}, {"ShowOptions(4)"}, {}},
-        {"actLangSetting", Branch(pbLanguages), {}, {"ShowOptions(6)"}, {}},
+        {"actAlarmSetting", Branch(pbAlmGroups), {}, {"ShowOptions(5)"}, {}},
+        {"actLogSetting", Branch(pbVarLogs), {}, {"ShowOptions(6)"}, {}},
+        {"actLangSetting", Branch(pbLanguages), {}, {"ShowOptions(3)"}, {}},
         // Every delete asks; No keeps the item.
         {"actAlmDel", Branch(pbAlmGroups), {true}, {"DeleteSelectedAlarm()", "FillAlarmGrid()"}, {del}},
         {"actAlmDel", Branch(pbAlmGroups), {false}, {}, {del}},

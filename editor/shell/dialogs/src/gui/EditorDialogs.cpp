@@ -7,6 +7,7 @@
 #include "TfrmCompileDlg.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
+#include "TfrmPrjOpt.h"
 #include "nd/GroupMgr.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
@@ -41,6 +42,9 @@ public:
     UString AlarmGroupFilter() override { return almFilter_; }
     void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
+    void ShowOptions(int page) override {
+        if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, page);
+    }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -148,6 +152,7 @@ public:
     }
     void Execute(std::string_view a, bool checked) override {
         if (a == "About1") ShowAboutBox(*about_);
+        else if (a == "actPrjOpt" && shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj);
         else if (a == "actPrjCompile" && Mine(a)) StartCompile(*compileDlg_);
         else if (a == "actPrjRun" && Mine(a)) StartCompileAndRun(*compileDlg_);
         else if (prevCmd_) prevCmd_->Execute(a, checked);
@@ -170,7 +175,7 @@ private:
         });
     }
     static bool Mine(std::string_view a) {
-        return a == "About1" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
+        return a == "About1" || a == "actPrjOpt" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
     }
     shell::IPrjHost& host() {
         static shell::IPrjHost none;

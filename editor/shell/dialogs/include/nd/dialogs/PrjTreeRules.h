@@ -144,7 +144,7 @@ public:
 };
 
 // Pages of the project options dialog the tree opens.
-enum PrjOptPage : int { popAlarms = 3, popVarLog = 4, popLanguages = 6 };
+enum PrjOptPage : int { popLanguages = 3, popAlarms = 5, popVarLog = 6 };
 
 // The node operations of HandleNode.
 enum PrjNodeOp : int { opMenu = 0, opOpen = 1, opRenamed = 2, opMayRename = 3 };
