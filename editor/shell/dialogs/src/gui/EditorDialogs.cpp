@@ -1,5 +1,6 @@
 #include "EditorDialogs.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "TfrmPrjOpt.h"
+#include "TfrmLangStrMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
@@ -42,6 +44,11 @@ public:
     UString AlarmGroupFilter() override { return almFilter_; }
     void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
+    void ShowLangEditor() override {
+        if (!shell::CurPrj) return;
+        if (!langForm_) langForm_ = new TfrmLangStrMgr(&main_);
+        langForm_->ShowEditor(shell::CurPrj->Languages());
+    }
     void ShowOptions(int page) override {
         if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, page);
     }
@@ -61,6 +68,7 @@ private:
         return n && m->DeleteGroup(n);
     }
     maker::TfrmMain& main_;
+    QPointer<TfrmLangStrMgr> langForm_;
     UString dictFilter_, almFilter_;
 };
 
@@ -152,6 +160,7 @@ public:
     }
     void Execute(std::string_view a, bool checked) override {
         if (a == "About1") ShowAboutBox(*about_);
+        else if (a == "actWdLangStr") services_.ShowLangEditor();
         else if (a == "actPrjOpt" && shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj);
         else if (a == "actPrjCompile" && Mine(a)) StartCompile(*compileDlg_);
         else if (a == "actPrjRun" && Mine(a)) StartCompileAndRun(*compileDlg_);
@@ -175,7 +184,7 @@ private:
         });
     }
     static bool Mine(std::string_view a) {
-        return a == "About1" || a == "actPrjOpt" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
+        return a == "About1" || a == "actPrjOpt" || a == "actWdLangStr" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
     }
     shell::IPrjHost& host() {
         static shell::IPrjHost none;
