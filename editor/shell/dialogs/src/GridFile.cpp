@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nd/files.h"
+#include "nd/xls.h"
 
 namespace nd::dialogs {
 
@@ -17,28 +18,46 @@ GridFileKind GridFileKindOf(const std::string& path) {
     return ext == ".XLS" ? GridFileKind::Xls : ext == ".CSV" ? GridFileKind::Csv : GridFileKind::None;
 }
 
-bool ReadGridFile(const std::string& path, TStrGrid& g) {
+bool ReadGridBytes(GridFileKind kind, std::span<const uint8_t> bytes, TStrGrid& g) {
     g.Clear();
     g.SetSize(1, 1);
-    const GridFileKind kind = GridFileKindOf(path);
-    if (kind == GridFileKind::None) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    TStrGrid read;
     if (kind == GridFileKind::Csv) {
-        TStrGrid read;
-        ParseCsvFile(bytes, read);
-        if (read.RowCount() == 0) return true;
-        g = std::move(read);
+        shell::ParseCsvFile(bytes, read);
+    } else if (kind == GridFileKind::Xls) {
+        xls::Table t;
+        if (!xls::ReadWorkbook(bytes, t)) return false;
+        read.SetSize(int(t.size()), t.empty() ? 0 : int(t[0].size()));
+        for (size_t r = 0; r < t.size(); ++r) read.Row(int(r)) = std::move(t[r]);
+    } else {
+        return false;
+    }
+    if (read.RowCount() > 0 && read.ColCount() > 0) g = std::move(read);
+    return true;
+}
+
+bool ReadGridFile(const std::string& path, TStrGrid& g) {
+    std::vector<uint8_t> bytes;
+    const GridFileKind kind = GridFileKindOf(path);
+    if (kind == GridFileKind::None || !ReadWholeFile(path, bytes)) {
+        g.Clear();
+        g.SetSize(1, 1);
+        return false;
+    }
+    return ReadGridBytes(kind, bytes, g);
+}
+
+bool GridBytes(GridFileKind kind, const TStrGrid& g, std::vector<uint8_t>& out) {
+    if (kind == GridFileKind::Csv) {
+        out = shell::CsvFileBytes(g);
         return true;
     }
-    return false;  // the workbook codec is not in yet
+    return kind == GridFileKind::Xls && xls::WriteWorkbook(g.Rows(), out);
 }
 
 bool WriteGridFile(const std::string& path, const TStrGrid& g) {
-    const GridFileKind kind = GridFileKindOf(path);
-    if (kind != GridFileKind::Csv) return false;
-    const std::vector<uint8_t> bytes = shell::CsvFileBytes(g);
-    return WriteWholeFile(path, bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes;
+    return GridBytes(GridFileKindOf(path), g, bytes) && WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 void CopyGridCells(const TStrGrid& source, TStrGrid& target) { target = source; }

@@ -132,7 +132,7 @@ TEST(LangEditor, NoAtCloseLeavesBothFilesAsTheyWere) {
 }
 
 TEST(LangEditor, AnUnchangedExportImportsWithoutChangingTheTable) {
-    for (const char* ext : {".csv"}) {
+    for (const char* ext : {".csv", ".xls", ".XLS"}) {
         SCOPED_TRACE(ext);
         LangEditor e;
         e.f.SetCell(0, 5, QStringLiteral("Übersetzung, \"quoted\"\nzwei Zeilen"));
