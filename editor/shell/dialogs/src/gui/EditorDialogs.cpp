@@ -10,6 +10,7 @@
 #include "TfrmPrjMgr.h"
 #include "TfrmPrjOpt.h"
 #include "TfrmLangStrMgr.h"
+#include "TfrmPrjPrint.h"
 #include "nd/GroupMgr.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
@@ -40,7 +41,10 @@ public:
     bool DeleteAlmGroup(const UString& name) override { return Delete(shell::AlmGroupMgr, name); }
     void ShowDictPage() override { main_.SelectNavLink(0); }
     UString DictGroupFilter() override { return dictFilter_; }
-    void SetDictGroupFilter(const UString& g) override { dictFilter_ = g; }
+    void SetDictGroupFilter(const UString& g) override {
+        dictFilter_ = g;
+        SetPrintedDictFilter(g);
+    }
     UString AlarmGroupFilter() override { return almFilter_; }
     void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
@@ -161,6 +165,10 @@ public:
     void Execute(std::string_view a, bool checked) override {
         if (a == "About1") ShowAboutBox(*about_);
         else if (a == "actWdLangStr") services_.ShowLangEditor();
+        else if (a == "actPrint" && shell::CurPrj) {
+            if (!print_) print_ = new TfrmPrjPrint(ProjectPrintSources(), &main_);
+            print_->ShowPrjPrint();
+        }
         else if (a == "actPrjOpt" && shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj);
         else if (a == "actPrjCompile" && Mine(a)) StartCompile(*compileDlg_);
         else if (a == "actPrjRun" && Mine(a)) StartCompileAndRun(*compileDlg_);
@@ -184,7 +192,7 @@ private:
         });
     }
     static bool Mine(std::string_view a) {
-        return a == "About1" || a == "actPrjOpt" || a == "actWdLangStr" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
+        return a == "About1" || a == "actPrjOpt" || a == "actWdLangStr" || a == "actPrint" || ((a == "actPrjCompile" || a == "actPrjRun") && ProjectCompiler());
     }
     shell::IPrjHost& host() {
         static shell::IPrjHost none;
@@ -195,6 +203,7 @@ private:
     MainCompileTarget target_;
     TfrmCompileDlg* compileDlg_;
     TfrmAbout* about_;
+    TfrmPrjPrint* print_ = nullptr;
     shell::IPrjHost* prevHost_ = nullptr;
     maker::ICommandProvider* prevCmd_ = nullptr;
 };
