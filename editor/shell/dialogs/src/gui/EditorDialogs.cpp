@@ -50,7 +50,12 @@ public:
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
     void ShowLangEditor() override {
         if (!shell::CurPrj) return;
-        if (!langForm_) langForm_ = new TfrmLangStrMgr(&main_);
+        if (!langForm_) {
+            langForm_ = new TfrmLangStrMgr(&main_);
+            langForm_->EditLangSettings = [] {
+                if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, ppMultiLang);
+            };
+        }
         langForm_->ShowEditor(shell::CurPrj->Languages());
     }
     void ShowOptions(int page) override {

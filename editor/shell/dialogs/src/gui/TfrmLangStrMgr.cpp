@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "GridFileDlg.h"
 #include "nd/dialogs/GridFile.h"
 #include "nd/dialogs/LangImport.h"
 #include "nd/shell/messages.h"
@@ -109,8 +110,12 @@ TfrmLangStrMgr::TfrmLangStrMgr(QWidget* parent) : QDialog(parent) {
     actAutoSize = act("actAutoSize", u"自适应大小", "F8", [this] { AutoSize(); });
     actUndo = act("actUndo", u"撤销", "Ctrl+Z", [this] { undo->undo(); });
     actRedo = act("actRedo", u"重做", "Ctrl+Y", [this] { undo->redo(); });
-    actLangSetting = act("actLangSetting", u"多语言设置", "", [] {});
-    actLangSetting->setEnabled(false);  // the options dialog's language page is opened from the tree
+    actLangSetting = act("actLangSetting", u"多语言设置", "", [this] {
+        if (!mgr_ || !EditLangSettings) return;
+        mgr_->ApplyDisplayGrid();
+        EditLangSettings();
+        Load(*mgr_);
+    });
     actCopySource = act("actCopySource", u"从原始字符串复制", "", [this] { CopyFromSource(); });
     auto* bar = new QMenuBar(this);
     bar->addMenu(Q(u"文件"))->addActions({actImport, actExport, actSave, actQuit});
@@ -291,21 +296,25 @@ void TfrmLangStrMgr::AutoSize() {
 
 void TfrmLangStrMgr::Export() {
     if (!mgr_) return;
-    const QString file = ChooseExportFile ? ChooseExportFile(Q(u"多语言导出文件"))
-                                          : QFileDialog::getSaveFileName(this, QString(), Q(u"多语言导出文件.xls"),
-                                                                         Q(u"Excel XLS文件 (*.xls);;CSV表格文件 (*.csv)"));
+    if (!ChooseExportFile) {
+        ExportGridFile(this, mgr_->Display(), Q(u"多语言导出文件"));
+        return;
+    }
+    const QString file = ChooseExportFile(Q(u"多语言导出文件"));
     if (file.isEmpty()) return;
     if (!WriteGridFile(file.toStdString(), mgr_->Display())) ui::ShowError(u"操作失败: " + FromQ(file));
 }
 
 void TfrmLangStrMgr::Import() {
     if (!mgr_) return;
-    const QString file = ChooseImportFile ? ChooseImportFile()
-                                          : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                         Q(u"Excel 表格文件 (*.xls *.XLS *.csv *.CSV)"));
-    if (file.isEmpty()) return;
     shell::TStrGrid work;
-    if (!ReadGridFile(file.toStdString(), work)) return;
+    QString file;
+    if (!ChooseImportFile) {
+        if (!ImportGridFile(this, work, file)) return;
+    } else {
+        file = ChooseImportFile();
+        if (file.isEmpty() || !ReadGridFile(file.toStdString(), work)) return;
+    }
     std::vector<UString> stale;
     switch (CheckLangImport(mgr_->Display(), work, stale)) {
         case LangImportCheck::BadFormat:

@@ -41,6 +41,8 @@ public:
     // The file choosers of import and export (tests answer them).
     std::function<QString()> ChooseImportFile;
     std::function<QString(const QString& proposed)> ChooseExportFile;
+    // The project options at their languages page ("多语言设置").
+    std::function<void()> EditLangSettings;
 
     QTableWidget* sgdisp;
     QLabel* lbStatus;
