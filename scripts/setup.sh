@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests call
   libxml2-utils imagemagick socat libmodbus-dev mbpoll tshark poppler-utils
-  python3 python3-pymodbus python3-serial python3-serial-asyncio python3-dateutil
+  python3 python3-pymodbus python3-serial python3-serial-asyncio python3-dateutil python3-xlrd python3-xlwt
   shared-mime-info desktop-file-utils xdg-utils
   # fonts the font map points at
   fontconfig fonts-wqy-microhei fonts-arphic-uming fonts-liberation2 fonts-dejavu-core

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "nd/GraphicClasses.h"
+#include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
 #include "nd/appfiles.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     {
         TfrmMain w;
         nd::ui::InitDialogKit(&w);
+        const nd::dialogs::EditorDialogsPtr dialogs = nd::dialogs::InstallEditorDialogs(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

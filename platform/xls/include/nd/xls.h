@@ -1,0 +1,32 @@
+// Excel binary workbooks (BIFF8 in a compound file), values only: one sheet of cells,
+// each a text; numbers are written as numbers when their text reads back unchanged.
+// No formulas, formats, images or cell properties.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "nd/ustring.h"
+
+namespace nd::xls {
+
+using Table = std::vector<std::vector<UString>>;
+
+inline constexpr size_t kMaxRows = 65536;
+inline constexpr size_t kMaxCols = 256;
+inline constexpr size_t kMaxCellUnits = 32767;  // longer texts are cut
+
+// The workbook of one sheet ("Sheet1"); false (nothing in `out`) when the table does not
+// fit a sheet or the file would outgrow the container's header-listed allocation table.
+bool WriteWorkbook(const Table& rows, std::vector<uint8_t>& out, std::string* error = nullptr);
+
+// The cell values of the first worksheet as texts, rows padded to the widest; false for
+// anything that is not a readable BIFF8 workbook.
+bool ReadWorkbook(std::span<const uint8_t> bytes, Table& rows, std::string* error = nullptr);
+
+// A number cell as text: whole numbers without a point, others in at most 15 digits.
+UString NumberText(double v);
+
+}  // namespace nd::xls

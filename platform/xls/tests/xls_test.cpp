@@ -1,0 +1,171 @@
+// Our workbook writer and reader: each other's files, Debian's xlrd reading ours, files
+// written by Debian's xlwt read by ours, and what is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "nd/files.h"
+#include "nd/test/tempdir.h"
+#include "nd/xls.h"
+
+using nd::UString;
+using nd::xls::Table;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+// A table with CJK text, numbers that stay numbers and ones that must stay text, line
+// breaks, quotes, an empty cell and a text long enough to cross a record.
+Table Sample() {
+    Table t = {
+        {u"ID", u"原始字符串", u"禁止合并", u"使用数目", u"ENG-English", u"信息"},
+        {u"1", u"启动", u"0", u"3", u"Start", u"画面1"},
+        {u"2", u"停止\n第二行", u"1", u"", u"Stop \"now\", please", u""},
+        {u"007", u"-1.5", u"1e5", u"3.25", u"0.1", u" 12"},
+    };
+    t.push_back({u"4", UString(9000, u'长'), u"0", u"1", UString(5000, u'x'), u"end"});
+    for (auto& r : t) r.resize(6);
+    return t;
+}
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::vector<uint8_t> b;
+    EXPECT_TRUE(nd::ReadWholeFile(path, b)) << path;
+    return b;
+}
+
+TEST(Xls, OurFilesReadBackCellForCell) {
+    for (const Table& t : {Sample(), Table{}, Table{{u"only"}}}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(nd::xls::WriteWorkbook(t, bytes));
+        Table back;
+        std::string err;
+        ASSERT_TRUE(nd::xls::ReadWorkbook(bytes, back, &err)) << err;
+        EXPECT_EQ(back, t);
+    }
+}
+
+TEST(Xls, ManyStringsCrossTheSharedStringRecords) {
+    Table t;
+    for (int r = 0; r < 3000; ++r) t.push_back({nd::FromUtf8("文字" + std::to_string(r)), nd::FromUtf8("v" + std::to_string(r * 7))});
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::xls::WriteWorkbook(t, bytes));
+    Table back;
+    ASSERT_TRUE(nd::xls::ReadWorkbook(bytes, back));
+    EXPECT_EQ(back, t);
+}
+
+TEST(Xls, DebiansReaderReadsOurFile) {
+    nd::test::TempDir dir;
+    const std::string file = dir.Path() + "/ours.xls", script = dir.Path() + "/read.py";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::xls::WriteWorkbook(Sample(), bytes));
+    ASSERT_TRUE(nd::WriteWholeFile(file, bytes.data(), bytes.size()));
+    // Each cell as "row,col,kind,value" with the value's characters as code points.
+    WriteText(script,
+              "import sys, xlrd\n"
+              "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+              "print(s.nrows, s.ncols)\n"
+              "for r in range(s.nrows):\n"
+              "  for c in range(s.ncols):\n"
+              "    v = s.cell(r, c)\n"
+              "    t = v.value if v.ctype == 1 else repr(v.value)\n"
+              "    print(r, c, v.ctype, ' '.join(str(ord(ch)) for ch in t))\n");
+    std::istringstream out(Shell(std::string(kPython) + " " + script + " " + file + " 2>&1"));
+    size_t rows = 0, cols = 0;
+    out >> rows >> cols;
+    const Table t = Sample();
+    ASSERT_EQ(rows, t.size()) << out.str();
+    ASSERT_EQ(cols, 6u);
+    std::string line;
+    std::getline(out, line);
+    int numbers = 0;
+    while (std::getline(out, line)) {
+        std::istringstream l(line);
+        size_t r, c;
+        int ctype;
+        l >> r >> c >> ctype;
+        UString v;
+        for (unsigned cp; l >> cp;) v.push_back(char16_t(cp));
+        SCOPED_TRACE(line.substr(0, 40));
+        if (ctype == 2) {
+            ++numbers;
+            EXPECT_DOUBLE_EQ(std::stod(nd::ToUtf8(v)), std::stod(nd::ToUtf8(t[r][c])));
+        } else {
+            EXPECT_EQ(ctype, t[r][c].empty() ? 0 : 1);
+            EXPECT_EQ(v, ctype == 0 ? UString(u"''") : t[r][c]);
+        }
+    }
+    EXPECT_GT(numbers, 10);
+}
+
+TEST(Xls, FilesOfDebiansWriterAreRead) {
+    nd::test::TempDir dir;
+    const std::string file = dir.Path() + "/theirs.xls", script = dir.Path() + "/write.py";
+    WriteText(script,
+              "import sys, xlwt\n"
+              "b = xlwt.Workbook(encoding='utf-8')\n"
+              "s = b.add_sheet('Tabelle')\n"
+              "rows = [['ID', '原始字符串', 'ENG'], [1, '启动', 'Start'], [2.5, '停止', True], [-7, '', 'x' * 300]]\n"
+              "for r, row in enumerate(rows):\n"
+              "  for c, v in enumerate(row):\n"
+              "    if v != '': s.write(r, c, v)\n"
+              "s.write(6, 1, '末尾')\n"
+              "b.add_sheet('Second').write(0, 0, 'not read')\n"
+              "b.save(sys.argv[1])\n");
+    ASSERT_EQ(Shell(std::string(kPython) + " " + script + " " + file + " 2>&1"), "");
+    Table back;
+    std::string err;
+    ASSERT_TRUE(nd::xls::ReadWorkbook(Bytes(file), back, &err)) << err;
+    Table want = {{u"ID", u"原始字符串", u"ENG"}, {u"1", u"启动", u"Start"}, {u"2.5", u"停止", u"1"},
+                  {u"-7", u"", UString(300, u'x')}, {u"", u"", u""}, {u"", u"", u""}, {u"", u"末尾", u""}};
+    EXPECT_EQ(back, want);
+}
+
+TEST(Xls, WhatDoesNotFitOrIsNoWorkbookIsRefused) {
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(nd::xls::WriteWorkbook(Table{std::vector<UString>(257, u"a")}, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(nd::xls::WriteWorkbook(Table(65537, std::vector<UString>{u"a"}), bytes));
+    ASSERT_TRUE(nd::xls::WriteWorkbook(Sample(), bytes));
+    Table back;
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + 600),    // cut after the header
+        std::vector<uint8_t>(bytes.begin(), bytes.end() - 1024),     // the stream's end missing
+        std::vector<uint8_t>(4096, 0),
+    };
+    for (const auto& b : bad) EXPECT_FALSE(nd::xls::ReadWorkbook(b, back)) << b.size();
+    // A damaged allocation table: the stream's chain loops on itself.
+    std::vector<uint8_t> loop = bytes;
+    const size_t fatAt = 512;
+    for (size_t i = 0; i < 4; ++i) loop[fatAt + 4 * 3 + i] = i == 0 ? 3 : 0;
+    EXPECT_FALSE(nd::xls::ReadWorkbook(loop, back));
+}
+
+TEST(Xls, NumberTexts) {
+    const struct {
+        double v;
+        const char16_t* text;
+    } cases[] = {{1, u"1"}, {-7, u"-7"}, {2.5, u"2.5"}, {0.1, u"0.1"}, {1e20, u"1e+20"}, {-0.0, u"0"}, {123456789012, u"123456789012"}};
+    for (const auto& c : cases) EXPECT_EQ(nd::xls::NumberText(c.v), c.text) << c.v;
+}
+
+}  // namespace
