@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -291,6 +292,27 @@ TEST(PpiComplete, ReturnCodesGiveTheirErrorDetail) {
             }
         }
     }
+}
+
+// A data frame that starts and never ends must not hold the port: it times out as silence
+// does, attempt after attempt, and the request fails.
+TEST(PpiComplete, UnendingFrameTimesOut) {
+    Fixture f;
+    SimLine line(nullptr);
+    line.answer = [](const Bytes& frame) {
+        return frame[0] == 0x10 ? Bytes{0x68, 0x40, 0x40, 0x68, 0x00, 0x02, 0x08, 0x32} : Bytes{0xE5};
+    };
+    Nodes n;
+    n.Add(f.dev, 1, 10, ND_INT16);
+    const auto t0 = std::chrono::steady_clock::now();
+    int32_t r = 0;
+    while (n.nodes[0].status <= ND_INPROCESS && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+        r |= ppi::Process(f.port, n.head(), nullptr, line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(n.nodes[0].status, ND_READFAIL);
+    EXPECT_TRUE(r & ND_READFAIL);
+    EXPECT_EQ(line.sent.size(), 8u);  // four requests, each polled
 }
 
 // ---- The port's settings: baud rates and the floors of FailTimes and TimeOut.
