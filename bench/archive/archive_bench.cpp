@@ -40,11 +40,15 @@ void WriteDictionary(CNdObjAr& a, int vars = kVars) {
     a.LeaveNode();
 }
 
-double ReadDictionary(CNdObjAr& a, int vars = kVars) {
+UString VarName(int i) { return u"Var" + IntToText(i); }
+
+// nodeName(i) gives the name of the i-th variable's node, as the caller builds it.
+template <class NodeName = decltype(&VarName)>
+double ReadDictionary(CNdObjAr& a, int vars = kVars, NodeName nodeName = &VarName) {
     double sum = 0;
     a.EnterNode(u"Vars");
     for (int i = 0; i < vars; ++i) {
-        a.EnterNode(u"Var" + IntToText(i));
+        a.EnterNode(nodeName(i));
         sum += a.ReadInt(u"ID", 0);
         sum += double(a.ReadString(u"Name", u"").size());
         sum += double(a.ReadString(u"Comment", u"").size());
@@ -156,6 +160,18 @@ void ReadScaled(benchmark::State& state, const char* name) {
     PerNode(state, vars, path);
 }
 
+// The part of the binary read that is the file's load and check, before any value is read.
+void BM_BinaryOpenOnly(benchmark::State& state) {
+    const int vars = int(state.range(0));
+    const std::string& path = ScaledFile<CNdObjArBin>(vars, "nd_bench_bin_s");
+    for (auto _ : state) {
+        CNdObjArBin a;
+        benchmark::DoNotOptimize(a.Open(FromUtf8(path), false));
+        a.Close();
+    }
+    PerNode(state, vars, path);
+}
+
 void BM_BinaryReadNodes(benchmark::State& state) { ReadScaled<CNdObjArBin>(state, "nd_bench_bin_s"); }
 void BM_XmlReadNodes(benchmark::State& state) { ReadScaled<CNdObjArXML>(state, "nd_bench_xml_s"); }
 
@@ -221,15 +237,28 @@ private:
     UString unit_ = u"°C";
 };
 
-void BM_CallsAndTextsOnly(benchmark::State& state) {
+// The same with texts short enough to stay inside the string and one node name that needs
+// no building: the calls alone, what an interface without allocations would still cost.
+class ShortTextsArchive : public TextsOnlyArchive {
+public:
+    UString ReadString(UStringView, UStringView) override { return u"°C"; }
+};
+
+template <class Archive, class... NodeName>
+void CallsOnly(benchmark::State& state, NodeName... nodeName) {
     const int vars = int(state.range(0));
     for (auto _ : state) {
-        TextsOnlyArchive a;
-        benchmark::DoNotOptimize(ReadDictionary(a, vars));
+        Archive a;
+        benchmark::DoNotOptimize(ReadDictionary(a, vars, nodeName...));
     }
     state.counters["nodes"] = vars;
     state.counters["per_node"] = benchmark::Counter(double(vars) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CallsAndTextsOnly(benchmark::State& state) { CallsOnly<TextsOnlyArchive>(state); }
+void BM_CallsWithoutAllocations(benchmark::State& state) {
+    CallsOnly<ShortTextsArchive>(state, [](int) { return UStringView(u"Var1234"); });
 }
 
 }  // namespace
@@ -245,7 +274,9 @@ void NodeCounts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_CallsAndTextsOnly)->Apply(NodeCounts);
+BENCHMARK(BM_CallsWithoutAllocations)->Apply(NodeCounts);
 BENCHMARK(BM_PlainReadOfBinaryFile)->Apply(NodeCounts);
+BENCHMARK(BM_BinaryOpenOnly)->Apply(NodeCounts);
 BENCHMARK(BM_BinaryReadNodes)->Apply(NodeCounts);
 BENCHMARK(BM_PugixmlParseAndWalk)->Apply(NodeCounts);
 BENCHMARK(BM_XmlReadNodes)->Apply(NodeCounts);

@@ -137,7 +137,7 @@ BENCHMARK(BM_TextTransaction)->ArgNames({"host"})->Arg(0)->Arg(1)->Unit(benchmar
 
 // A five-item PPI read cycle: request, acknowledge, poll, data. Its fixed waits are 1.3 ms per
 // byte sent (the request and the poll); "overMs" is what the cycle costs above them (at
-// most one 5 ms step is the goal).
+// most one 5 ms step is the goal), "calls" the NdProcess calls it took.
 void BM_PpiReadCycle(benchmark::State& state) {
     Pty pty(42);
     nd::sim::PpiSim sim({2});
@@ -155,15 +155,21 @@ void BM_PpiReadCycle(benchmark::State& state) {
     const double fixedMs = 1.3 * ((19 + 12 * 5 + 2) + 6);
     int failed = 0;
     double totalMs = 0;
+    int64_t calls = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < list.size(); ++i) list[i].status = 0;
         const auto t0 = Clock::now();
-        if ((AsPortThread([&] { return ppi::Process(port, list.head(), nullptr); }) & ~ND_INPROCESS) != ND_READOK) ++failed;
+        const auto process = [&] {
+            ++calls;
+            return ppi::Process(port, list.head(), nullptr);
+        };
+        if ((AsPortThread(process) & ~ND_INPROCESS) != ND_READOK) ++failed;
         totalMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     }
     state.counters["failed"] = failed;
     state.counters["fixedMs"] = fixedMs;
     state.counters["overMs"] = totalMs / double(state.iterations()) - fixedMs;
+    state.counters["calls"] = double(calls) / double(state.iterations());  // NdProcess calls per cycle
     ppi::ClosePort(port);
     ppi::DeleteDevice(dev);
     ppi::DeletePort(port);

@@ -166,8 +166,6 @@ uint8_t ErrorDetail(uint8_t rc) {
     }
 }
 
-int32_t Step(Device& d);
-
 Item NewItem(uint16_t area, uint32_t first, uint32_t last) {
     Item it;
     it.area = area;
@@ -185,7 +183,7 @@ void SendPoll(Device& d) {
 }
 
 // An attempt that failed (time-out, or the PLC refused with SD1): counted; past FailTimes
-// the request fails, else it is sent anew.
+// the request fails (its code), else it is to be sent anew (0, state idle).
 int32_t Retry(Device& d) {
     Port& p = *d.port;
     if (++d.retries > p.failTimes) {
@@ -196,16 +194,10 @@ int32_t Retry(Device& d) {
     }
     d.state = kIdle;
     d.rxLen = 0;
-    Step(d);
     return 0;
 }
 
-int32_t TimeOutCheck(Device& d, const char16_t* text) {
-    Port& p = *d.port;
-    if (Clock::now() - d.start <= std::chrono::milliseconds(p.timeOut)) return 0;
-    Msg(p, text, d.name, ND_MSG_DEBUG);
-    return Retry(d);
-}
+bool TimedOut(const Device& d) { return Clock::now() - d.start > std::chrono::milliseconds(d.port->timeOut); }
 
 // A PLC that answers SD1 wants the bus cleared before it listens again.
 int32_t Recover(Device& d) {
@@ -219,53 +211,75 @@ int32_t Recover(Device& d) {
     return Retry(d);
 }
 
+// What is not the awaited answer: SD1 starts the recovery; silence, noise or a frame not yet
+// whole waits for the time-out (a frame that never ends must not hold the port). Both count
+// the attempt. Sets wait when the call has to return and wait for the line; else gives the
+// request's code if it ended, 0 to go on with the next attempt.
+int32_t Miss(Device& d, Rx rx, const char16_t* nak, const char16_t* late, bool& wait) {
+    if (rx == Rx::Sd1) {
+        Msg(*d.port, nak, d.name, ND_MSG_DEBUG);
+        return Recover(d);
+    }
+    if (!TimedOut(d)) {
+        wait = true;
+        return 0;
+    }
+    Msg(*d.port, late, d.name, ND_MSG_DEBUG);
+    return Retry(d);
+}
+
+// Runs the device's request as far as what has arrived lets it: each wait for the line ends
+// the call, every other state goes on at once, so a cycle costs its fixed waits and not a
+// port-thread step per state. The result carries the nodes' codes whenever the request
+// ends, on whichever attempt, since the caller collects the nodes by them.
 int32_t Step(Device& d) {
     Port& p = *d.port;
-    switch (d.state) {
-        case kIdle: {
-            if (d.itemCount == 0) return 0;
-            p.line->Purge();
-            d.rxLen = 0;
-            d.frameLen = BuildRequest(d, NextPduRef(), d.frame);
-            if (!Send(p, d.frame, d.frameLen)) Msg(p, u"send fail!", p.name, ND_MSG_DEBUG);
-            Wait13PerByte(d.frameLen);
-            Flush(p);
-            d.start = Clock::now();
-            d.state = kWaitAck;
-            return ND_INPROCESS;
-        }
-        case kWaitAck:
-            Receive(d);
-            switch (Classify(d, true)) {
-                case Rx::Ack:
+    int32_t result = 0;
+    // Each pass either waits (returns) or moves on; an attempt that failed moves to idle
+    // or ends the request, so the loop is bounded by the attempts.
+    for (;;) {
+        switch (d.state) {
+            case kIdle:
+                if (d.itemCount == 0) return result;
+                p.line->Purge();
+                d.rxLen = 0;
+                d.frameLen = BuildRequest(d, NextPduRef(), d.frame);
+                if (!Send(p, d.frame, d.frameLen)) Msg(p, u"send fail!", p.name, ND_MSG_DEBUG);
+                Wait13PerByte(d.frameLen);
+                Flush(p);
+                d.start = Clock::now();
+                d.state = kWaitAck;
+                result |= ND_INPROCESS;
+                break;  // the acknowledge has had its time while the bytes went out
+            case kWaitAck: {
+                Receive(d);
+                const Rx rx = Classify(d, true);
+                if (rx == Rx::Ack) {
                     d.state = kPoll;
-                    return 0;
-                case Rx::Sd1:
-                    Msg(p, u"Found NAK, Need SC!", d.name, ND_MSG_DEBUG);
-                    return Recover(d);
-                default:
-                    return TimeOutCheck(d, u"ACK Time Out!");
+                    break;
+                }
+                bool wait = false;
+                const int32_t code = Miss(d, rx, u"Found NAK, Need SC!", u"ACK Time Out!", wait);
+                if (wait || code) return result | code;
+                break;
             }
-        case kPoll:
-            d.rxLen = 0;
-            SendPoll(d);
-            d.start = Clock::now();
-            d.state = kWaitData;
-            return 0;
-        case kWaitData:
-            Receive(d);
-            switch (Classify(d, false)) {
-                case Rx::Data:
-                    return Complete(d);
-                case Rx::Sd1:
-                    Msg(p, u"Found NAK, Need SD1", d.name, ND_MSG_DEBUG);
-                    return Recover(d);
-                default:
-                    // Incomplete too: a frame that never ends must not hold the port.
-                    return TimeOutCheck(d, u"REQ Time Out!");
+            case kPoll:
+                d.rxLen = 0;
+                SendPoll(d);
+                d.start = Clock::now();
+                d.state = kWaitData;
+                break;
+            case kWaitData: {
+                Receive(d);
+                const Rx rx = Classify(d, false);
+                if (rx == Rx::Data) return result | Complete(d);
+                bool wait = false;
+                const int32_t code = Miss(d, rx, u"Found NAK, Need SD1", u"REQ Time Out!", wait);
+                if (wait || code) return result | code;
+                break;
             }
+        }
     }
-    return 0;
 }
 
 Device* DeviceOf(Port& p, const NdItemNode* n) {

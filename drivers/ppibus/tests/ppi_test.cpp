@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,7 +39,8 @@ public:
         return true;
     }
     long ReadAvailable(uint8_t* buf, size_t cap) override {
-        const size_t n = std::min(cap, pending_.size());
+        const size_t n = std::min({cap, pending_.size(), readable});
+        readable -= n;
         std::copy(pending_.begin(), pending_.begin() + long(n), buf);
         pending_.erase(pending_.begin(), pending_.begin() + long(n));
         return long(n);
@@ -46,6 +48,7 @@ public:
     void WaitReadable(int) override {}
     std::vector<Bytes> sent;
     std::function<Bytes(const Bytes&)> answer;
+    size_t readable = size_t(-1);  // bytes the PLC's answers may still bring
 
 private:
     nd::sim::Simulator* sim_;
@@ -182,7 +185,8 @@ TEST_P(ItemTest, Collected) {
 INSTANTIATE_TEST_SUITE_P(Items, ItemTest, ::testing::ValuesIn(kItems),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The states across calls, and the sixth node served by the next request.
+// ---- The states across calls, and the sixth node served by the next request. Each call
+// goes as far as what has arrived lets it.
 TEST(PpiStates, SendAcknowledgePollDataOverCalls) {
     nd::sim::PpiSim sim({2});
     sim.SetByte(2, 0x84, 0, 7);
@@ -191,18 +195,25 @@ TEST(PpiStates, SendAcknowledgePollDataOverCalls) {
     Fixture f;
     Nodes n;
     for (uint32_t a : {0u, 100u, 200u, 300u, 400u, 500u}) n.Add(f.dev, 1, a, ND_UINT8);
+    const size_t kFirstAnswer = 1 + 9 + 14 + 5 * 6;  // the acknowledge, five items of one word
     struct Call {
+        size_t readable;  // bytes arriving before the call
         int32_t result;
         State state;
+        uint16_t sixth;  // the status of the sixth node
     };
-    // The call that completes the first request starts the next one at once.
-    const Call calls[] = {{ND_INPROCESS, kWaitAck}, {0, kPoll},     {0, kWaitData},
-                          {ND_READOK | ND_INPROCESS, kWaitAck},     {0, kPoll},
-                          {0, kWaitData},           {ND_READOK, kIdle}};
+    const Call calls[] = {
+        {0, ND_INPROCESS, kWaitAck, 0},                                    // sent, nothing back yet
+        {0, 0, kWaitAck, 0},                                               // still nothing
+        {1, 0, kWaitData, 0},                                              // acknowledged, polled
+        {kFirstAnswer - 1, ND_READOK | ND_INPROCESS, kWaitAck, ND_INPROCESS},  // done; the next one sent
+        {size_t(-1), ND_READOK, kIdle, ND_READOK},                         // all of it at once
+    };
     for (size_t i = 0; i < std::size(calls); ++i) {
+        line.readable = calls[i].readable;
         EXPECT_EQ(ppi::Process(f.port, n.head(), nullptr, line), calls[i].result) << i;
         EXPECT_EQ(f.d().state, calls[i].state) << i;
-        EXPECT_EQ(n.nodes[5].status, i < 3 ? 0 : i < 6 ? ND_INPROCESS : ND_READOK) << i;
+        EXPECT_EQ(n.nodes[5].status, calls[i].sixth) << i;
     }
     EXPECT_EQ(n.nodes[0].value.bits, 7u);
     EXPECT_EQ(n.nodes[5].value.bits, 9u);
@@ -291,6 +302,27 @@ TEST(PpiComplete, ReturnCodesGiveTheirErrorDetail) {
             }
         }
     }
+}
+
+// A data frame that starts and never ends must not hold the port: it times out as silence
+// does, attempt after attempt, and the request fails.
+TEST(PpiComplete, UnendingFrameTimesOut) {
+    Fixture f;
+    SimLine line(nullptr);
+    line.answer = [](const Bytes& frame) {
+        return frame[0] == 0x10 ? Bytes{0x68, 0x40, 0x40, 0x68, 0x00, 0x02, 0x08, 0x32} : Bytes{0xE5};
+    };
+    Nodes n;
+    n.Add(f.dev, 1, 10, ND_INT16);
+    const auto t0 = std::chrono::steady_clock::now();
+    int32_t r = 0;
+    while (n.nodes[0].status <= ND_INPROCESS && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+        r |= ppi::Process(f.port, n.head(), nullptr, line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(n.nodes[0].status, ND_READFAIL);
+    EXPECT_TRUE(r & ND_READFAIL);
+    EXPECT_EQ(line.sent.size(), 8u);  // four requests, each polled
 }
 
 // ---- The port's settings: baud rates and the floors of FailTimes and TimeOut.

@@ -1,6 +1,7 @@
 // PpiBus: the PPI master of S7-200 PLCs. Each device collects up to five S7 items into one
 // request and runs a small state machine across NdProcess calls (send, short acknowledge,
-// poll, data), so that a call returns quickly and the port thread calls again.
+// poll, data): a call goes on through the states as far as what has arrived lets it and
+// returns when it has to wait for the line, so that the port thread calls again.
 #pragma once
 
 #include <chrono>
