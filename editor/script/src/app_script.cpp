@@ -231,9 +231,13 @@ bool ReadScriptsFile(const UString& path, Body body) {
     return false;
 }
 
+// A count no project reaches marks a damaged file, which would otherwise make millions
+// of empty scripts.
+constexpr int kMaxScriptsPerList = 100000;
+
 int ReadListCount(CNdObjAr& ar, const ListInfo& l) {
     const int count = ar.ReadInt(l.countKey, 0);
-    if (count < 0) throw ArchiveError("negative script count");
+    if (count < 0 || count > kMaxScriptsPerList) throw ArchiveError("script count out of range");
     return count;
 }
 

@@ -18,6 +18,10 @@ constexpr const char16_t* kSubTypes[16] = {u"错误类型", u"$PIC$",    u"$HIST
                                            u"$USER$",   u"$USERGRP$", u"错误类型",  u"$VANY$",
                                            u"$VNUM$",   u"$VNUMDISC$", u"$VDISC$",  u"$VSTR$"};
 
+// Longer value lists mark a damaged catalogue; reading them would not end in time.
+constexpr int64_t kMaxListEntries = 10000;
+constexpr const char16_t* kListTooLong = u"列表太长！";
+
 struct LoadFailure {
     UString text;  // shown with the parameter's name; empty: nothing shown
 };
@@ -45,6 +49,7 @@ std::unique_ptr<TSpecFunParam> LoadParam(CNdObjAr& ar) {
         if (!ar.ReadString(u"V1", u"").empty()) {
             p->DispList.emplace();
             const int64_t n = int64_t(p->Max) - p->Min + 1;
+            if (n > kMaxListEntries) throw LoadFailure{kListTooLong};
             for (int64_t k = 1; k <= n; ++k)
                 p->DispList->push_back(ar.ReadString(Key(u"V", int(k)), k == 1 ? u"" : u"NoValue"));
         }
@@ -60,6 +65,7 @@ std::unique_ptr<TSpecFunParam> LoadParam(CNdObjAr& ar) {
     case u'L':
         p->Max = ar.ReadInt(u"Max", 0);
         if (p->Max < 1) throw LoadFailure{u"L类型的列表数目不合法！"};
+        if (p->Max > kMaxListEntries) throw LoadFailure{kListTooLong};
         p->DispList.emplace();
         p->InternalList.emplace();
         for (int k = 1; k <= p->Max; ++k) {

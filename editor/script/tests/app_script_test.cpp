@@ -297,9 +297,24 @@ TEST_F(AppScriptTest, MissingFileMeansNoScriptsDamagedFileRefusesTheProject) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, ui::kMsgWarning);
 
-    dir.Write("AppScript.xml", "<XML_OBJ_STORE><AppScript TimerCount=");
-    EXPECT_FALSE(mgr->LoadFromProject());
-    EXPECT_EQ(fatal, 1);
+    struct Damaged {
+        const char* what;
+        const char* bytes;
+    };
+    const Damaged damaged[] = {
+        {"cut short", "<XML_OBJ_STORE><AppScript TimerCount="},
+        {"a count no project has",
+         "<XML_OBJ_STORE><AppScript TimerCount=\"2000000000\"><AppStart ScrType=\"1\"/></AppScript></XML_OBJ_STORE>"},
+        {"no AppScript node", "<XML_OBJ_STORE><Other/></XML_OBJ_STORE>"},
+    };
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.what);
+        fatal = 0;
+        dir.Write("AppScript.xml", d.bytes);
+        EXPECT_FALSE(mgr->LoadFromProject());
+        EXPECT_EQ(fatal, 1);
+        EXPECT_TRUE(mgr->List(SCR_TIMER)->empty());
+    }
 }
 
 // ---- ScriptList.txt ----

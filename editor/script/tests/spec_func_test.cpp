@@ -81,6 +81,11 @@ TEST_F(SpecFuncTest, LoaderFailures) {
          u"特殊功能参数\"p\"错误：\"$PIC$找不到子类型\""},
         {"Q with a variable sub type", {{Fun(u"Q"), {{{u"MainType", u"Q"}, {u"Name", u"p"}, {u"SubType", u"$VANY$"}}}}},
          0, u"特殊功能参数\"p\"错误：\"$VANY$找不到子类型\""},
+        {"E names over a range no catalogue has",
+         {{Fun(u"E"), {{{u"MainType", u"E"}, {u"Name", u"p"}, {u"Min", u"0"}, {u"Max", u"2000000000"}, {u"V1", u"a"}}}}},
+         0, u"特殊功能参数\"p\"错误：\"列表太长！\""},
+        {"L with more entries than any catalogue", {{Fun(u"L"), {{{u"MainType", u"L"}, {u"Name", u"p"}, {u"Max", u"20000"}}}}},
+         0, u"特殊功能参数\"p\"错误：\"列表太长！\""},
         {"empty main type", {good, {Fun(u"M"), {{{u"MainType", u""}, {u"Name", u"p"}}}}}, 1, u""},
     };
     for (const Case& c : cases) {
