@@ -172,6 +172,9 @@ void TSynCustomLangSyn::UseScriptEditorStyle() {
 }
 
 void TSynCustomLangSyn::SetList(int list, std::vector<UString> words) {
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    if (words == rules_.List(list)) return;  // the local names are set on every pause in typing
     rules_.SetList(list, std::move(words));
     rehighlight();
 }

@@ -65,6 +65,43 @@ void ForSelectedLines(QPlainTextEdit* edit, Change change) {
 
 }  // namespace
 
+// The variable page's rows, read from the dictionary when shown: a dictionary of tens of
+// thousands of names costs nothing until its rows are seen.
+class TfrmScrEdit::DictModel final : public QAbstractTableModel {
+public:
+    explicit DictModel(QObject* parent) : QAbstractTableModel(parent) {}
+    void Reset(const ScriptDictionary* dict) {
+        beginResetModel();
+        dict_ = dict;
+        rows_ = dict ? dict->Count() : 0;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kGridColumns; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole || !dict_ || i.row() >= rows_) return {};
+        static const char16_t* const kinds[] = {u"", u"离散", u"整数", u"实数", u"字符串"};
+        switch (i.column()) {
+        case 0: return i.row() + 1;
+        case 2: return ToQ(dict_->NameAt(i.row()));
+        case 3: {
+            const int32_t k = dict_->KindAt(i.row());
+            return ToQ(k >= 1 && k <= 4 ? kinds[k] : u"");
+        }
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        static const char16_t* const titles[] = {u"序号", u"ID", u"变量名", u"类型", u"变量组", u"注释"};
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || section >= 6) return {};
+        return ToQ(titles[section]);
+    }
+
+private:
+    const ScriptDictionary* dict_ = nullptr;
+    int rows_ = 0;
+};
+
 ScriptFormsContext& FormsContext() {
     static ScriptFormsContext ctx;
     return ctx;
@@ -99,10 +136,11 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
 
     pages = new QTabWidget(area);
     pages->setFixedWidth(300);
-    sgDict = new QTableWidget(0, kGridColumns, pages);
+    sgDict = new QTableView(pages);
     sgDict->setObjectName(QStringLiteral("sgDict"));
-    sgDict->setHorizontalHeaderLabels({ToQ(u"序号"), QStringLiteral("ID"), ToQ(u"变量名"), ToQ(u"类型"), ToQ(u"变量组"),
-                                       ToQ(u"注释"), QString(), QString(), QString(), QString(), QString(), QString()});
+    dictModel_ = new DictModel(this);
+    sgDict->setModel(dictModel_);
+    sgDict->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgDict->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgDict->verticalHeader()->hide();
     TreeView1 = new QTreeWidget(pages);
@@ -216,10 +254,10 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
             [this, menu](const QPoint& p) { menu->popup(SynEdit1->mapToGlobal(p)); });
 
     connect(cxButton3, &QPushButton::clicked, this, [this] { SynEdit1->clear(); });
-    connect(sgDict, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const QTableWidgetItem* it = sgDict->item(row, 2);
+    connect(sgDict, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
+        const QString name = dictModel_->index(at.row(), 2).data().toString();
         const ScriptDictionary* dict = FormsContext().Dict;
-        if (it && dict && dict->IndexOfName(FromQ(it->text())) >= 0) InsertText(it->text());
+        if (dict && dict->IndexOfName(FromQ(name)) >= 0) InsertText(name);
     });
     connect(treeKey, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n, int) { InsertKeyword(n); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
@@ -249,6 +287,7 @@ void TfrmScrEdit::InsertText(const QString& text) {
 bool TfrmScrEdit::Execute(const UString& title, UString& text) {
     const QString caption = windowTitle();
     setWindowTitle(caption + QStringLiteral(" -- ") + ToQ(title));
+    myNdLangSyn->setDocument(nullptr);  // coloured once the lists are filled, when shown
     SetText(text);
     const int r = ShowModal();
     setWindowTitle(caption);
@@ -262,20 +301,12 @@ bool TfrmScrEdit::Execute(const UString& title, UString& text) {
 
 void TfrmScrEdit::FillDictionary() {
     const ScriptDictionary* dict = FormsContext().Dict;
+    dictModel_->Reset(dict);
     std::vector<UString> names;
-    sgDict->setRowCount(0);
     if (dict) {
         const int n = dict->Count();
         names.reserve(size_t(n));
-        sgDict->setRowCount(n);
-        static const char16_t* const kinds[] = {u"", u"离散", u"整数", u"实数", u"字符串"};
-        for (int i = 0; i < n; ++i) {
-            names.push_back(dict->NameAt(i));
-            sgDict->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-            sgDict->setItem(i, 2, new QTableWidgetItem(ToQ(names.back())));
-            const int32_t k = dict->KindAt(i);
-            sgDict->setItem(i, 3, new QTableWidgetItem(ToQ(k >= 1 && k <= 4 ? kinds[k] : u"")));
-        }
+        for (int i = 0; i < n; ++i) names.push_back(dict->NameAt(i));
     }
     myNdLangSyn->Rules().SetList(4, std::move(names));
 }
@@ -311,17 +342,19 @@ void TfrmScrEdit::showEvent(QShowEvent* e) {
     errorMarked_ = false;
     errorLine_ = 0;
     SynEdit1->setExtraSelections({});
-    RefreshLocalNames();
+    RefreshLocalNames(false);
+    myNdLangSyn->setDocument(SynEdit1->document());
     SynEdit1->setFocus();
 }
 
-void TfrmScrEdit::RefreshLocalNames() {
+void TfrmScrEdit::RefreshLocalNames(bool repaint) {
     TExpChk& chk = FormsContext().Checker ? *FormsContext().Checker : GlobalExpChk();
     if (chk.CheckDeclarations(Text()) != 0) return;
     std::vector<UString> names;
     for (const auto& [n, t] : chk.LocalScalars()) names.push_back(n);
     for (const auto& [n, t] : chk.LocalArrays()) names.push_back(n);
-    myNdLangSyn->SetList(2, std::move(names));
+    if (repaint) myNdLangSyn->SetList(2, std::move(names));
+    else myNdLangSyn->Rules().SetList(2, std::move(names));
 }
 
 void TfrmScrEdit::MarkLine(int line) {

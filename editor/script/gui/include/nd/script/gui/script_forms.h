@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -77,7 +78,7 @@ public:
     QPlainTextEdit* SynEdit1;
     TSynCustomLangSyn* myNdLangSyn;
     QTabWidget* pages;
-    QTableWidget* sgDict;
+    QTableView* sgDict;  // the compact dictionary frame: a name list over the dictionary
     QTreeWidget* TreeView1;
     QTreeWidget* treeKey;
     QPushButton* cxButton3;
@@ -93,7 +94,8 @@ public:
     int ErrorLine() const { return errorLine_; }  // 1-based; 0 when none is marked
     bool ErrorMarked() const { return errorMarked_; }
     void UnmarkError();
-    void RefreshLocalNames();
+    // The checker's local names into the second list; repaint: colour the text again.
+    void RefreshLocalNames(bool repaint = true);
     // The properties offered after the name before the caret; empty when none.
     QStringList CompletionList() const;
     void ShowCompletion();
@@ -122,6 +124,8 @@ private:
     int lastKey_ = 0;
     Qt::KeyboardModifiers lastMods_;
     QStringListModel* completions_;
+    class DictModel;
+    DictModel* dictModel_;
 };
 
 // The one script editor and the calls of the other parts of the editor.
