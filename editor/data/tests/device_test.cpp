@@ -154,6 +154,20 @@ TEST(Devices, CompileReportsAFailedWrite) {
     EXPECT_EQ(log.errors, std::vector<std::string>{"保存设备配置文件错误！"});
 }
 
+// A description without DrvFile, outside any parameter catalogue.
+const nd::TProtocol* BareProtocol() {
+    static const std::unique_ptr<nd::TProtocol> p = [] {
+        nd::test::TempDir dir("prot");
+        auto prot = std::make_unique<nd::TProtocol>();
+        const std::string file = dir.Write("Drv.xml", testxml::Archive(
+            R"(<Protocol DrvName="Drv" PortKind="COM" DeviceParamCount="1">)"
+            R"(<DeviceParam0 PType="I" Name="站号" Def="1" Min="1" Max="247"/></Protocol>)"));
+        EXPECT_TRUE(prot->LoadFromFile(nd::FromUtf8(file)));
+        return prot;
+    }();
+    return p.get();
+}
+
 // What the compile step writes, byte for byte against files made from the layout alone
 // (tests/golden/make_io_golden.py).
 struct LayoutCase {
@@ -183,6 +197,13 @@ TEST(Devices, CompiledFileLayouts) {
              AddDevice(opc, u"O1");
              AddDevice(AddPort(mgr, u"VodAVO"), u"Sim");
              AddDevice(rtu, u"Second");   // numbered before the later ports' devices
+         }},
+        {"PrjDevice_nofile.xml",
+         [](TDeviceMgr& mgr) {
+             auto p = std::make_unique<TDevicePort>();
+             p->SetProtocol(BareProtocol());
+             mgr.Ports.push_back(std::move(p));
+             AddDevice(*mgr.Ports.back(), u"D");
          }},
     };
     for (const LayoutCase& c : cases) {

@@ -109,3 +109,8 @@ mixed = [
     io_record(3, 2, 1, 4, 1, 0, 1000, 0, 64 + 3 * 64 + 256),
 ]
 open("VarIO_mixed.dat", "wb").write(var_io(mixed, [name_block("R" * 200), name_block("Tag.2")]))
+
+# A description without DrvFile and without a parameter catalogue: its DrvName names the
+# driver file.
+bare = port("COM", "端口A", "Drv", "Drv", [device("D", 1, "", [1])], [], [], [])
+open("PrjDevice_nofile.xml", "wb").write(archive(device_mgr([bare])))
