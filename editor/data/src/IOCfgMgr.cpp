@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "nd/DictMgr.h"
 #include "nd/ObjArFactory.h"
@@ -643,14 +644,20 @@ namespace {
 template <class T>
 int CompareOptional(bool hasA, const T& a, bool hasB, const T& b) {
     if (hasA != hasB) return hasA ? 1 : -1;
-    if (!hasA || a == b) return 0;
-    return a < b ? -1 : 1;
+    if (!hasA) return 0;
+    if constexpr (std::is_same_v<T, UString>) {
+        const int c = a.compare(b);
+        return (c > 0) - (c < 0);
+    } else {
+        return (b < a) - (a < b);
+    }
 }
 
 int CompareRows(const DictIOCfgInfo& ra, const DictIOCfgInfo& rb, int column, TDictMgr* dict) {
+    static const UString none;
     const DictIOCfg& a = *ra.Item;
     const DictIOCfg& b = *rb.Item;
-    auto group = [&](const DictIOCfg& i) -> const DictVar* {
+    auto var = [&](const DictIOCfg& i) -> const DictVar* {
         return dict && !i.VarName.empty() ? dict->FindItem(i.VarName) : nullptr;
     };
     auto usesAddr = [](const DictIOCfg& i) { return i.Range && i.Range->UseRegAddr; };
@@ -659,10 +666,9 @@ int CompareRows(const DictIOCfgInfo& ra, const DictIOCfgInfo& rb, int column, TD
         case 0: return CompareOptional(true, ra.RowNo, true, rb.RowNo);
         case 2: return CompareOptional(!a.VarName.empty(), a.VarName, !b.VarName.empty(), b.VarName);
         case 3: {
-            const DictVar* va = group(a);
-            const DictVar* vb = group(b);
-            return CompareOptional(va != nullptr, va ? va->VarGrpName : UString(), vb != nullptr,
-                                   vb ? vb->VarGrpName : UString());
+            const DictVar* va = var(a);
+            const DictVar* vb = var(b);
+            return CompareOptional(va != nullptr, va ? va->VarGrpName : none, vb != nullptr, vb ? vb->VarGrpName : none);
         }
         case 4: return CompareOptional(true, DevName(a), true, DevName(b));
         case 5: return CompareOptional(true, AreaName(a), true, AreaName(b));
