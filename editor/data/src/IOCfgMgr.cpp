@@ -292,6 +292,7 @@ bool TIOCfgMgr::ReportCompile(int level, const DictIOCfg* item, int index, const
         m.text = text;
         m.varName = item ? item->VarName : UString();
         m.varIndex = index;
+        m.index = index;     // GotoItem's argument
         ctx_.msgs->AddCompileMsg(m);
     }
     return level != 3;

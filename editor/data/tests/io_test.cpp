@@ -622,6 +622,13 @@ TEST(IOGotoItem, PageRowAndDialog) {
     EXPECT_EQ(e.view.edited, e.io->Item(0));
     EXPECT_EQ(e.view.edited->VarName, u"v1");
     EXPECT_TRUE(e.io->IsModified());
+
+    // From a compile message to the item it is about.
+    DictIOCfg* unlinked = e.Add(u"P2", 4, 6);
+    EXPECT_FALSE(e.io->CheckCompile());
+    ASSERT_EQ(e.msgs.all.size(), 1u);
+    e.io->GotoItem(e.msgs.all[0].index);
+    EXPECT_EQ(e.view.edited, unlinked);
 }
 
 // Deleting the device the grid is filtered on shows all devices again; another device leaves it.
