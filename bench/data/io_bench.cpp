@@ -22,6 +22,12 @@ const nd::TProtocolMgr& Catalogue() {
     return cat;
 }
 
+// The grid's sort column, as the user chose it.
+struct SortView : nd::IIOView {
+    int column = -1;
+    int SortColumn() const override { return column; }
+};
+
 // Ten RtuBus devices and n IO variables on their holding registers, in random order.
 struct Project {
     explicit Project(int n) : io(Context()) {
@@ -39,6 +45,7 @@ struct Project {
     nd::IOContext Context() {
         nd::IOContext c;
         c.devices = &devs;
+        c.view = &view;
         return c;
     }
     void Fill(int n) {
@@ -60,6 +67,7 @@ struct Project {
         }
     }
     nd::TDeviceMgr devs{Catalogue()};
+    SortView view;
     nd::TIOCfgMgr io;
 };
 
@@ -101,6 +109,21 @@ void BM_SortItems(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortItems)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The grid filled from items in random order: the item sort, the rows, the column sort.
+void BM_FillGrid(benchmark::State& state) {
+    Project p(kItems);
+    p.view.column = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Fill(kItems);
+        state.ResumeTiming();
+        p.io.FillGrid(u"");
+        if (p.io.GridRows().size() != size_t(kItems)) state.SkipWithError("lost rows");
+    }
+    state.SetLabel(state.range(0) == 2 ? "by variable name" : "by row number");
+}
+BENCHMARK(BM_FillGrid)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WriteVarIODat(benchmark::State& state) {
     nd::test::TempDir dir("iobench");

@@ -360,15 +360,28 @@ bool TDeviceMgr::DeletePort(TDevicePort& port) {
 
 bool TDeviceMgr::DeleteDevice(TDeviceItem& device) {
     if (RefuseInUse(Users, device)) return false;
+    if (Users) Users->DeviceDeleting(device);
     std::erase_if(device.Port->Devices, [&](const auto& d) { return d.get() == &device; });
     RefreshTree();
     Save();
     return true;
 }
 
+bool TDeviceMgr::EditPort(TDevicePort& port) {
+    if (!Dialog || !Dialog->EditPort(port)) return false;
+    Save();
+    RefreshTree();
+    return true;
+}
+
+void TDeviceMgr::GotoCompileMsg(int objKind, int index) {
+    if (objKind == 1 && index >= 0 && index < int(Ports.size())) EditPort(*Ports[size_t(index)]);
+}
+
 bool TDeviceMgr::Compile(const UString& outputDir, ICompileMsgs* msgs) {
     bool ok = true;
-    auto post = [&](int level, const UString& title, const UString& text) {
+    // A message about a port names it (object kind 1) for the jump back to its dialog.
+    auto post = [&](int level, const UString& title, const UString& text, int port = -1) {
         if (level == 3) ok = false;
         if (!msgs) return;
         TCompileMsg m;
@@ -376,6 +389,10 @@ bool TDeviceMgr::Compile(const UString& outputDir, ICompileMsgs* msgs) {
         m.category = 1;
         m.title = title;
         m.text = text;
+        if (port >= 0) {
+            m.objKind = 1;
+            m.index = port;
+        }
         msgs->AddCompileMsg(m);
     };
     RefreshTree();
@@ -383,14 +400,18 @@ bool TDeviceMgr::Compile(const UString& outputDir, ICompileMsgs* msgs) {
     std::set<UString> names;
     for (size_t i = 0; i < Ports.size(); ++i) {
         const TDevicePort& p = *Ports[i];
+        const int at = int(i);
         if (!p.Usable())
-            post(3, p.Name, PortKindFromText(p.RawKind) < 0 ? UString(Str_PortKindError)
-                                                            : CrtFormat(Str_DrvNotFound, p.RawDriverName.c_str()));
+            post(3, p.Name,
+                 PortKindFromText(p.RawKind) < 0 ? UString(Str_PortKindError)
+                                                 : CrtFormat(Str_DrvNotFound, p.RawDriverName.c_str()),
+                 at);
         else if (p.PortKind == PK_OPC && GetNamedValue(p.PortValues, u"ServerProgID").empty())
-            post(3, p.Name, u"OPC服务器名称不可为空");
+            post(3, p.Name, u"OPC服务器名称不可为空", at);
         for (const auto& d : p.Devices) {
-            if (auto bad = CheckDeviceName(d->Name)) post(3, p.Name, *bad);
-            else if (!names.insert(d->Name).second) post(3, p.Name, CrtFormat(u"设备名称[%s]重复", d->Name.c_str()));
+            if (auto bad = CheckDeviceName(d->Name)) post(3, p.Name, *bad, at);
+            else if (!names.insert(d->Name).second)
+                post(3, p.Name, CrtFormat(u"设备名称[%s]重复", d->Name.c_str()), at);
         }
     }
     if (!Save()) post(3, {}, Str_DevSaveError);

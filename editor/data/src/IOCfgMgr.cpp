@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "nd/DictMgr.h"
 #include "nd/ObjArFactory.h"
@@ -191,9 +192,18 @@ void TIOCfgMgr::RepaintGrid() {
 }
 
 void TIOCfgMgr::Clear() {
+    if (batchMode_) {
+        if (ctx_.view) ctx_.view->SetBatchAction(false);
+        SetBatchMode(false);
+    }
+    filter_.clear();
+    rows_.clear();
     items_.clear();
     byVar_.clear();
     byId_.clear();
+    if (ctx_.view) ctx_.view->SetStatusLine({});
+    FillGrid({});
+    batchMode_ = false;
 }
 
 bool TIOCfgMgr::Load(const UString& projectDir) {
@@ -203,6 +213,7 @@ bool TIOCfgMgr::Load(const UString& projectDir) {
     SetModified(true);
     const UString path = projectDir + u"VarIO.xml";
     if (FileExists(PathFromU(path)) && !LoadFromFile(path)) return false;
+    FillGrid(filter_);
     return true;
 }
 
@@ -281,6 +292,7 @@ bool TIOCfgMgr::ReportCompile(int level, const DictIOCfg* item, int index, const
         m.text = text;
         m.varName = item ? item->VarName : UString();
         m.varIndex = index;
+        m.index = index;     // GotoItem's argument
         ctx_.msgs->AddCompileMsg(m);
     }
     return level != 3;
@@ -403,10 +415,30 @@ DictIOCfg* TIOCfgMgr::CreateItem(TDeviceItem* device, const UString& varName) {
         }
         item->VarName = varName;
     }
-    if (!ctx_.view || !ctx_.view->EditItem(*item)) return nullptr;
+    if (!EditItem(*item)) return nullptr;
     DictIOCfg* p = Append(std::move(item));
     SetModified(true);
     return p;
+}
+
+bool TIOCfgMgr::EditItem(DictIOCfg& item) {
+    if (!ctx_.view || !ctx_.view->EditItem(item)) return false;
+    SetModified(true);
+    return true;
+}
+
+void TIOCfgMgr::GotoItem(int index) {
+    if (index < 0 || index >= int(items_.size())) return;
+    DictIOCfg& item = *items_[size_t(index)];
+    if (ctx_.view) {
+        ctx_.view->ShowPage();
+        // The row showing the item; the grid's own sort may have moved it off row index + 1.
+        int row = index + 1;
+        for (size_t r = 0; r < rows_.size(); ++r)
+            if (rows_[r].Item == &item) row = int(r) + 1;
+        ctx_.view->SelectCell(0, row);
+    }
+    EditItem(item);
 }
 
 DictIOCfg* TIOCfgMgr::DuplicateItem(const DictIOCfg& src) {
@@ -431,7 +463,10 @@ DictIOCfg* TIOCfgMgr::DuplicateItem(const DictIOCfg& src) {
 
 void TIOCfgMgr::DeleteAt(int index) {
     if (index < 0 || index >= int(items_.size())) return;
-    Unindex(*items_[size_t(index)]);
+    DictIOCfg* gone = items_[size_t(index)].get();
+    Unindex(*gone);
+    // The grid may repaint before its next fill: no row may show the destroyed item.
+    std::erase_if(rows_, [&](const DictIOCfgInfo& r) { return r.Item == gone; });
     items_.erase(items_.begin() + index);
     SetModified(true);
 }
@@ -476,6 +511,10 @@ bool TIOCfgMgr::LinkVar(DictIOCfg& item, const UString& varName) {
 
 bool TIOCfgMgr::DeviceHasItems(const TDeviceItem* device) const {
     return std::any_of(items_.begin(), items_.end(), [&](const auto& i) { return i->Device == device; });
+}
+
+void TIOCfgMgr::DeviceDeleting(const TDeviceItem& device) {
+    if (!filter_.empty() && filter_ == device.Name) SetDeviceFilter({});
 }
 
 int TIOCfgMgr::FindByVarName(const UString& varName) {
@@ -560,6 +599,132 @@ bool TIOCfgMgr::SetCellText(int column, const UString& text, DictIOCfg& i) {
     SetModified(true);
     RepaintGrid();
     return true;
+}
+
+// ---- grid ------------------------------------------------------------------------------
+
+void TIOCfgMgr::RefreshGrid() {
+    FillGrid(filter_);
+    UpdateStatusLine();
+}
+
+void TIOCfgMgr::SetDeviceFilter(const UString& deviceName) {
+    filter_ = deviceName == u"*" ? UString() : deviceName;
+    if (ctx_.view) ctx_.view->ResetSort();
+    FillGrid(filter_);
+    if (ctx_.view) ctx_.view->SelectCell(0, 1);
+    UpdateStatusLine();
+}
+
+void TIOCfgMgr::FillGrid(const UString& deviceName) {
+    const UString device = deviceName == u"*" ? UString() : deviceName;
+    const IOGridPos pos = ctx_.view ? ctx_.view->Position() : IOGridPos{};
+    if (ctx_.view) ctx_.view->PrepareFill();
+    SortItems();
+    rows_.clear();
+    rows_.reserve(items_.size());
+    for (const auto& i : items_)
+        if (device.empty() || DevName(*i) == device) rows_.push_back({i.get(), false, int(rows_.size()) + 1});
+    if (!ctx_.view) {
+        SortGrid();
+        return;
+    }
+    const int rowCount = GridRowCount();
+    ctx_.view->SetRowCount(rowCount);
+    const int lastRow = rowCount - 1, lastCol = kIOGridColumns - 1;
+    ctx_.view->SetPosition({std::min(pos.col, lastCol), std::min(pos.row, lastRow), std::min(pos.leftCol, lastCol),
+                            std::min(pos.topRow, lastRow)});
+    ctx_.view->ScrollToFill();
+    SortGrid();
+    ctx_.view->Repaint();
+}
+
+namespace {
+
+// -1, 0 or 1 for keys that have a value only on some rows: rows without one come first.
+template <class T>
+int CompareOptional(bool hasA, const T& a, bool hasB, const T& b) {
+    if (hasA != hasB) return hasA ? 1 : -1;
+    if (!hasA) return 0;
+    if constexpr (std::is_same_v<T, UString>) {
+        const int c = a.compare(b);
+        return (c > 0) - (c < 0);
+    } else {
+        return (b < a) - (a < b);
+    }
+}
+
+int CompareRows(const DictIOCfgInfo& ra, const DictIOCfgInfo& rb, int column, TDictMgr* dict) {
+    static const UString none;
+    const DictIOCfg& a = *ra.Item;
+    const DictIOCfg& b = *rb.Item;
+    auto var = [&](const DictIOCfg& i) -> const DictVar* {
+        return dict && !i.VarName.empty() ? dict->FindItem(i.VarName) : nullptr;
+    };
+    auto usesAddr = [](const DictIOCfg& i) { return i.Range && i.Range->UseRegAddr; };
+    auto usesName = [](const DictIOCfg& i) { return i.Range && i.Range->UseRegName; };
+    switch (column) {
+        case 0: return CompareOptional(true, ra.RowNo, true, rb.RowNo);
+        case 2: return CompareOptional(!a.VarName.empty(), a.VarName, !b.VarName.empty(), b.VarName);
+        case 3: {
+            const DictVar* va = var(a);
+            const DictVar* vb = var(b);
+            return CompareOptional(va != nullptr, va ? va->VarGrpName : none, vb != nullptr, vb ? vb->VarGrpName : none);
+        }
+        case 4: return CompareOptional(true, DevName(a), true, DevName(b));
+        case 5: return CompareOptional(true, AreaName(a), true, AreaName(b));
+        case 6: return CompareOptional(usesAddr(a), a.Addr, usesAddr(b), b.Addr);
+        case 7: return CompareOptional(usesName(a), a.RegName, usesName(b), b.RegName);
+        case 8: return CompareOptional(true, a.DType, true, b.DType);
+        case 9: return CompareOptional(true, a.RW, true, b.RW);
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void TIOCfgMgr::SortGrid() {
+    if (GridRowCount() < 3) return;
+    const int column = ctx_.view && ctx_.view->SortColumn() >= 0 ? ctx_.view->SortColumn() : 0;
+    const bool descending = ctx_.view && ctx_.view->SortDescending();
+    TDictMgr* dict = ctx_.dict;
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const DictIOCfgInfo& a, const DictIOCfgInfo& b) {
+        const int c = CompareRows(a, b, column, dict);
+        return descending ? c > 0 : c < 0;
+    });
+    for (DictIOCfgInfo& r : rows_) r.SetUp = false;
+}
+
+DictIOCfgInfo* TIOCfgMgr::GridRow(int row) {
+    return row >= 1 && row <= int(rows_.size()) ? &rows_[size_t(row - 1)] : nullptr;
+}
+
+UString TIOCfgMgr::GetCellText(int row, int column) {
+    DictIOCfgInfo* r = GridRow(row);
+    if (!r) return rows_.empty() && row == 1 ? UString() : UString(u"#Error!");
+    if (!r->SetUp) {
+        r->SetUp = true;
+        if (ctx_.view) {
+            ctx_.view->SetCheckBox(row, false, false);
+            if (batchMode_) ctx_.view->SetCheckBox(row, true, r->Item->Selected);
+        }
+    }
+    return GetCellText(*r->Item, r->RowNo, column);
+}
+
+void TIOCfgMgr::UpdateStatusLine() {
+    if (!ctx_.view) return;
+    const int total = int(items_.size());
+    ctx_.view->SetStatusLine(filter_.empty() ? CrtFormat(u"共%d个IO变量", total)
+                                             : CrtFormat(u"共%d个IO变量, 当前显示%d个, 过滤IO设备(%s)", total,
+                                                         int(rows_.size()), filter_.c_str()));
+}
+
+void TIOCfgMgr::SetBatchMode(bool on) {
+    if (batchMode_ == on) return;
+    batchMode_ = on;
+    for (auto& i : items_) i->Selected = false;
+    FillGrid(filter_);
 }
 
 }  // namespace nd

@@ -154,26 +154,68 @@ TEST(Devices, CompileReportsAFailedWrite) {
     EXPECT_EQ(log.errors, std::vector<std::string>{"保存设备配置文件错误！"});
 }
 
-// The layout of one port with one device, byte for byte (after the UTF-16 BOM).
-TEST(Devices, FileLayout) {
-    nd::test::TempDir dir("dev");
-    TDeviceMgr mgr(Installed());
-    TDevicePort& p = AddPort(mgr, u"PpiBus");
-    nd::SetNamedValue(p.PortValues, u"Parity", u"偶校验");
-    TDeviceItem& d = AddDevice(p, u"S7");
-    d.Comment = u"line";
-    d.DevID = 1;
-    mgr.RefreshTree();
-    ASSERT_TRUE(mgr.SaveToFile(nd::FromUtf8(dir.File("PrjDevice.xml"))));
-    EXPECT_EQ(Utf8File(dir.File("PrjDevice.xml")),
-              "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<XML_OBJ_STORE>\n"
-              "  <DeviceMgr PortCount=\"1\">\n"
-              "    <Port0 PortKind=\"COM\" Name=\"端口A\" DriverName=\"PpiBus\" DriverFile=\"PpiBus\" DeviceCount=\"1\" "
-              "ComNumber=\"1\" BaudRate=\"9600\" DataBits=\"8\" StopBits=\"1\" Parity=\"2\" ComKind=\"RS232\" "
-              "TimeOut=\"1000\" FailTimes=\"3\" ComDelay=\"0\" AutoRetry=\"1\" RetryInterval=\"1\" MaxRetryTime=\"1\" "
-              "ParamCount=\"0\">\n"
-              "      <Device0 Name=\"S7\" DevID=\"1\" Comment=\"line\" ParamCount=\"1\" Param0=\"2\" />\n"
-              "    </Port0>\n  </DeviceMgr>\n</XML_OBJ_STORE>\n");
+// A description without DrvFile, outside any parameter catalogue.
+const nd::TProtocol* BareProtocol() {
+    static const std::unique_ptr<nd::TProtocol> p = [] {
+        nd::test::TempDir dir("prot");
+        auto prot = std::make_unique<nd::TProtocol>();
+        const std::string file = dir.Write("Drv.xml", testxml::Archive(
+            R"(<Protocol DrvName="Drv" PortKind="COM" DeviceParamCount="1">)"
+            R"(<DeviceParam0 PType="I" Name="站号" Def="1" Min="1" Max="247"/></Protocol>)"));
+        EXPECT_TRUE(prot->LoadFromFile(nd::FromUtf8(file)));
+        return prot;
+    }();
+    return p.get();
+}
+
+// What the compile step writes, byte for byte against files made from the layout alone
+// (tests/golden/make_io_golden.py).
+struct LayoutCase {
+    const char* golden;
+    void (*build)(TDeviceMgr&);
+};
+
+TEST(Devices, CompiledFileLayouts) {
+    const LayoutCase cases[] = {
+        {"PrjDevice_one.xml",
+         [](TDeviceMgr& mgr) {
+             TDevicePort& p = AddPort(mgr, u"PpiBus");
+             nd::SetNamedValue(p.PortValues, u"Parity", u"偶校验");
+             AddDevice(p, u"S7").Comment = u"line";
+         }},
+        {"PrjDevice_ports.xml",
+         [](TDeviceMgr& mgr) {
+             TDevicePort& rtu = AddPort(mgr, u"RtuBus");
+             nd::SetNamedValue(rtu.PortValues, u"ComNumber", u"3");
+             nd::SetNamedValue(rtu.PortValues, u"BaudRate", u"19200");
+             nd::SetNamedValue(rtu.PortValues, u"Parity", u"奇校验");
+             nd::SetNamedValue(rtu.PortValues, u"ComKind", u"RS485");
+             AddDevice(rtu, u"泵站").Comment = u"一号\n二号";
+             rtu.Devices[0]->ParamValues[0] = u"17";
+             TDevicePort& opc = AddPort(mgr, u"OPC");
+             nd::SetNamedValue(opc.PortValues, u"ServerProgID", u"Vu.Sim");
+             AddDevice(opc, u"O1");
+             AddDevice(AddPort(mgr, u"VodAVO"), u"Sim");
+             AddDevice(rtu, u"Second");   // numbered before the later ports' devices
+         }},
+        {"PrjDevice_nofile.xml",
+         [](TDeviceMgr& mgr) {
+             auto p = std::make_unique<TDevicePort>();
+             p->SetProtocol(BareProtocol());
+             mgr.Ports.push_back(std::move(p));
+             AddDevice(*mgr.Ports.back(), u"D");
+         }},
+    };
+    for (const LayoutCase& c : cases) {
+        nd::test::TempDir dir("dev");
+        TDeviceMgr mgr(Installed());
+        c.build(mgr);
+        ASSERT_TRUE(mgr.Compile(nd::FromUtf8(dir.Path() + "/"), nullptr)) << c.golden;
+        std::vector<uint8_t> got, want;
+        ASSERT_TRUE(nd::ReadWholeFile(dir.File("PrjDevice.xml"), got));
+        ASSERT_TRUE(nd::ReadWholeFile(std::string(ND_DATA_GOLDEN_DIR "/") + c.golden, want)) << c.golden;
+        EXPECT_EQ(got, want) << c.golden << " differs; written:\n" << Utf8File(dir.File("PrjDevice.xml"));
+    }
 }
 
 TEST(Devices, WrittenAndReadBack) {
@@ -284,7 +326,12 @@ struct Users : nd::IDeviceUsers {
 };
 struct Dialog : nd::IDeviceDialog {
     bool ok = true;
+    TDevicePort* port = nullptr;
     bool EditDevice(TDevicePort&, TDeviceItem&) override { return ok; }
+    bool EditPort(TDevicePort& p) override {
+        port = &p;
+        return ok;
+    }
 };
 
 TEST(Devices, AddAndDeleteCommands) {
@@ -322,6 +369,36 @@ TEST(Devices, AddAndDeleteCommands) {
     EXPECT_TRUE(mgr.DeletePort(a));
     EXPECT_EQ(mgr.GetPort(0)->Name, u"端口A");
     EXPECT_EQ(XPath(dir.File("PrjDevice.xml"), "string(//Port0/Device0/@Name)"), "B1");
+}
+
+}  // namespace
+
+namespace {
+
+// A port's compile message names the port, and jumping from it opens that port's dialog.
+TEST(Devices, CompileMessageJumpsToThePort) {
+    nd::test::TempDir dir("dev");
+    ReportLog log;
+    TDeviceMgr mgr(Installed());
+    Dialog dialog;
+    mgr.Dialog = &dialog;
+    AddDevice(AddPort(mgr, u"RtuBus"), u"D1");
+    AddDevice(AddPort(mgr, u"OPC"), u"O1");
+    Msgs msgs;
+    EXPECT_FALSE(mgr.Compile(nd::FromUtf8(dir.Path() + "/"), &msgs));
+    ASSERT_EQ(msgs.Count(3), 1);
+    EXPECT_EQ(msgs.all[0].objKind, 1);
+    EXPECT_EQ(msgs.all[0].index, 1);
+    const struct {
+        int kind, index;
+        TDevicePort* opened;
+    } cases[] = {{1, 1, mgr.GetPort(1)}, {1, 0, mgr.GetPort(0)}, {0, 1, nullptr}, {1, 2, nullptr},
+                 {1, -1, nullptr}};
+    for (const auto& c : cases) {
+        dialog.port = nullptr;
+        mgr.GotoCompileMsg(c.kind, c.index);
+        EXPECT_EQ(dialog.port, c.opened) << c.kind << "," << c.index;
+    }
 }
 
 }  // namespace

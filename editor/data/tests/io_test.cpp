@@ -79,9 +79,6 @@ struct IOEnv {
     std::unique_ptr<nd::TIOCfgMgr> io;
 };
 
-int32_t I32(const std::vector<uint8_t>& b, size_t at) { return int32_t(nd::LoadU32(b.data() + at)); }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return nd::LoadU16(b.data() + at); }
-
 // Compares everything the editor keeps of an item.
 void ExpectSame(const DictIOCfg& a, const DictIOCfg& b) {
     EXPECT_EQ(a.RType, b.RType);
@@ -93,14 +90,16 @@ void ExpectSame(const DictIOCfg& a, const DictIOCfg& b) {
     EXPECT_EQ(a.RegName, b.RegName);
 }
 
+// The expected files are made from the layout alone (tests/golden/make_io_golden.py).
+std::vector<uint8_t> Golden(const std::string& name) {
+    std::vector<uint8_t> b;
+    EXPECT_TRUE(nd::ReadWholeFile(std::string(ND_DATA_GOLDEN_DIR "/") + name, b)) << name;
+    return b;
+}
+
 TEST(VarIODat, EmptyProjectIsHeaderOnly) {
     IOEnv e;
-    const auto b = e.Compile();
-    ASSERT_EQ(b.size(), 64u);
-    EXPECT_EQ(I32(b, 0), 3000);
-    EXPECT_EQ(I32(b, 4), 0);
-    EXPECT_EQ(I32(b, 8), 0);
-    EXPECT_TRUE(std::all_of(b.begin() + 12, b.end(), [](uint8_t c) { return c == 0; }));
+    EXPECT_EQ(e.Compile(), Golden("VarIO_empty.dat"));
 }
 
 TEST(VarIODat, RecordsNameBlocksAndItemsUnchanged) {
@@ -122,32 +121,9 @@ TEST(VarIODat, RecordsNameBlocksAndItemsUnchanged) {
     const std::vector<DictIOCfg> before{*a, *plain, *b2};
 
     const auto f = e.Compile();
-    ASSERT_EQ(f.size(), 64u + 3 * 64 + 2 * 256);
-    EXPECT_EQ(I32(f, 4), 3);
-    EXPECT_EQ(I32(f, 8), 2);
-    const size_t r0 = 64, r1 = 128, r2 = 192;
-    EXPECT_EQ(I32(f, r0 + 0), 3);          // O1 is the third device
-    EXPECT_EQ(I32(f, r0 + 4), e.env.dict->IndexOfName(u"v2"));
-    EXPECT_EQ(I32(f, r0 + 24), 256);
-    EXPECT_EQ(I32(f, r1 + 0), 2);
-    EXPECT_EQ(U16(f, r1 + 8), 4);          // DriverID of 4X
-    EXPECT_EQ(U16(f, r1 + 12), 0xE000);
-    EXPECT_EQ(U16(f, r1 + 14), 102);
-    EXPECT_EQ(I32(f, r1 + 16), 250);
-    EXPECT_EQ(I32(f, r1 + 20), 40);
-    EXPECT_EQ(I32(f, r1 + 24), 0);
-    double mn, mx;
-    std::memcpy(&mn, f.data() + r1 + 28, 8);
-    std::memcpy(&mx, f.data() + r1 + 36, 8);
-    EXPECT_EQ(mn, 1.5);
-    EXPECT_EQ(mx, -2);
-    EXPECT_EQ(I32(f, r2 + 24), 512);
-    EXPECT_EQ(U16(f, r2 + 12), 1);
-    EXPECT_EQ(U16(f, r2 + 14), 0) << "a table that no longer exists drops the conversion";
-    // 200 characters keep 127 and a terminator.
-    EXPECT_EQ(U16(f, 256 + 126 * 2), u'R');
-    EXPECT_EQ(U16(f, 256 + 127 * 2), 0);
-    EXPECT_EQ(U16(f, 512), u'T');
+    const auto want = Golden("VarIO_mixed.dat");
+    ASSERT_EQ(f.size(), want.size());
+    for (size_t at = 0; at < f.size(); ++at) ASSERT_EQ(f[at], want[at]) << "first difference at byte " << at;
     // Compiling changes no item: the table name stays for when the table comes back.
     ExpectSame(*a, before[0]);
     ExpectSame(*plain, before[1]);
@@ -347,6 +323,325 @@ TEST(IOOrder, SortAndNeighbourChecks) {
     y.RW = x.RW;
     EXPECT_TRUE(nd::IsSameRegister(&x, &y));
     EXPECT_EQ(e.io->FindSameRegister(y), e.io->Item(2));
+}
+
+}  // namespace
+
+namespace {
+
+using nd::DictIOCfg;
+using nd::UString;
+
+// Records what the manager asks of the grid, the dialog and the pickers.
+struct View : nd::IIOView {
+    std::vector<std::string> calls;
+    UString status = u"(none)";
+    int sortColumn = -1;
+    bool descending = false;
+    nd::IOGridPos pos, setPos;
+    int rowCount = 0;
+    bool editOk = true;
+    DictIOCfg* edited = nullptr;
+    nd::TDeviceItem* picked = nullptr;
+    nd::TDeviceItem* treeDevice = nullptr;
+    void Repaint() override { calls.push_back("repaint"); }
+    bool EditItem(DictIOCfg& i) override {
+        edited = &i;
+        calls.push_back("edit");
+        return editOk;
+    }
+    nd::TDeviceItem* SelectDevice() override {
+        calls.push_back("picker");
+        return picked;
+    }
+    nd::TDeviceItem* SelectedTreeDevice() override { return treeDevice; }
+    void SetStatusLine(const UString& t) override { status = t; }
+    int SortColumn() const override { return sortColumn; }
+    bool SortDescending() const override { return descending; }
+    void ResetSort() override {
+        sortColumn = 0;
+        descending = false;
+        calls.push_back("reset sort");
+    }
+    nd::IOGridPos Position() const override { return pos; }
+    void SetPosition(const nd::IOGridPos& p) override { setPos = p; }
+    void SetRowCount(int n) override { rowCount = n; }
+    void SetCheckBox(int row, bool present, bool checked) override {
+        calls.push_back("box " + std::to_string(row) + (present ? checked ? " on" : " off" : " none"));
+    }
+    void SetBatchAction(bool on) override { calls.push_back(on ? "batch action on" : "batch action off"); }
+    void ShowPage() override { calls.push_back("page"); }
+    void SelectCell(int col, int row) override {
+        calls.push_back("select " + std::to_string(col) + "," + std::to_string(row));
+    }
+};
+
+struct GridEnv : IOEnv {
+    GridEnv() {
+        ctx.view = &view;
+        io = std::make_unique<nd::TIOCfgMgr>(ctx);
+        devs.Users = io.get();
+    }
+    // One column of every data row, in grid order.
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= int(io->GridRows().size()); ++r) out.push_back(nd::ToUtf8(io->GetCellText(r, column)));
+        return out;
+    }
+    View view;
+};
+
+TEST(IOGrid, FillFilterAndStatusLine) {
+    struct Case {
+        const char16_t* filter;
+        std::vector<std::string> vars;   // column 2 in row order
+        const char16_t* status;
+    } cases[] = {
+        {u"", {"v2", "", "v1", "v3"}, u"共4个IO变量"},
+        {u"*", {"v2", "", "v1", "v3"}, u"共4个IO变量"},
+        {u"P1", {"", "v1"}, u"共4个IO变量, 当前显示2个, 过滤IO设备(P1)"},
+        {u"O1", {"v2"}, u"共4个IO变量, 当前显示1个, 过滤IO设备(O1)"},
+    };
+    for (const Case& c : cases) {
+        GridEnv e;
+        e.Add(u"P2", 4, 5, u"v3");
+        e.Add(u"P1", 4, 9, u"v1");
+        e.Add(u"O1", 1, 0, u"v2");
+        e.Add(u"P1", 4, 2);
+        e.view.pos = {20, 9, 20, 9};
+        e.io->SetDeviceFilter(c.filter);
+        const std::string what = nd::ToUtf8(c.filter);
+        EXPECT_EQ(e.view.calls.front(), "reset sort") << what;
+        EXPECT_EQ(e.view.calls.back(), "select 0,1") << what;
+        EXPECT_EQ(e.Column(2), c.vars) << what;
+        EXPECT_EQ(e.view.status, c.status) << what;
+        EXPECT_EQ(e.view.rowCount, int(c.vars.size()) + 1) << what;
+        EXPECT_EQ(e.io->GetCellText(1, 0), u"1") << "rows are numbered at fill time";
+        // The remembered place is kept inside the grid.
+        EXPECT_EQ(e.view.setPos.col, 15) << what;
+        EXPECT_EQ(e.view.setPos.row, int(c.vars.size())) << what;
+    }
+}
+
+TEST(IOGrid, FilterDeviceWithoutItemsLeavesOneEmptyRow) {
+    GridEnv e;
+    e.Add(u"P1", 4, 9, u"v1");
+    e.io->SetDeviceFilter(u"P2");
+    EXPECT_EQ(e.io->GridRows().size(), 0u);
+    EXPECT_EQ(e.view.rowCount, 2);
+    for (int col = 0; col < nd::kIOGridColumns; ++col) EXPECT_EQ(e.io->GetCellText(1, col), u"") << col;
+    EXPECT_EQ(e.io->GetCellText(2, 0), u"#Error!");
+    EXPECT_EQ(e.view.status, u"共1个IO变量, 当前显示0个, 过滤IO设备(P2)");
+}
+
+// Each sortable column, both ways; ties keep their fill order.
+TEST(IOGrid, SortByColumn) {
+    struct Case {
+        int column;
+        bool descending;
+        std::vector<std::string> rows;   // fill-time row numbers in grid order
+    } cases[] = {
+        // Filled as O1/y (v2, write only), O1/z (v3), P1/3 (a), P1/7 (v1), P2/7 (no variable).
+        {-1, false, {"1", "2", "3", "4", "5"}},
+        {0, true, {"5", "4", "3", "2", "1"}},
+        {2, false, {"5", "3", "4", "1", "2"}},    // no variable first, then a, v1, v2, v3
+        {2, true, {"2", "1", "4", "3", "5"}},
+        {3, false, {"5", "1", "3", "2", "4"}},    // no variable, then the groups "", "", G1, G2
+        {4, false, {"1", "2", "3", "4", "5"}},
+        {5, false, {"3", "4", "5", "1", "2"}},    // "4X" before "OPC项"
+        {6, false, {"1", "2", "3", "4", "5"}},    // OPC items have no address
+        {6, true, {"4", "5", "3", "1", "2"}},
+        {7, false, {"3", "4", "5", "1", "2"}},    // items without register names first
+        {8, false, {"1", "2", "3", "4", "5"}},
+        {9, false, {"2", "3", "4", "5", "1"}},
+        {12, false, {"1", "2", "3", "4", "5"}},   // not sortable
+    };
+    for (const Case& c : cases) {
+        GridEnv e;
+        e.env.dict->FindItem(u"v1")->VarGrpName = u"G2";
+        e.env.dict->FindItem(u"v3")->VarGrpName = u"G1";
+        e.Add(u"O1", 1, 0, u"v3")->RegName = u"z";
+        DictIOCfg* b = e.Add(u"O1", 1, 0, u"v2");
+        b->RegName = u"y";
+        b->RW = 2;
+        e.Add(u"P1", 4, 3);
+        e.Add(u"P1", 4, 7, u"v1");
+        e.Add(u"P2", 4, 7);
+        e.env.Add(u"a", nd::VarKind::Int);
+        e.io->LinkVar(*e.io->Item(2), u"a");
+        e.io->FillGrid(u"");
+        e.view.sortColumn = c.column;
+        e.view.descending = c.descending;
+        e.io->SortGrid();
+        EXPECT_EQ(e.Column(0), c.rows) << "column " << c.column << (c.descending ? " descending" : "");
+    }
+}
+
+TEST(IOGrid, CheckBoxesAndBatchMode) {
+    GridEnv e;
+    e.Add(u"P1", 4, 9, u"v1");
+    e.Add(u"P1", 4, 10, u"v2")->Selected = true;
+    e.io->FillGrid(u"");
+    e.view.calls.clear();
+    e.io->GetCellText(1, 2);
+    e.io->GetCellText(1, 3);
+    EXPECT_EQ(e.view.calls, std::vector<std::string>{"box 1 none"}) << "a row is set up once";
+
+    e.io->SetBatchMode(true);
+    EXPECT_TRUE(e.io->IsBatchMode());
+    EXPECT_FALSE(e.io->Item(1)->Selected) << "switching the mode clears the check marks";
+    e.io->Item(0)->Selected = true;
+    e.view.calls.clear();
+    e.io->GetCellText(1, 0);
+    e.io->GetCellText(2, 0);
+    EXPECT_EQ(e.view.calls, (std::vector<std::string>{"box 1 none", "box 1 on", "box 2 none", "box 2 off"}));
+
+    // Sorting sets the rows up anew.
+    e.io->SortGrid();
+    e.view.calls.clear();
+    e.io->GetCellText(1, 0);
+    EXPECT_EQ(e.view.calls.size(), 2u);
+
+    e.io->SetDeviceFilter(u"P1");
+    e.view.calls.clear();
+    e.io->Clear();
+    EXPECT_EQ(e.view.calls.front(), "batch action off");
+    EXPECT_FALSE(e.io->IsBatchMode());
+    EXPECT_EQ(e.io->DeviceFilter(), u"");
+    EXPECT_EQ(e.view.status, u"");
+    EXPECT_EQ(e.view.rowCount, 2);
+    EXPECT_EQ(e.io->GetCellText(1, 4), u"");
+}
+
+// The grid repaints when an item is deleted, before any refill: no row shows the freed item.
+TEST(IOGrid, DeletedItemLeavesNoRow) {
+    GridEnv e;
+    e.Add(u"P1", 4, 9, u"v1");
+    e.Add(u"P1", 4, 10, u"v2");
+    e.io->FillGrid(u"");
+    e.io->DeleteByGuid(e.io->Item(0)->GUID);
+    ASSERT_EQ(e.io->GridRows().size(), 1u);
+    EXPECT_EQ(e.io->GetCellText(1, 2), u"v2");
+    EXPECT_EQ(e.io->GetCellText(2, 2), u"#Error!");
+}
+
+// Who gets the new IO variable, and what it starts with.
+TEST(IONewItem, DeviceChoiceAndDefaults) {
+    struct Case {
+        const char* what;
+        int devices;                  // keep the first n of P1, P2, O1
+        const char16_t* filter;       // the grid's filter device
+        const char16_t* tree;         // selected in the project tree
+        const char16_t* picked;       // chosen in the picker
+        const char16_t* expected;     // none: no item
+        bool picker;
+    } cases[] = {
+        {"no device", 0, nullptr, nullptr, u"P1", nullptr, false},
+        {"one device", 1, u"P2", u"P2", nullptr, u"P1", false},
+        {"filter device", 3, u"O1", u"P2", nullptr, u"O1", false},
+        {"tree device", 3, nullptr, u"P2", nullptr, u"P2", false},
+        {"picker", 3, nullptr, nullptr, u"O1", u"O1", true},
+        {"picker cancelled", 3, nullptr, nullptr, nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        GridEnv e;
+        while (e.devs.DeviceCount() > c.devices) {
+            e.devs.Ports.back()->Devices.pop_back();
+            if (e.devs.Ports.back()->Devices.empty()) e.devs.Ports.pop_back();
+            e.devs.RefreshTree();
+        }
+        auto find = [&](const char16_t* n) { return n ? e.devs.FindDevice(n) : nullptr; };
+        e.view.treeDevice = find(c.tree);
+        e.view.picked = find(c.picked);
+        ReportLog log;
+        e.io->SetModified(false);
+        DictIOCfg* item = e.io->NewItem(find(c.filter));
+        const bool usedPicker =
+            std::find(e.view.calls.begin(), e.view.calls.end(), "picker") != e.view.calls.end();
+        EXPECT_EQ(usedPicker, c.picker) << c.what;
+        if (!c.expected) {
+            EXPECT_EQ(item, nullptr) << c.what;
+            EXPECT_EQ(e.io->Count(), 0) << c.what;
+            EXPECT_FALSE(e.io->IsModified()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(item) << c.what;
+        EXPECT_EQ(item->Device->Name, c.expected) << c.what;
+        EXPECT_EQ(e.view.edited, item) << c.what;
+        EXPECT_EQ(e.io->Count(), 1) << c.what;
+        EXPECT_TRUE(e.io->IsModified()) << c.what;
+        // The first area of the protocol at the low end of its first range.
+        const nd::TAddrRange& first = *item->Device->Port->Protocol->Ranges.front();
+        EXPECT_EQ(item->Range, &first) << c.what;
+        EXPECT_EQ(item->RType, first.ID) << c.what;
+        EXPECT_EQ(item->Addr, first.UseRegAddr ? first.AddressList.front().first : 0u) << c.what;
+        EXPECT_EQ(item->Freq, 1000) << c.what;
+        EXPECT_EQ(item->InitDev, 0) << c.what;
+        EXPECT_NE(item->GUID, nd::IOGuid{}) << c.what;
+    }
+    GridEnv e;
+    ReportLog log;
+    e.io->NewItem(nullptr);
+    EXPECT_TRUE(log.errors.empty());
+    e.devs.Ports.clear();
+    e.devs.RefreshTree();
+    EXPECT_EQ(e.io->NewItem(nullptr), nullptr);
+    EXPECT_EQ(log.errors, std::vector<std::string>{"无IO设备，不可新建IO变量"});
+}
+
+TEST(IONewItem, CreateWithAVariableAndCancel) {
+    GridEnv e;
+    nd::TDeviceItem* p1 = e.devs.FindDevice(u"P1");
+    DictIOCfg* made = e.io->CreateItem(p1, u"v1");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(e.io->FindByName(u"v1"), made);
+    ReportLog log;
+    EXPECT_EQ(e.io->CreateItem(p1, u"v1"), nullptr);
+    EXPECT_EQ(log.errors, std::vector<std::string>{"[v1]已经配置为IO变量，不可重复配置"});
+    e.view.editOk = false;
+    EXPECT_EQ(e.io->CreateItem(p1, u"v2"), nullptr);
+    EXPECT_EQ(e.io->Count(), 1);
+    EXPECT_EQ(e.io->FindByName(u"v2"), nullptr);
+}
+
+TEST(IOGotoItem, PageRowAndDialog) {
+    GridEnv e;
+    e.Add(u"P2", 4, 5, u"v3");
+    e.Add(u"P1", 4, 9, u"v1");
+    e.io->FillGrid(u"");
+    e.view.sortColumn = 0;
+    e.view.descending = true;
+    e.io->SortGrid();
+    e.io->SetModified(false);
+    e.view.calls.clear();
+    e.io->GotoItem(-1);
+    e.io->GotoItem(2);
+    EXPECT_TRUE(e.view.calls.empty());
+    e.io->GotoItem(0);   // P1's item, shown in row 2 now
+    EXPECT_EQ(e.view.calls, (std::vector<std::string>{"page", "select 0,2", "edit", "repaint"}));
+    EXPECT_EQ(e.view.edited, e.io->Item(0));
+    EXPECT_EQ(e.view.edited->VarName, u"v1");
+    EXPECT_TRUE(e.io->IsModified());
+
+    // From a compile message to the item it is about.
+    DictIOCfg* unlinked = e.Add(u"P2", 4, 6);
+    EXPECT_FALSE(e.io->CheckCompile());
+    ASSERT_EQ(e.msgs.all.size(), 1u);
+    e.io->GotoItem(e.msgs.all[0].index);
+    EXPECT_EQ(e.view.edited, unlinked);
+}
+
+// Deleting the device the grid is filtered on shows all devices again; another device leaves it.
+TEST(IOGrid, DeletingTheFilterDeviceClearsTheFilter) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {{u"P2", u""}, {u"O1", u"O1"}};
+    for (auto [filter, left] : cases) {
+        GridEnv e;
+        ReportLog log;
+        e.io->SetDeviceFilter(filter);
+        ASSERT_TRUE(e.devs.DeleteDevice(*e.devs.FindDevice(u"P2")));
+        EXPECT_EQ(e.io->DeviceFilter(), left) << nd::ToUtf8(filter);
+        EXPECT_EQ(e.view.status, left == UString() ? u"共0个IO变量" : u"共0个IO变量, 当前显示0个, 过滤IO设备(O1)");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "nd/bytes.h"
@@ -117,6 +118,74 @@ bool LoadPrjDevice(const std::string& path, std::vector<Port>& out) {
         for (int j = 0; j < Num(e, "DeviceCount"); ++j) {
             const pugi::xml_node d = e.child(("Device" + std::to_string(j)).c_str());
             p.devices.push_back(Device{Text(d, "Name", 31), Num(d, "DevID"), Params(d)});
+        }
+        out.push_back(std::move(p));
+    }
+    return true;
+}
+
+namespace {
+
+// A decimal integer that fits 32 bits, as the tool's conversion takes it.
+bool StrictInt(const pugi::xml_node& n, const char* key, int32_t& v) {
+    const pugi::xml_attribute a = n.attribute(key);
+    const std::string s = a.value();
+    if (!a || s.empty()) return false;
+    size_t at = s[0] == '-' || s[0] == '+';
+    if (at == s.size()) return false;
+    int64_t x = 0;
+    for (; at < s.size(); ++at) {
+        if (s[at] < '0' || s[at] > '9') return false;
+        x = x * 10 + (s[at] - '0');
+        if (x > int64_t(1) << 31) return false;
+    }
+    x = s[0] == '-' ? -x : x;
+    if (x > INT32_MAX) return false;
+    v = int32_t(x);
+    return true;
+}
+
+}  // namespace
+
+bool LoadPortTool(const std::string& path, std::vector<ToolPort>& out, std::string& error) {
+    out.clear();
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) return error = "not an XML file", false;
+    const pugi::xml_node mgr = doc.document_element().child("DeviceMgr");
+    if (!mgr) return error = "no DeviceMgr", false;
+    auto number = [&](const pugi::xml_node& n, const char* key, int32_t& v, const std::string& where) {
+        if (StrictInt(n, key, v)) return true;
+        error = where + ": " + key + " is no integer";
+        return false;
+    };
+    int32_t ports = 0;
+    if (!number(mgr, "PortCount", ports, "DeviceMgr")) return false;
+    for (int32_t i = 0; i < ports; ++i) {
+        const std::string where = "Port" + std::to_string(i);
+        const pugi::xml_node e = mgr.child(where.c_str());
+        if (!e) return error = where + " missing", false;
+        ToolPort p;
+        p.kind = Text(e, "PortKind");
+        p.serial = p.kind == u"COM";
+        p.name = Text(e, "Name");
+        if (p.serial) {
+            if (!number(e, "ComNumber", p.comNumber, where) || !number(e, "BaudRate", p.baudRate, where)) return false;
+        } else if (p.kind == u"NET") {
+            p.ip = Text(e, "IpAddr");
+            if (!e.attribute("IpAddr")) return error = where + ": IpAddr missing", false;
+            if (!number(e, "HostPort", p.hostPort, where)) return false;
+        }
+        int32_t devices = 0;
+        if (!number(e, "DeviceCount", devices, where)) return false;
+        for (int32_t j = 0; j < devices; ++j) {
+            const std::string dw = where + "/Device" + std::to_string(j);
+            const pugi::xml_node d = e.child(("Device" + std::to_string(j)).c_str());
+            if (!d) return error = dw + " missing", false;
+            ToolDevice td;
+            td.name = Text(d, "Name");
+            if (!number(d, "ParamCount", td.paramCount, dw)) return false;
+            if (td.paramCount != 0) td.address = Text(d, "Param0");
+            p.devices.push_back(std::move(td));
         }
         out.push_back(std::move(p));
     }

@@ -51,4 +51,28 @@ struct Port {
 // (the runtime then stops loading); kinds other than COM, NET and OPC are skipped.
 bool LoadPrjDevice(const std::string& path, std::vector<Port>& out);
 
+// What the port tool reads of PrjDevice.xml: "DeviceMgr" by name under the document
+// element, every "Port<i>" and "Device<j>" its counts promise, the serial frame's
+// ComNumber and BaudRate for a "COM" port and the network frame's IpAddr and HostPort for
+// any other, and each device's Name, ParamCount and, when that is not 0, Param0.
+struct ToolDevice {
+    nd::UString name;
+    int32_t paramCount = 0;
+    nd::UString address;     // Param0, shown only with parameters
+};
+
+struct ToolPort {
+    bool serial = false;     // PortKind exactly "COM"
+    nd::UString kind, name;
+    int32_t comNumber = 0, baudRate = 0;
+    nd::UString ip;
+    int32_t hostPort = 0;
+    std::vector<ToolDevice> devices;
+};
+
+// False with the reason when the tool could not show the file: no DeviceMgr, a count its
+// elements do not back, or an integer it converts that is missing or no integer. Only a
+// "NET" port must carry IpAddr and HostPort; OPC and SIM ports show an empty frame.
+bool LoadPortTool(const std::string& path, std::vector<ToolPort>& out, std::string& error);
+
 }  // namespace rt

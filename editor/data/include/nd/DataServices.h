@@ -70,6 +70,8 @@ struct TCompileMsg {
     UString varName;
     UString groupName;
     int32_t varIndex = -1;
+    int32_t objKind = 0;    // 1 a port
+    int32_t index = -1;     // the position of the object the message is about
 };
 
 class ICompileMsgs {

@@ -83,6 +83,8 @@ class IDeviceUsers {
 public:
     virtual ~IDeviceUsers() = default;
     virtual bool DeviceHasItems(const TDeviceItem* device) const = 0;
+    // The device is about to go (it has no items).
+    virtual void DeviceDeleting(const TDeviceItem& /*device*/) {}
 };
 
 // The device dialog (drawn by the shell); false on Cancel.
@@ -90,6 +92,7 @@ class IDeviceDialog {
 public:
     virtual ~IDeviceDialog() = default;
     virtual bool EditDevice(TDevicePort& /*port*/, TDeviceItem& /*device*/) { return false; }
+    virtual bool EditPort(TDevicePort& /*port*/) { return false; }
 };
 
 // The device's name as the runtime needs it: none when fine, else the message.
@@ -117,6 +120,10 @@ public:
     TDeviceItem* AddDevice(TDevicePort& port);
     bool DeletePort(TDevicePort& port);
     bool DeleteDevice(TDeviceItem& device);
+    // The port dialog; OK saves the file and refreshes the tree.
+    bool EditPort(TDevicePort& port);
+    // A compile message's jump: object kind 1 with a port's index opens that port.
+    void GotoCompileMsg(int objKind, int index);
 
     // Numbers the devices, checks them and writes outputDir + "PrjDevice.xml". False with
     // a level-3 message for anything the runtime could not use or a failed write.

@@ -3,6 +3,7 @@
 // reach the manager through the cell functions and the view interface below.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -97,7 +98,23 @@ public:
     virtual std::vector<UString> GetNames() const { return {}; }
 };
 
-// The grid, the dialog and the device picker (drawn by the shell).
+// One row of the IO grid: the item shown, whether its check box has been set up since the
+// last fill or sort, and its number at fill time (1 for the first row).
+struct DictIOCfgInfo {
+    DictIOCfg* Item = nullptr;
+    bool SetUp = false;
+    int RowNo = 0;
+};
+
+inline constexpr int kIOGridColumns = 16;
+
+// Where the grid's cursor and window stand; rows count from 1 (row 0 is the heading).
+struct IOGridPos {
+    int col = 0, row = 1, leftCol = 0, topRow = 1;
+};
+
+// The grid, the dialog and the device picker (drawn by the shell). The manager keeps the
+// grid's rows and device filter; the view draws them and holds the sort the user chose.
 class IIOView {
 public:
     virtual ~IIOView() = default;
@@ -106,6 +123,21 @@ public:
     virtual bool EditItem(DictIOCfg& /*item*/) { return false; }
     virtual TDeviceItem* SelectDevice() { return nullptr; }
     virtual TDeviceItem* SelectedTreeDevice() { return nullptr; }
+
+    virtual void SetStatusLine(const UString& /*text*/) {}
+    virtual int SortColumn() const { return -1; }   // -1: none chosen
+    virtual bool SortDescending() const { return false; }
+    virtual void ResetSort() {}                     // column 0 ascending
+    virtual IOGridPos Position() const { return {}; }
+    virtual void SetPosition(const IOGridPos& /*pos*/) {}
+    // Before a fill: hide the in-place editor, switch the grid's column filter off and clear it.
+    virtual void PrepareFill() {}
+    virtual void SetRowCount(int /*rows*/) {}       // with the heading row
+    virtual void ScrollToFill() {}                  // fill the window with rows where there are enough
+    virtual void SetCheckBox(int /*row*/, bool /*present*/, bool /*checked*/) {}
+    virtual void SetBatchAction(bool /*checked*/) {}
+    virtual void ShowPage() {}                      // the IO page to the front
+    virtual void SelectCell(int /*col*/, int /*row*/) {}
 };
 
 struct IOContext {
@@ -148,14 +180,37 @@ public:
     // Refuses (with its message) a variable another IO variable is linked to.
     bool LinkVar(DictIOCfg& item, const UString& varName);
     bool DeviceHasItems(const TDeviceItem* device) const override;
+    void DeviceDeleting(const TDeviceItem& device) override;
 
     void SetModified(bool on);
     bool IsModified() const { return modified_; }
     void SortItems();
+    // The IO variable dialog on the item; OK marks the manager modified.
+    bool EditItem(DictIOCfg& item);
+    // A compile message's jump: the IO page, the item's row, the dialog. -1 does nothing.
+    void GotoItem(int index);
 
     // Grid cells (columns of the IO page).
     UString GetCellText(const DictIOCfg& item, int row, int column) const;
     bool SetCellText(int column, const UString& text, DictIOCfg& item);
+
+    // The IO grid. The rows stay valid until the next fill; deleting an item drops its row.
+    void RefreshGrid();                               // fill with the device filter, then the status line
+    void FillGrid(const UString& deviceName);         // "*" for all devices
+    void SortGrid();                                  // by the view's sort column and direction
+    void UpdateStatusLine();
+    // The grid's device filter: "*" or empty for all; sorting back to column 0, refilled,
+    // row 1 selected, the status line rewritten.
+    void SetDeviceFilter(const UString& deviceName);
+    const UString& DeviceFilter() const { return filter_; }
+    // A grid row's cell (row 1 is the first data row); it sets the row's check box up.
+    UString GetCellText(int row, int column);
+    const std::vector<DictIOCfgInfo>& GridRows() const { return rows_; }
+    DictIOCfgInfo* GridRow(int row);
+    int GridRowCount() const { return std::max<int>(2, int(rows_.size()) + 1); }
+    // Batch edit mode: a change clears every item's check mark and refills the grid.
+    void SetBatchMode(bool on);
+    bool IsBatchMode() const { return batchMode_; }
 
     int Count() const { return int(items_.size()); }
     DictIOCfg* Item(int index) const { return items_[size_t(index)].get(); }
@@ -178,6 +233,9 @@ private:
     std::unordered_map<int, DictIOCfg*> byId_;
     int nextId_ = 1;
     bool modified_ = false;
+    bool batchMode_ = false;
+    UString filter_;
+    std::vector<DictIOCfgInfo> rows_;
     UString projectDir_;
 };
 
