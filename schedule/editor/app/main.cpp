@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "SchdApp.h"
 #include "SchdEditorCore.h"
 #include "TfrmSchdMain.h"
 #include "nd/ipc/qtchannel.h"
@@ -14,7 +15,7 @@
 #include "nd/ui/stoprequest.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    nd::schdedit::TSchdApplication app(argc, argv);
     // The schedule exists before any window and lives for the whole run.
     nd::TNdSchdMgr mgr;
     nd::ipc::SingleInstance instance;

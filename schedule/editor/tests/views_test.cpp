@@ -43,6 +43,21 @@ struct ViewsBase {
 };
 struct Views : ::testing::Test, ViewsBase {};
 
+// A user's double click as the window system delivers it to the view's viewport: press,
+// release, double click, release. A double click alone is taken as a press by an item view.
+void DoubleClickAt(QAbstractItemView* view, QPoint at) {
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+}
+void DoubleClickCell(QTableWidget* planner, int row, int column) {
+    const QModelIndex cell = planner->model()->index(row, column);
+    planner->scrollTo(cell);
+    DoubleClickAt(planner, planner->visualRect(cell).center());
+}
+
 TEST_F(Views, OccurrencesLandInTheirSlots) {
     StartWith({Entry(0, D(2026, 3, 2, 8, 44, 40), u"A\r\n"), Entry(0, D(2026, 3, 2, 8, 59, 30), u"B\r\nC\r\n")});
     ShowPage(0, D(2026, 3, 2));
@@ -64,22 +79,12 @@ TEST_F(Views, DoubleClicksCreateEntriesAtTheirTimes) {
         std::function<void(TfrmSchdMain&)> click;
         TDateTime expected;
     } const cases[] = {
-        {0,
-         [](TfrmSchdMain& w) {
-             // What the planners report for a double click on a cell (QTest's double click does not
-             // reach an item view's pressed-index check offscreen).
-             emit w.day->cellDoubleClicked(20, 0);
-         },
-         D(2026, 3, 4, 10, 0)},
-        {1,
-         [](TfrmSchdMain& w) {
-             emit w.week->cellDoubleClicked(0, 3);  // Monday afternoon
-         },
-         D(2026, 3, 2, 12, 0)},
+        {0, [](TfrmSchdMain& w) { DoubleClickCell(w.day, 20, 0); }, D(2026, 3, 4, 10, 0)},
+        {1, [](TfrmSchdMain& w) { DoubleClickCell(w.week, 0, 3); }, D(2026, 3, 2, 12, 0)},  // Monday afternoon
         {2,
          [x](TfrmSchdMain& w) {
              TMonthDay* d = w.MonthDayOf(x);
-             QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, d->viewport()->rect().center());
+             DoubleClickAt(d, d->viewport()->rect().center());
          },
          D(2026, 3, 4, 12, 0)},
     };

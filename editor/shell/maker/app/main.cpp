@@ -12,6 +12,8 @@
 #include "nd/draw/surface.h"
 #include "nd/maker/Startup.h"
 #include "nd/namedmutex.h"
+#include "nd/props/ProjectAnswers.h"
+#include "nd/props/TablePreview.h"
 #include "nd/shell/appglobals.h"
 #include "nd/shell/filetypes.h"
 #include "nd/shell/messages.h"
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Nordalune Maker"));
+    nd::props::InstallWindowPreviews();
+    nd::props::InstallProjectAnswers();
     int rc = 0;
     {
         TfrmMain w;
