@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "nd/bytes.h"
 #include "nd/numtext.h"
 #include "nd/process/RealDB.h"
 #include "project_fixture.h"
@@ -29,12 +30,26 @@ struct Hooks : nd::rt::IRealDBHooks {
 
 // The communication manager as the database sees it: writes recorded, access by descriptor.
 struct FakeCom : nd::rt::IComLink {
+    struct Desc {
+        int kind, number;
+        nd::UString name;
+        int32_t devNo;
+        uint16_t area;
+        uint32_t address;
+    };
     Hooks* hooks = nullptr;
+    int devices = 8;          // devices 1..devices exist
+    int capacity = -1;
     std::vector<int> access;  // per descriptor
+    std::vector<Desc> descs;
     std::vector<int> writes;
-    void SetDescCapacity(int) override {}
-    int AddVarDesc(int, int, const char16_t*, const uint8_t* rec) override {
+    void SetDescCapacity(int c) override { capacity = c; }
+    int AddVarDesc(int kind, int n, const char16_t* text, const uint8_t* rec) override {
+        const int32_t dev = int32_t(nd::LoadU32(rec));
+        if (dev < 1 || dev > devices) return -1;
         access.push_back(rec[12]);
+        descs.push_back({kind, n, text ? nd::UString(text) : nd::UString(u"<none>"), dev, nd::LoadU16(rec + 8),
+                         nd::LoadU32(rec + 20)});
         return int(access.size()) - 1;
     }
     void WriteVar(int n) override {

@@ -42,6 +42,13 @@ struct IoBinding {
     UString regName;
 };
 
+inline IoBinding Io(const UString& var, uint32_t addr) {
+    IoBinding b;
+    b.var = var;
+    b.addr = addr;
+    return b;
+}
+
 class Project {
 public:
     Project() : out_("rtproc"), devs_(Catalogue()) { env_.AddSystemVars(); }
