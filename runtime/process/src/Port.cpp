@@ -371,8 +371,7 @@ void CPort::Close() {
             abandoned = true;
             if (appLog)
                 appLog(CrtFormat(u"端口\"%s\"的通讯线程未能在%d毫秒内结束，驱动不再关闭", name.c_str(), int(stopLimitMs)), 5);
-            (void)thread.release();  // the thread still runs in it
-            return;
+            return;  // the thread still runs in it: the manager keeps it
         }
         thread.reset();
     }

@@ -57,6 +57,12 @@ UString Cut(UString s, size_t n) {
 
 bool NonZero(const IoValue& v) { return v.kind == kReal ? v.r != 0 : v.i != 0; }
 
+// What a thread stuck in its driver still reads stays here, reachable, for the rest of the run.
+std::vector<const void*>& Graveyard() {
+    static auto* g = new std::vector<const void*>;
+    return *g;
+}
+
 }  // namespace
 
 CRealCom::CRealCom() : driversDir_(JoinPath(InstallDir(), "Drivers")) {}
@@ -243,12 +249,13 @@ void CRealCom::UnloadAll() {
     }
     if (abandoned) {
         // A thread still inside its driver reads its port, devices and descriptors.
+        auto& g = Graveyard();
         for (auto& p : ports_)
-            if (p->abandoned) (void)p.release();
-        for (auto& d : devices_) (void)d.release();
-        (void)descs_.release();
-        (void)mirror_.release();
-        for (auto& t : texts_) (void)t.release();
+            if (p->abandoned) g.push_back(p->thread.release()), g.push_back(p.release());
+        for (auto& d : devices_) g.push_back(d.release());
+        g.push_back(descs_.release());
+        g.push_back(mirror_.release());
+        for (auto& t : texts_) g.push_back(t.release());
     }
     ports_.clear();
     devices_.clear();
