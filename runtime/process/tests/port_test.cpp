@@ -205,6 +205,19 @@ TEST(Ports, StatusAndEnableVariablesSteerTheDevice) {
     EXPECT_TRUE(r.WaitFor([&] { return r.bus->written[4].load() == 6; }));
 }
 
+TEST(Ports, AWriteThroughAnUnknownTableIsRefused) {
+    Rig r;
+    ASSERT_EQ(r.Load(), 0);
+    r.bus->Reset();
+    r.stores.StartPorts();
+    r.db.Int(23).conv = 150;
+    r.db.SetIntValue(23, 3, 5, 0);
+    EXPECT_EQ(NdQueuedWritesGet(r.com.Desc(r.db.Entry(23).ioDesc)), 0);
+    EXPECT_TRUE(r.Logged("Once"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(r.bus->writes.load(), 0);
+}
+
 TEST(Ports, PacketsSendEachVariableOnceWithItsLastValueWhenTheOutermostEnds) {
     Rig r;
     ASSERT_EQ(r.Load(), 0);
