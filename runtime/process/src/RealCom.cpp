@@ -96,6 +96,16 @@ bool CRealCom::ParsePorts() {
         Log(FromUtf8("PrjDevice.xml: " + err), 5);
         return true;
     }
+    return ParsePorts(doc);
+}
+
+bool CRealCom::ParseDeviceFile(const void* data, size_t size) {
+    loadResult_ = 0;
+    xml::Document doc;
+    return !doc.LoadBuffer(data, size) || ParsePorts(doc);
+}
+
+bool CRealCom::ParsePorts(const xml::Document& doc) {
     const xml::Element mgr = doc.Root().FirstChild();
     const int count = Num(mgr, "PortCount");
     for (int i = 0; i < count; ++i) {

@@ -18,6 +18,10 @@
 #include "nd/process/RealDB.h"
 #include "nd/ustring.h"
 
+namespace nd::xml {
+class Document;
+}
+
 namespace nd::rt {
 
 class CPort;
@@ -231,6 +235,8 @@ public:
 
     bool LoadDevices();
     int LoadResult() const { return loadResult_; }
+    // The ports and devices of a PrjDevice.xml image, without loading any driver.
+    bool ParseDeviceFile(const void* data, size_t size);
     void StartAll();
     void OnTimer();
     void CloseAll();
@@ -268,6 +274,7 @@ private:
     int DescIndex(const NdVarDesc* d) const { return int(d - descs_.get()); }
     CDeviceRecord* DeviceOf(const NdVarDesc& d);
     bool ParsePorts();
+    bool ParsePorts(const xml::Document& doc);
     bool AddToDrivers();
 
     CRealDB* db_ = nullptr;
