@@ -376,7 +376,7 @@ void CPort::Close() {
         thread.reset();
     }
     for (CDeviceRecord* d : devices)
-        for (NdVarDesc* v = d->first; v; v = v->next) __atomic_store_n(&v->queuedWrites, 0, __ATOMIC_RELEASE);
+        for (NdVarDesc* v = d->first; v; v = v->next) NdQueuedWritesAdd(v, -NdQueuedWritesGet(v));
     if (open) {
         if (funcs.closeDevice)
             for (CDeviceRecord* d : devices)

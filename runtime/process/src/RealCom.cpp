@@ -119,7 +119,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
         if (kind == "COM") {
             auto p = std::make_unique<CSerialPort>();
             p->kindCode = 1;
-            NdSerialPortParams& s = p->params;
+            NdSerialPortParams& s = p->portParams;
             s.hostContext = p.get();
             s.comNumber = uint16_t(Num(e, "ComNumber"));
             s.dataBits = uint16_t(Num(e, "DataBits"));
@@ -135,7 +135,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
         } else if (kind == "NET") {
             auto p = std::make_unique<CNetPort>();
             p->kindCode = 7;
-            NdNetPortParams& s = p->params;
+            NdNetPortParams& s = p->portParams;
             s.hostContext = p.get();
             if (e.AttrUtf8("ProtocolType")) s.protocolType = uint32_t(Num(e, "ProtocolType"));
             const UString ip = Text(e, "IpAddr");
@@ -153,7 +153,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
             p->kindCode = 8;
             p->serverProgId = Text(e, "ServerProgID");
             p->hostAddr = Text(e, "HostAddr");
-            NdOpcPortParams& s = p->params;
+            NdOpcPortParams& s = p->portParams;
             s.hostContext = p.get();
             s.serverProgId = p->serverProgId.c_str();
             s.hostAddr = p->hostAddr.c_str();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db_fixture.h"
+#include "nd/process/RealCom.h"
 #include "nd/bytes.h"
 #include "nd/files.h"
 
@@ -242,6 +243,75 @@ TEST(Retained, StringWithoutAKeptBlockWritesNothing) {
     l.db.SetStringValue(18, 3, u"changed", 0);
     EXPECT_EQ(l.db.RetainedWrites(), 0);
     EXPECT_EQ(Read(dir + "VarDB.dat"), b);
+}
+
+}  // namespace
+
+namespace {
+
+// PrjDevice.xml as the runtime reads it, every port kind.
+TEST(DeviceFile, PortKindsAndTheirParameters) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><XML_OBJ_STORE><DeviceMgr PortCount=\"5\">"
+        "<Port0 PortKind=\"com\" Name=\"Serial\" DriverFile=\"RtuBus\" ComNumber=\"3\" BaudRate=\"19200x\" DataBits=\"7\""
+        " StopBits=\"1.5\" Parity=\"5\" ComKind=\"rs485\" TimeOut=\"250\" FailTimes=\"2\" ComDelay=\"9\" AutoRetry=\"1\""
+        " RetryInterval=\"2\" MaxRetryTime=\"3\" ParamCount=\"2\" Param0=\"a\" Param1=\"b\" DeviceCount=\"1\">"
+        "<Device0 Name=\"D1\" DevID=\"1\" ParamCount=\"1\" Param0=\"7\"/></Port0>"
+        "<Port1 PortKind=\"SIM\" Name=\"Skipped\" DeviceCount=\"1\"><Device0 Name=\"X\" DevID=\"2\"/></Port1>"
+        "<Port2 PortKind=\"NET\" Name=\"abcdefghijklmnopqrstuvwxyz0123456789\" DriverFile=\"TcpBus\" IpAddr=\"10.0.0.1\""
+        " HostPort=\"1210\" DeviceCount=\"1\"><Device0 Name=\"D2\" DevID=\"2\"/></Port2>"
+        "<Port3 PortKind=\"OPC\" Name=\"Opc\" DriverFile=\"Missing\" ServerProgID=\"VuDAV\" HostAddr=\"host\" DeviceCount=\"0\"/>"
+        "<Port4 PortKind=\"COM\" Name=\"Plain\" DriverFile=\"RtuBus\" StopBits=\"2\" Parity=\"2\" ComKind=\"RS422\" DeviceCount=\"0\"/>"
+        "</DeviceMgr></XML_OBJ_STORE>";
+    CRealCom com;
+    ASSERT_TRUE(com.ParseDeviceFile(xml.data(), xml.size()));
+    ASSERT_EQ(com.Ports().size(), 4u);
+    const auto& s = static_cast<const CSerialPort&>(*com.Ports()[0]);
+    const NdSerialPortParams& sp = s.portParams;
+    EXPECT_EQ(s.kindCode, 1);
+    EXPECT_EQ(sp.comNumber, 3);
+    EXPECT_EQ(sp.baudRate, 19200u);  // leading digits count
+    EXPECT_EQ(sp.dataBits, 7);
+    EXPECT_EQ(sp.stopBits, 1);
+    EXPECT_EQ(sp.parity, 0);  // no such parity
+    EXPECT_EQ(sp.comKind, 1);
+    EXPECT_EQ(sp.timeOut, 250u);
+    EXPECT_EQ(sp.failTimes, 2);
+    EXPECT_EQ(sp.comDelay, 9u);
+    EXPECT_EQ(sp.hostContext, &s);
+    EXPECT_TRUE(s.autoRetry);
+    EXPECT_EQ(s.retryIntervalMs, 120000);
+    EXPECT_EQ(s.retryWindowMs, 1080000);  // 360,000 ms a unit
+    EXPECT_EQ(s.params, (std::vector<UString>{u"a", u"b"}));
+    EXPECT_EQ(s.driverFile, u"RtuBus.dll");
+    EXPECT_EQ(com.Devices()[0]->params, std::vector<UString>{u"7"});
+    // The skipped kind keeps the indices of the ports after it.
+    const auto& n = static_cast<const CNetPort&>(*com.Ports()[1]);
+    EXPECT_EQ(n.index, 2);
+    EXPECT_EQ(n.kindCode, 7);
+    EXPECT_EQ(n.name.size(), 31u);
+    EXPECT_EQ(UString(n.portParams.ipAddr), u"10.0.0.1");
+    EXPECT_EQ(n.portParams.hostPort, 1210);
+    EXPECT_EQ(com.Devices()[1]->devId, 2);
+    const auto& o = static_cast<const COpcPort&>(*com.Ports()[2]);
+    EXPECT_EQ(o.kindCode, 8);
+    EXPECT_EQ(UString(o.portParams.serverProgId), u"VuDAV");
+    EXPECT_EQ(UString(o.portParams.hostAddr), u"host");
+    const auto& c = static_cast<const CSerialPort&>(*com.Ports()[3]);
+    EXPECT_EQ(c.portParams.stopBits, 2);
+    EXPECT_EQ(c.portParams.parity, 2);
+    EXPECT_EQ(c.portParams.comKind, 2);
+}
+
+TEST(DeviceFile, APortWithoutAKindEndsLoadingAndAMissingFileMeansNoPorts) {
+    const std::string xml = "<?xml version=\"1.0\"?><X><DeviceMgr PortCount=\"2\"><Port0 PortKind=\"NET\"/></DeviceMgr></X>";
+    CRealCom com;
+    EXPECT_FALSE(com.ParseDeviceFile(xml.data(), xml.size()));
+    EXPECT_EQ(com.LoadResult(), 0);
+    CRealCom none;
+    none.SetProjectDir("/nonexistent/");
+    EXPECT_TRUE(none.LoadDevices());
+    EXPECT_TRUE(none.Ports().empty());
 }
 
 }  // namespace

@@ -205,19 +205,19 @@ private:
 
 class CSerialPort final : public CPort {
 public:
-    NdSerialPortParams params{};
-    const void* GetParams() const override { return &params; }
+    NdSerialPortParams portParams{};
+    const void* GetParams() const override { return &portParams; }
 };
 class CNetPort final : public CPort {
 public:
-    NdNetPortParams params{};
-    const void* GetParams() const override { return &params; }
+    NdNetPortParams portParams{};
+    const void* GetParams() const override { return &portParams; }
 };
 class COpcPort final : public CPort {
 public:
     UString serverProgId, hostAddr;
-    NdOpcPortParams params{};
-    const void* GetParams() const override { return &params; }
+    NdOpcPortParams portParams{};
+    const void* GetParams() const override { return &portParams; }
 };
 
 class CRealCom final : public IComLink {
