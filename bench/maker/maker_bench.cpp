@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "../project/big_project.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
 #include "nd/GraphicClasses.h"
@@ -79,24 +80,50 @@ void BM_StartToStartDialog(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToStartDialog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ChoiceToMainWindow(benchmark::State& state) {
-    Setup& s = S();
+// From the start dialog's choice (message 1028's path) to the main window shown on the
+// project: the start-dialog cycle as the editor runs it.
+void ChoiceToMainWindow(benchmark::State& state, const std::string& file, int pictures = 0) {
     auto w = NewWindow();
+    nd::ui::DialogHook hook;
+    hook.Answer([](QDialog& d) { static_cast<TfrmStartDlg&>(d).ChooseExit(); });
+    w->StartDlg()->ShowModal();  // the first showing loads the catalogues
+    QElapsedTimer t;
     for (auto _ : state) {
-        if (!nd::shell::OpenProject(s.prjFile)) {
-            state.SkipWithError("open failed");
+        hook.Answer([&t, &file](QDialog& d) {
+            StartupPrjFile() = file;
+            t.start();
+            static_cast<TfrmStartDlg&>(d).OpenStartupProject();
+        });
+        w->SendMessage(WM_SHOW_START_DIALOG);
+        QApplication::processEvents();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (!nd::shell::CurPrj || !w->isVisible()) {
+            state.SkipWithError("the project did not open");
             break;
         }
-        w->show();
-        w->RefreshCommandStates();
-        QApplication::processEvents();
-        state.PauseTiming();
+        if (pictures > 0 && !nd::shell::CurPrj->Pictures().Picture(pictures - 1)) {
+            state.SkipWithError("the pictures did not load");
+            break;
+        }
         nd::shell::AskAndCloseProject(false);
         w->hide();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ChoiceToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChoiceToMainWindow(benchmark::State& state) { ChoiceToMainWindow(state, S().prjFile); }
+BENCHMARK(BM_ChoiceToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 10,000 variables and 200 pictures; goal under 2 s.
+void BM_ChoiceToMainWindowBig(benchmark::State& state) {
+    static const std::string big = [] {
+        const std::string dir = (S().root / "big").string();
+        fs::create_directories(dir);
+        ndbench::MakeBigProject(dir);
+        return dir + "/Project.ndeprj";
+    }();
+    ChoiceToMainWindow(state, big, ndbench::kPictures);
+}
+BENCHMARK(BM_ChoiceToMainWindowBig)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QElapsedTimer gSince;
 qint64 gNs = 0;

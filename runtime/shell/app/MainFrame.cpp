@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QWindowStateChangeEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,7 +31,13 @@ void OnHangUp(int) {
 
 }  // namespace
 
-MainFrame::MainFrame(const RtOptions& o) {
+uint16_t ModifierKeys(Qt::KeyboardModifiers m) {
+    return rt::ModifierKeys(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier));
+}
+
+uint16_t CurrentModifierKeys() { return ModifierKeys(QGuiApplication::queryKeyboardModifiers()); }
+
+MainFrame::MainFrame(const RtOptions& o) : beep_([] { QApplication::beep(); }) {
     setWindowTitle(ui::ToQ(o.Title));
     // The client area is the project's screen; the frame around it is the desktop's.
     setFixedSize(o.ScrWidth, o.ScrHeight);
@@ -96,14 +105,60 @@ bool MainFrame::AskYesNo(const UString& caption, const UString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+SysCommandAnswer MainFrame::Ask(SysCommand c) {
+    if (!core_) return {};
+    const SysCommandAnswer a = core_->OnSysCommand(c, windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    if (a.beep && beep_) beep_();
+    return a;
+}
+
 void MainFrame::closeEvent(QCloseEvent* e) {
-    if (core_ && !core_->Closed() && !core_->Close()) {
-        QApplication::beep();
-        e->ignore();
-        return;
+    // The caption's close box beeps when refused; a stop request or the Exit built-in
+    // asks quietly.
+    if (core_ && !core_->Closed()) {
+        const bool allowed = e->spontaneous() ? Ask(SysCommand::Close).handle : true;
+        if (!allowed || !core_->Close()) {
+            e->ignore();
+            return;
+        }
     }
     e->accept();
     QApplication::quit();
+}
+
+void MainFrame::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (!placed_) {
+        placed_ = true;
+        pinned_ = pos();
+    }
+}
+
+void MainFrame::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (!placed_ || pos() == pinned_) return;
+    if (Ask(SysCommand::Move).handle) {
+        pinned_ = pos();
+        return;
+    }
+    // The window manager has moved it already: put it back where it was.
+    QTimer::singleShot(0, this, [this] {
+        if (pos() != pinned_) move(pinned_);
+    });
+}
+
+void MainFrame::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+    const Qt::WindowStates now = windowState();
+    SysCommand c;
+    if ((now & Qt::WindowMinimized) && !(was & Qt::WindowMinimized)) c = SysCommand::Minimize;
+    else if ((now & Qt::WindowMaximized) && !(was & Qt::WindowMaximized)) c = SysCommand::Maximize;
+    else if ((was & (Qt::WindowMinimized | Qt::WindowMaximized)) && !(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        c = SysCommand::Restore;
+    else return;
+    if (!Ask(c).handle) QTimer::singleShot(0, this, [this, was] { setWindowState(was); });
 }
 
 void MainFrame::SessionEnding() {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,9 +33,15 @@ public:
     // The desktop session ends: the whole close sequence runs, then the program ends.
     void SessionEnding();
 
+    // The system's simple beep; tests count them instead.
+    void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     struct Timer {
@@ -45,9 +52,19 @@ private:
     void Arm(Timer& t);
     void Elapsed(int id);
 
+    SysCommandAnswer Ask(SysCommand c);
+
     RuntimeCore* core_ = nullptr;
     std::map<int, Timer> timers_;
+    std::function<void()> beep_;
+    bool placed_ = false;  // shown where the desktop put it; later moves are the operator's
+    QPoint pinned_;
 };
+
+// The key input's modifier bits (Shift 0x2000, Control 0x4000) of Qt's modifiers, and of
+// the keyboard as it is now.
+uint16_t ModifierKeys(Qt::KeyboardModifiers m);
+uint16_t CurrentModifierKeys();
 
 // SIGHUP (the desktop log-out) delivered to `onHangUp` on the UI thread.
 void WatchHangUp(QObject* owner, std::function<void()> onHangUp);

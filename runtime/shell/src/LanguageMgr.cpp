@@ -22,6 +22,7 @@ const char16_t* const kCodes[kLangCount] = {
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 constexpr size_t kMaxFmtUnits = 63;  // the 64-unit fields of the record
+constexpr size_t kMaxDateText = 128; // what the system's formatter gives in its buffer
 
 }  // namespace
 
@@ -149,17 +150,40 @@ UString CLanguageMgr::GetDateTimeFormat(int code) const {
     }
 }
 
+// One part in the current language's picture for `code`, else the fallback picture.
+UString CLanguageMgr::Part(const SYSTEMTIME& st, int code, const char16_t* fallback, bool date) const {
+    UString pic = GetDateTimeFormat(code);
+    if (pic.empty()) pic = fallback;
+    UString s = FormatPicture(pic, st, UserDateNames(), date ? PictureKind::Date : PictureKind::Time);
+    if (s.size() > kMaxDateText) s.resize(kMaxDateText);
+    return s;
+}
+
+UString CLanguageMgr::DatePart(const SYSTEMTIME& st, int code) const {
+    const int c = code & 0xF0;
+    return Part(st, c, c == fmtLongDate ? u"yyyy'年'M'月'd'日'" : u"yyyy/M/d", true);
+}
+
+UString CLanguageMgr::TimePart(const SYSTEMTIME& st, int code) const {
+    const int c = code & 0x0F;
+    return Part(st, c, c == fmtLongTime ? u"H:mm:ss" : u"H:mm", false);
+}
+
 void CLanguageMgr::FormatSystemTime(UString& out, const SYSTEMTIME& st, int code) const {
-    if (code & 0xF0) {
-        UString pic = GetDateTimeFormat(code & 0xF0);
-        if (pic.empty()) pic = (code & 0xF0) == fmtLongDate ? u"yyyy'年'M'月'd'日'" : u"yyyy/M/d";
-        out = FormatPicture(pic, st, UserDateNames(), PictureKind::Date) + u" ";
-    }
-    if (code & 0x0F) {
-        UString pic = GetDateTimeFormat(code & 0x0F);
-        if (pic.empty()) pic = (code & 0x0F) == fmtLongTime ? u"H:mm:ss" : u"H:mm";
-        out += FormatPicture(pic, st, UserDateNames(), PictureKind::Time);
-    }
+    if (code & 0xF0) out = DatePart(st, code) + u" ";
+    if (code & 0x0F) out += TimePart(st, code);
+}
+
+void CLanguageMgr::FormatOleDateTime(UString& out, double oleTime, int code) const {
+    if (const auto st = DateTimeToSystemTime(oleTime)) FormatSystemTime(out, *st, code);
+}
+
+void CLanguageMgr::FormatTimeText(UString& out, const SYSTEMTIME& st, int code) const {
+    if (code & 0x0F) out = TimePart(st, code);
+}
+
+void CLanguageMgr::FormatDateText(UString& out, const SYSTEMTIME& st, int code) const {
+    if (code & 0xF0) out = DatePart(st, code);
 }
 
 }  // namespace nd::rt

@@ -91,4 +91,13 @@ bool SaveRecPath(const std::string& projectDir, UStringView kind, UStringView fo
     return doc.Save(path);
 }
 
+void GetOemPath(const std::vector<OemPath>& targets, UStringView name, UString& out) {
+    out.clear();
+    for (const OemPath& t : targets)
+        if (t.name == name) {
+            out = t.folder;
+            return;
+        }
+}
+
 }  // namespace nd::rt

@@ -144,13 +144,6 @@ void RuntimeCore::OnTimer(int id) {
     }
 }
 
-UString RuntimeCore::FormatDate(const SYSTEMTIME& st) const {
-    UString s;
-    lang_.FormatSystemTime(s, st, fmtLongDate);
-    if (!s.empty() && s.back() == u' ') s.pop_back();
-    return s;
-}
-
 void RuntimeCore::Tick() {
     if (closing_) return;
     IRuntimeStores& s = env_.stores;
@@ -172,14 +165,16 @@ void RuntimeCore::Tick() {
         if (minuteChanged) env_.db.SetSysInt(5, now.wMinute);
         if (!SameDay(now, prev_) || now.wHour != prev_.wHour) env_.db.SetSysInt(4, now.wHour);
         UString timeText;
-        lang_.FormatSystemTime(timeText, now, fmtLongTime);
+        FormatTimeText(timeText, now, fmtLongTime);
         env_.db.SetSysText(8, timeText);
         const bool dayChanged = !SameDay(now, prev_);
         if (dayChanged) {
             env_.db.SetSysInt(3, now.wDay);
             if (now.wMonth != prev_.wMonth || now.wYear != prev_.wYear) env_.db.SetSysInt(2, now.wMonth);
             if (now.wYear != prev_.wYear) env_.db.SetSysInt(1, now.wYear);
-            env_.db.SetSysText(7, FormatDate(now));
+            UString dateText;
+            FormatDateText(dateText, now, fmtLongDate);
+            env_.db.SetSysText(7, dateText);
             s.PurgeExpired();
         }
         prev_ = now;
@@ -249,6 +244,22 @@ void RuntimeCore::SetLanguage(UStringView code) {
     env_.pictures.ApplyLanguage();
 }
 
+SysCommandAnswer RuntimeCore::OnSysCommand(SysCommand c, bool hasMaximizeBox) const {
+    switch (c) {
+        case SysCommand::Size:
+        case SysCommand::Move: return {false, !opt_.ForbidTaskSwitch};
+        case SysCommand::Minimize:
+        case SysCommand::Maximize:
+        case SysCommand::NextWindow:
+        case SysCommand::PrevWindow:
+        case SysCommand::TaskList: return {true, true};
+        case SysCommand::Restore: return {hasMaximizeBox, hasMaximizeBox};
+        case SysCommand::Close: return {opt_.ForbidExitRuntime, !opt_.ForbidExitRuntime};
+        case SysCommand::Other: break;
+    }
+    return {};
+}
+
 bool RuntimeCore::RebuildRegistrations(const RtRect& client) {
     env_.db.ClearUseFlags(0x01 | 0x02);
     regs_.Clear();
@@ -296,8 +307,34 @@ bool RuntimeCore::RebuildRegistrations(const RtRect& client) {
         }
         if (w->Shown() && w->HasCyclicScript()) regs_.cyclic.push_back(w);
     }
+    // The element being pressed may have gone under another window or with its window;
+    // a window no longer listed is not touched.
+    if (press_.state != 0) {
+        const auto& in = regs_.inputs;
+        if (std::find(in.begin(), in.end(), Registrations::Entry{press_.window, press_.element}) != in.end())
+            press_.window->DrawPress(press_.element, press_.state);
+        else
+            EndPress();
+    }
     rebuildPending_ = false;
     return true;
+}
+
+void RuntimeCore::EndPress() {
+    if (press_.state >= 2 && press_.state <= 4) env_.pictures.ReleaseCapture();
+    if (env_.timers.TimerRunning(kTimerRepeat)) env_.timers.StopTimer(kTimerRepeat);
+    press_ = {};
+}
+
+void RuntimeCore::RedrawUncovered(const RtRect& former) {
+    for (const Registrations::Open& o : regs_.openWindows) {
+        const RtRect wr = o.window->WindowRect();
+        // The overlap is kept in the window's client coordinates: so is the comparison.
+        const RtRect region = former.Offset(-wr.left, -wr.top);
+        if (region.Intersect({0, 0, wr.right - wr.left, wr.bottom - wr.top}).Empty()) continue;
+        if (!o.overlap.Empty() && region.Intersect(o.overlap) == region) continue;
+        o.window->RedrawRegion(region, o.overlap);
+    }
 }
 
 bool RuntimeCore::Close(bool sessionEnding) {

@@ -292,9 +292,13 @@ struct Window final : IPictureWindow {
     bool shown = true;
     RtRect rect;
     std::vector<RtElement> elements;
+    std::vector<std::pair<size_t, int>> pressDrawn;
+    std::vector<std::pair<RtRect, RtRect>> redrawn;
     bool Shown() const override { return shown; }
     RtRect WindowRect() const override { return rect; }
     const std::vector<RtElement>& Elements() const override { return elements; }
+    void DrawPress(size_t e, int state) override { pressDrawn.emplace_back(e, state); }
+    void RedrawRegion(const RtRect& r, const RtRect& inner) override { redrawn.emplace_back(r, inner); }
 };
 
 struct CoverCase {
@@ -355,6 +359,88 @@ TEST(Registrations, OverlapIsTheLargestIntersectionInClientCoordinates) {
     EXPECT_TRUE(open[0].overlap.Empty());
     // low ∩ top is 50×50, low ∩ mid 100×100: the larger, moved to low's client origin.
     EXPECT_EQ(open[2].overlap, (RtRect{250, 250, 350, 350}));
+}
+
+// A window was hidden from `former`: the windows it leaves uncovered redraw that part,
+// in their own client coordinates; one whose overlap still covers it does not.
+TEST(Registrations, UncoveredPartsAreRedrawnInEachWindowsOwnCoordinates) {
+    struct Case {
+        const char* name;
+        RtRect former;                      // frame client coordinates
+        std::vector<RtRect> topRegion, lowRegion;  // what each window redraws (none: empty)
+    };
+    // top lies over low; low's overlap is (0,0)-(200,200) in low's client coordinates.
+    const Case cases[] = {
+        {"still_covered_in_low", {150, 150, 250, 250}, {{150, 150, 250, 250}}, {}},
+        {"uncovered_in_low", {350, 350, 450, 380}, {}, {{250, 250, 350, 280}}},
+        // Inside low's overlap only if frame and client coordinates were mixed.
+        {"mixed_coordinates", {50, 50, 150, 150}, {{50, 50, 150, 150}}, {{-50, -50, 50, 50}}},
+        {"partly_covered", {250, 250, 350, 350}, {{250, 250, 350, 350}}, {{150, 150, 250, 250}}},
+        {"beside_both", {600, 0, 700, 50}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        Window top, low;
+        top.rect = {0, 0, 300, 300};
+        low.rect = {100, 100, 500, 400};
+        r.pictures.windows = {&top, &low};
+        ASSERT_TRUE(r.core->RebuildRegistrations({0, 0, 800, 600}));
+        r.core->RedrawUncovered(c.former);
+        auto regions = [](const Window& w) {
+            std::vector<RtRect> v;
+            for (const auto& [region, inner] : w.redrawn) v.push_back(region);
+            return v;
+        };
+        EXPECT_EQ(regions(top), c.topRegion);
+        EXPECT_EQ(regions(low), c.lowRegion);
+        for (const auto& [region, inner] : low.redrawn) EXPECT_EQ(inner, (RtRect{0, 0, 200, 200}));
+    }
+}
+
+// A press lasts across a rebuild while its element stays registered in its window.
+TEST(Registrations, APendingPressIsKeptOrEnded) {
+    enum Change { Nothing, CoveredByAnother, WindowHidden, WindowClosed };
+    struct Case {
+        const char* name;
+        int state;
+        Change change;
+        bool kept;
+        int captureReleases;
+    };
+    const Case cases[] = {
+        {"pressed_and_still_there", 2, Nothing, true, 0},
+        {"focus_still_there", 1, Nothing, true, 0},
+        {"pressed_then_covered", 2, CoveredByAnother, false, 1},
+        {"focus_then_covered", 1, CoveredByAnother, false, 0},
+        {"dragging_window_hidden", 3, WindowHidden, false, 1},
+        {"key_press_window_closed", 4, WindowClosed, false, 1},
+        {"no_press", 0, CoveredByAnother, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        Window pic, cover;
+        pic.rect = {100, 100, 300, 300};
+        pic.elements.resize(2);
+        pic.elements[1].rect = {10, 10, 50, 50};
+        pic.elements[1].input = true;
+        cover.rect = {100, 100, 200, 200};
+        r.pictures.windows = {&pic};
+        ASSERT_TRUE(r.core->RebuildRegistrations({0, 0, 800, 600}));
+        r.core->SetPress(c.state, &pic, 1);
+        if (c.state) r.timers.StartTimer(kTimerRepeat, 250);
+        if (c.change == CoveredByAnother) r.pictures.windows = {&cover, &pic};
+        if (c.change == WindowHidden) pic.shown = false;
+        if (c.change == WindowClosed) r.pictures.windows = {};
+        ASSERT_TRUE(r.core->RebuildRegistrations({0, 0, 800, 600}));
+        EXPECT_EQ(r.core->Press().state, c.kept ? c.state : 0);
+        EXPECT_EQ(r.timers.TimerRunning(kTimerRepeat), c.kept);
+        EXPECT_EQ(r.pictures.captureReleased, c.captureReleases);
+        const std::vector<std::pair<size_t, int>> drawn =
+            c.kept ? std::vector<std::pair<size_t, int>>{{1, c.state}} : std::vector<std::pair<size_t, int>>{};
+        EXPECT_EQ(pic.pressDrawn, drawn);
+    }
 }
 
 // ---- close ----

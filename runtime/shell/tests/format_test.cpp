@@ -112,4 +112,23 @@ TEST(FolderHelpers, RecPathKeepsTheOtherStores) {
     }
 }
 
+TEST(ExportTargets, FirstExactNameGivesItsFolder) {
+    const std::vector<OemPath> targets = {{u"USB", u"/media/usb"}, {u"usb", u"/media/other"}, {u"USB", u"/late"}};
+    struct Case {
+        std::vector<OemPath> targets;
+        const char16_t* name;
+        const char16_t* folder;
+    };
+    const Case cases[] = {
+        {targets, u"USB", u"/media/usb"}, {targets, u"usb", u"/media/other"},
+        {targets, u"Usb", u""},           {targets, u"USB ", u""},
+        {{}, u"USB", u""},
+    };
+    for (const Case& c : cases) {
+        UString out = u"stale";
+        GetOemPath(c.targets, c.name, out);
+        EXPECT_EQ(out, c.folder);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "nd/test/child.h"
 #include "nd/test/tempdir.h"
 #include "nd/ui/qtext.h"
+#include "rt_fixture.h"
 
 namespace {
 
@@ -59,6 +62,79 @@ TEST(Frame, TimersLongerThanQtCountsRunInFull) {
     f.StopTimer(kTimerLogOff);
     EXPECT_FALSE(f.TimerRunning(kTimerLogOff));
     EXPECT_EQ(f.TimerDue(kTimerLogOff), -1);
+}
+
+// The close box of the caption, as the window system reports it.
+void CloseBox(MainFrame& f) {
+    QCloseEvent e;
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(&f, &e);  // as sent by the window system, spontaneous
+}
+
+// The frame's window commands as an operator gives them: the caption's boxes and the
+// window manager's moves.
+TEST(Frame, WindowCommandsBeepAndObeyTheOptions) {
+    struct Case {
+        const char* name;
+        bool forbidTaskSwitch, forbidExit;
+        void (*act)(MainFrame&);
+        int beeps;
+        bool stays;       // the frame keeps its place (a move) or stays open (a close)
+    };
+    const Case cases[] = {
+        {"minimise", false, false, [](MainFrame& f) { f.setWindowState(Qt::WindowMinimized); }, 1, true},
+        {"maximise", false, false, [](MainFrame& f) { f.setWindowState(Qt::WindowMaximized); }, 1, true},
+        {"restore", false, false,
+         [](MainFrame& f) {
+             f.setWindowState(Qt::WindowMinimized);
+             QApplication::processEvents();
+             f.setWindowState(Qt::WindowNoState);
+         },
+         2, true},
+        {"move", false, false, [](MainFrame& f) { f.move(f.pos() + QPoint(40, 30)); }, 0, false},
+        {"move_refused", true, false, [](MainFrame& f) { f.move(f.pos() + QPoint(40, 30)); }, 0, true},
+        {"minimise_under_forbid_task_switch", true, false,
+         [](MainFrame& f) { f.setWindowState(Qt::WindowMinimized); }, 1, true},
+        {"close_box_refused", false, true, CloseBox, 1, true},
+        {"quiet_close_refused", false, true, [](MainFrame& f) { f.close(); }, 0, true},
+        {"close_box", false, false, CloseBox, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtOptions o;
+        o.ScrWidth = 200;
+        o.ScrHeight = 150;
+        o.ForbidTaskSwitch = c.forbidTaskSwitch;
+        o.ForbidExitRuntime = c.forbidExit;
+        rtt::Rig r("/nonexistent/", o);
+        MainFrame f(o);
+        int beeps = 0;
+        f.SetBeep([&beeps] { ++beeps; });
+        f.SetCore(r.core.get());
+        f.show();
+        QApplication::processEvents();
+        const QPoint at = f.pos();
+        const bool moving = std::string(c.name).rfind("move", 0) == 0;
+        c.act(f);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(moving ? f.pos() == at : !r.core->Closed(), c.stays);
+        f.SetCore(nullptr);
+    }
+}
+
+TEST(Frame, ModifierKeysAsTheKeyInputAddsThem) {
+    struct Case {
+        Qt::KeyboardModifiers m;
+        uint16_t bits;
+    };
+    const Case cases[] = {{Qt::NoModifier, 0},
+                          {Qt::ShiftModifier, 0x2000},
+                          {Qt::ControlModifier, 0x4000},
+                          {Qt::ShiftModifier | Qt::ControlModifier, 0x6000},
+                          {Qt::AltModifier | Qt::MetaModifier, 0},
+                          {Qt::ShiftModifier | Qt::KeypadModifier, 0x2000}};
+    for (const Case& c : cases) EXPECT_EQ(ModifierKeys(c.m), c.bits) << c.m.toInt();
 }
 
 // A program folder of its own: the runtime, its string library, its settings and a

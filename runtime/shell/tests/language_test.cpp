@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 
 #include "nd/runtime/LanguageMgr.h"
 #include "nd/test/tempdir.h"
@@ -207,6 +208,58 @@ TEST(Languages, DateFormatsByCode) {
     EXPECT_EQ(mgr.GetDateTimeFormat(4), u"");
     ASSERT_EQ(mgr.SelectLanguage(3), 0);
     EXPECT_EQ(mgr.GetDateTimeFormat(fmtLongDate).size(), 63u);
+}
+
+// The frame's wrappers replace the text with one part; the combined form keeps a time-only
+// code appending; an over-long result stops at the formatter's 128 units.
+TEST(Languages, DateAndTimeTexts) {
+    std::string longPicture;  // 60 units that name a Wednesday in September 135 characters long
+    for (int i = 0; i < 7; ++i) longPicture += "ddddMMMM";
+    longPicture += "dddd";
+    nd::test::TempDir dir("rtlang");
+    dir.Write("project.ndeprj",
+              "<?xml version=\"1.0\"?><Project><PrjOpt/><LangDateFmt>"
+              "<Lang0 Name=\"EN\" LongDate=\"dddd, MMMM d, yyyy\" ShortDate=\"M/d/yyyy\" LongTime=\"HH:mm:ss\" "
+              "ShortTime=\"HH:mm\"/><Lang1 Name=\"DE\" LongDate=\"" + longPicture + "\"/></LangDateFmt></Project>");
+    CLanguageMgr mgr;
+    mgr.SetProjectDir(dir.Path() + "/");
+    mgr.LoadDateFormats();
+    const nd::SYSTEMTIME st{2026, 3, 3, 18, 9, 5, 7, 0};
+    const double ole = *nd::SystemTimeToDateTime(st);
+    enum Fn { Time, Date, Ole };
+    struct Case {
+        int lang;
+        Fn fn;
+        double ole;
+        int code;
+        const char16_t* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {2, Time, 0, 0x02, u"09:05:07"},
+        {2, Time, 0, 0x21, u"09:05"},
+        {2, Time, 0, 0x20, u"keep"},
+        {2, Date, 0, 0x21, u"Wednesday, March 18, 2026"},
+        {2, Date, 0, 0x10, u"3/18/2026"},
+        {2, Date, 0, 0x02, u"keep"},
+        {2, Ole, ole, 0x21, u"Wednesday, March 18, 2026 09:05"},
+        {2, Ole, ole, 0x01, u"keep09:05"},
+        {2, Ole, ole + 0.5, 0x10, u"3/18/2026 "},
+        {2, Ole, nan, 0x21, u"keep"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(mgr.SelectLanguage(c.lang), 0);
+        nd::UString out = u"keep";
+        if (c.fn == Time) mgr.FormatTimeText(out, st, c.code);
+        if (c.fn == Date) mgr.FormatDateText(out, st, c.code);
+        if (c.fn == Ole) mgr.FormatOleDateTime(out, c.ole, c.code);
+        EXPECT_EQ(out, c.text) << c.code;
+    }
+    ASSERT_EQ(mgr.SelectLanguage(4), 0);
+    nd::UString out;
+    mgr.FormatDateText(out, {2026, 9, 3, 16, 0, 0, 0, 0}, fmtLongDate);
+    EXPECT_EQ(out.size(), 128u);
+    EXPECT_EQ(out.substr(0, 18), u"WednesdaySeptember");
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ struct Pictures final : IPictureWindows {
     std::vector<UString> shown;
     std::vector<IPictureWindow*> windows;
     int closed = 0;
+    int captureReleased = 0;
+    void ReleaseCapture() override { ++captureReleased; }
     bool ShowPicture(const UString& n) override {
         shown.push_back(n);
         return true;

@@ -68,7 +68,7 @@ const std::vector<CmdDef>& MainCommands() {
         {"actPEdAlVMid", u"竖向中心对齐", "", 0, 0, ""},
         {"actPEdAlVBott", u"竖向底部对齐", "", 0, 0, ""},
         {"actPEdAlVEqu", u"竖向等间距排列", "", 0, 0, ""},
-        {"actPEdHandDraw", u"手绘模式", "", cfToggle, 0, ""},
+        {"actPEdHandDraw", u"手绘模式", "", cfShell | cfToggle, 0, ""},
         {"actPEdAutoAdjText", u"自动调整文本尺寸", "", 0, 0, ""},
         // text tool bar
         {"txtB", u"粗体", "", cfToggle, 10, ""},
@@ -104,6 +104,8 @@ const std::vector<CmdDef>& MainCommands() {
         {"actWdCplOut", u"编译器输出", "", cfShell, 0, ""},
         {"actWdVarInfo", u"变量引用信息", "", cfShell, 0, ""},
         {"About1", u"关于", "", 0, 0, ""},
+        // the template of the window menu's picture entries
+        {"muPicX", u"画面X", "", cfShell, 0, ""},
         // project tree commands
         {"actRecpNew", u"新建配方", "", 0, 0, ""},
         {"actLogNew", u"新建数据记录", "", 0, 0, ""},
@@ -154,7 +156,7 @@ const std::vector<MenuDef>& MainMenus() {
           "dxBarButton134"}},
         {"muWindow", u"窗口(&W)",
          {"actWdPrjMgr", "actWdControls", "actWdCplOut", "actWdVarInfo", "actWdPLib", "actWdBitmapMgr",
-          "!actWdIDEScript", "actWdLangStr"}},
+          "!actWdIDEScript", "actWdLangStr", "!muPicX"}},
         {"muHelp", u"帮助(&H)", {"-", "About1"}},
     };
     return t;

@@ -9,6 +9,7 @@
 #include "nd/maker/DelayedCalls.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/HelpList.h"
+#include "nd/maker/MruColors.h"
 #include "nd/maker/NewPrjCheck.h"
 #include "nd/maker/Startup.h"
 #include "nd/shell/EditorIni.h"
@@ -200,6 +201,54 @@ INSTANTIATE_TEST_SUITE_P(Table, ScreenSize,
 TEST(FolderBox, RefusedCharacters) {
     for (char16_t c : std::u16string(u"*'\"|<>?")) EXPECT_FALSE(FolderCharAllowed(c)) << char(c);
     for (char16_t c : std::u16string(u"/\\:a工_. ")) EXPECT_TRUE(FolderCharAllowed(c)) << int(c);
+}
+
+// The shared recent colours through the settings file.
+TEST(MruColors, LoadCapsAndSaveKeepsTen) {
+    struct Case {
+        const char* label;
+        const char16_t* section;  // the "[MRUColor]" text, "" none
+        size_t loaded;
+        int32_t third;            // colour of the third entry, -1 not checked
+        const char16_t* thirdName;
+        int32_t countWritten;
+    };
+    UString many = u"[MRUColor]\nCount=300\n";
+    for (int i = 1; i <= 300; ++i) many += nd::FromUtf8("Color" + std::to_string(i) + "=" + std::to_string(i) + "\n");
+    const Case cases[] = {
+        {"missing_section", u"", 0, -1, u"", 0},
+        {"count_capped", many.c_str(), 255, 3, u"No Name", 10},
+        {"high_byte_cleared_and_default_name",
+         u"[MRUColor]\nCount=3\nColor1=1\nName1=a\nColor2=2\nName2=b\nColor3=16777471\n", 3, 255, u"No Name", 3},
+        {"negative_count", u"[MRUColor]\nCount=-4\n", 0, -1, u"", 0},
+    };
+    prjtest::Scratch s;
+    for (const Case& c : cases) {
+        nd::IniFile ini((s.root / "colors.ini").string());
+        ini.LoadFromText(c.section);
+        LoadMRUColors(ini, u"MRUColor");
+        ASSERT_EQ(MRUColorItems().size(), c.loaded) << c.label;
+        if (c.third >= 0) {
+            EXPECT_EQ(MRUColorItems()[2].Color, c.third) << c.label;
+            EXPECT_EQ(MRUColorItems()[2].Name, UString(c.thirdName)) << c.label;
+        }
+        ini.WriteString(u"MRUColor", u"Color99", u"1");  // a stale key goes with the section
+        ASSERT_TRUE(SaveMRUColors(ini, u"MRUColor")) << c.label;
+        EXPECT_EQ(ini.ReadInteger(u"MRUColor", u"Count", -1), c.countWritten) << c.label;
+        EXPECT_FALSE(ini.ValueExists(u"MRUColor", u"Color99")) << c.label;
+        EXPECT_EQ(ini.ReadSection(u"MRUColor").size(), size_t(1 + 2 * c.countWritten)) << c.label;
+    }
+}
+
+TEST(MruColors, CustomColoursNewestFirstNeverMoreThanTen) {
+    MRUColorItems().clear();
+    for (int i = 1; i <= 12; ++i) AddCustomColor(0x7F000000 | i, u"c");
+    ASSERT_EQ(MRUColorItems().size(), 10u);
+    EXPECT_EQ(MRUColorItems().front().Color, 12) << "high byte cleared, newest first";
+    EXPECT_EQ(MRUColorItems().back().Color, 3) << "the two oldest dropped";
+    EXPECT_EQ(ColorName(0x0080FF), UString(u"橙色"));
+    EXPECT_TRUE(ColorName(0x123456).empty());
+    MRUColorItems().clear();
 }
 
 }  // namespace

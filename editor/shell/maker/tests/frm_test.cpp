@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "../../tests/project_fixture.h"
+#include "ColorBox.h"
 #include "EditCommand.h"
 #include "TfrmEnvOption.h"
 #include "TfrmMain.h"
@@ -27,6 +28,7 @@
 #include "TfrmStartDlg.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/MainCommands.h"
+#include "nd/maker/MruColors.h"
 #include "nd/maker/Services.h"
 #include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
@@ -79,6 +81,40 @@ struct FakeProvider : ICommandProvider {
     void PicEditorKey(int key, int) override { keys.push_back(key); }
     std::vector<int> keys;
     bool HasActivePicEditor() const override { return picEditor; }
+    IActivePicEd* ed = nullptr;
+    bool bulk = false;
+    std::vector<UString> shownPics;
+    IActivePicEd* ActivePicEd() override { return picEditor ? ed : nullptr; }
+    bool PicListBulk() const override { return bulk; }
+    void ShowPicturePage(const UString& name) override { shownPics.push_back(name); }
+    std::vector<std::string> CallsOf(const char* prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+
+// The active picture's editor; its cancel clears the palette as the picture editor's does.
+struct RecordingEd : IActivePicEd {
+    int mode = PMOD_IDLE, tool = 0;
+    std::vector<std::string> calls;
+    int Mode() const override { return mode; }
+    void SetEditMode(int m) override { mode = m; }
+    int Tool() const override { return tool; }
+    void SetTool(int t, int) override { tool = t; }
+    void Cancel() override {
+        calls.push_back("cancel");
+        if (frmMain && frmMain->Palette().Tag != -1) frmMain->SelectNavLink(-1);
+    }
+    void Repaint() override {}
+    bool IsEditorOpen() const override { return true; }
+    void DeactivateWinObject() override { calls.push_back("hideWin"); }
+    void OnHandDrawTimer() override { calls.push_back("point"); }
+    void SelectTreeNode() override { calls.push_back("treeNode"); }
+    void Activate() override { calls.push_back("activate"); }
+    void CloseEditor() override { calls.push_back("close"); }
+    void SaveIfModified() override { calls.push_back("save"); }
 };
 
 // A scratch installation, its settings file and a main window that does not bring up
@@ -151,7 +187,7 @@ const ListCase kMenus[] = {
                   u"新建用户,新建安全组,新建通讯连接向导"},
     {"muTools", u"改变皮肤,-,导出当前画面为图片,导出当前画面文件,(导入EMF为元件),(强制保存全部),-,导出数据词典,"
                 u"导入数据词典,(转换XML为XBIN),-,强制关闭运行系统,Nordalune仿真PLC,Nordalune信息记录器"},
-    {"muWindow", u"工程管理器,元件,编译器输出,变量引用信息,图库,图片管理器,(IDE脚本),多语言字符串"},
+    {"muWindow", u"工程管理器,元件,编译器输出,变量引用信息,图库,图片管理器,(IDE脚本),多语言字符串,(画面X)"},
     {"muAlign", u"横向左侧对齐,横向中心对齐,横向右侧对齐,横向等间距排列,竖向顶部对齐,竖向中心对齐,竖向底部对齐,"
                 u"竖向等间距排列"},
     {"muSkin", u"默认皮肤,古典风格,大自然风格,Windows系统内置"},
@@ -214,8 +250,11 @@ TEST(MainWindowLayout, PagesDocksAndPalette) {
     Editor e;
     std::vector<QString> pages;
     for (int i = 0; i < e.w->pgMain->count(); ++i) pages.push_back(e.w->pgMain->tabText(i));
-    EXPECT_EQ(pages, Split(u"数据词典,IO变量,报警管理"));
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(e.w->pgMain->tabBar()->tabButton(i, QTabBar::RightSide)) << "fixed pages do not close";
+    EXPECT_EQ(pages, Split(u"数据词典,IO变量,报警管理,画面X"));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(e.w->pgMain->tabBar()->tabButton(i, QTabBar::RightSide)) << "fixed pages do not close";
+    EXPECT_FALSE(e.w->pgMain->isTabVisible(3)) << "the picture page template is never shown";
+    EXPECT_FALSE(e.w->pgMain->isTabEnabled(3));
+    EXPECT_FALSE(e.w->IsPicturePage(3));
     EXPECT_EQ(e.w->plCompileOut->windowTitle(), Q(u"编译器输出"));
     EXPECT_EQ(e.w->plProjectMgr->windowTitle(), Q(u"工程管理器"));
     EXPECT_EQ(e.w->plVarInfo->windowTitle(), Q(u"变量引用"));
@@ -802,6 +841,211 @@ TEST(MainWindowScreenshot, OpenProjectKeptForReview) {
     const QImage shot = e.w->grab().toImage();
     EXPECT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral(ND_TEST_DIR "/NordaluneMaker_main.png")));
+}
+
+// An editor window with one picture page (index 4) and a provider that refills the grids.
+struct PicWindow : Editor {
+    PicWindow() {
+        fake.provided = {"RefillIOVarGrid", "RefillAlarmGrid"};
+        fake.ed = &ed;
+        SetCommandProvider(&fake);
+        w->pgMain->addTab(new QWidget, QStringLiteral("P1"));
+    }
+    ~PicWindow() { SetCommandProvider(nullptr); }
+    void Show() {
+        w->setWindowFlag(Qt::FramelessWindowHint, false);
+        w->resize(1024, 700);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    FakeProvider fake;
+    RecordingEd ed;
+};
+
+TEST(MainWindowPages, ChangeRulesOnlyWithASettledProject) {
+    struct Case {
+        const char* label;
+        bool project, opening, bulk;
+        int page;
+        std::vector<std::string> refills;
+        std::vector<std::string> edCalls;
+    };
+    const Case cases[] = {
+        {"no_project", false, false, false, 1, {}, {}},
+        {"io_page_refilled_once", true, false, false, 1, {"RefillIOVarGrid"}, {}},
+        {"alarm_page_refilled", true, false, false, 2, {"RefillAlarmGrid"}, {}},
+        {"while_opening", true, true, false, 1, {}, {}},
+        {"picture_page", true, false, false, 4, {}, {"hideWin", "cancel", "treeNode"}},
+        {"pictures_in_bulk", true, false, true, 4, {}, {}},
+    };
+    for (const Case& c : cases) {
+        PicWindow e;
+        if (c.project) e.OpenTemplateProject();
+        if (c.opening) nd::shell::CurPrj->Opening = true;
+        e.fake.bulk = c.bulk;
+        e.fake.picEditor = c.page == 4;
+        e.w->SelectNavLink(5);
+        e.fake.calls.clear();
+        e.w->pgMain->setCurrentIndex(c.page);
+        EXPECT_EQ(e.fake.CallsOf("Refill"), c.refills) << c.label;
+        EXPECT_EQ(e.ed.calls, c.edCalls) << c.label;
+        if (!c.edCalls.empty()) {
+            EXPECT_EQ(e.w->Palette().Tag, -1) << c.label << ": the palette is cleared";
+        }
+        if (c.opening) nd::shell::CurPrj->Opening = false;
+    }
+}
+
+TEST(MainWindowPages, TabClicksCloseButtonAndPagePopup) {
+    PicWindow e;
+    e.fake.picEditor = true;
+    e.Show();
+    QTabBar* bar = e.w->pgMain->tabBar();
+    auto* pop = e.w->findChild<QMenu*>(QStringLiteral("popPage"));
+    ASSERT_TRUE(pop);
+    // A right click makes the tab active; only a picture page has the pop-up.
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(2).center());
+    EXPECT_EQ(e.w->pgMain->currentIndex(), 2);
+    EXPECT_FALSE(pop->isVisible());
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(4).center());
+    EXPECT_EQ(e.w->pgMain->currentIndex(), 4);
+    ASSERT_TRUE(pop->isVisible());
+    std::vector<QString> entries;
+    for (QAction* a : pop->actions()) entries.push_back(a->text());
+    EXPECT_EQ(entries, Split(u"关闭,保存画面"));
+    pop->actions()[1]->trigger();
+    pop->actions()[0]->trigger();
+    pop->hide();
+    e.ed.calls.clear();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+    EXPECT_EQ(e.w->pgMain->currentIndex(), 4);
+    ASSERT_FALSE(e.ed.calls.empty());
+    EXPECT_EQ(e.ed.calls.back(), "activate") << "a click on a picture tab focuses its editor";
+    e.ed.calls.clear();
+    Q_EMIT e.w->pgMain->tabCloseRequested(4);
+    Q_EMIT e.w->pgMain->tabCloseRequested(1);
+    EXPECT_EQ(e.ed.calls, (std::vector<std::string>{"close"})) << "the picture closes its editor, fixed pages nothing";
+    EXPECT_EQ(e.w->pgMain->count(), 5) << "the tab control removes no page itself";
+}
+
+TEST(MainWindowPalette, FreeHandFollowsTheToolAndTheTimerAddsPoints) {
+    PicWindow e;
+    e.OpenTemplateProject();
+    e.fake.picEditor = true;
+    e.w->RefreshCommandStates();
+    auto* basic = qobject_cast<QListWidget*>(e.w->NavBar1->widget(0));
+    QAction* hand = e.w->Action("actPEdHandDraw");
+    EXPECT_FALSE(hand->isEnabled()) << "no free-hand tool chosen yet";
+    Q_EMIT basic->itemClicked(basic->item(6));  // 折线
+    EXPECT_EQ(e.ed.tool, 6);
+    EXPECT_EQ(e.ed.mode, int(PMOD_DRAW));
+    EXPECT_TRUE(basic->item(6)->isSelected());
+    ASSERT_TRUE(hand->isEnabled());
+    hand->trigger();
+    EXPECT_TRUE(HandDrawMode());
+    EXPECT_TRUE(e.w->tmHandDraw->isActive());
+    e.ed.mode = PMOD_DRAWING;
+    QTRY_VERIFY_WITH_TIMEOUT(std::count(e.ed.calls.begin(), e.ed.calls.end(), "point") > 0, 5000);
+    Q_EMIT basic->itemClicked(basic->item(5));  // 矩形
+    EXPECT_FALSE(hand->isChecked());
+    EXPECT_FALSE(hand->isEnabled());
+    EXPECT_FALSE(HandDrawMode());
+    EXPECT_FALSE(e.w->tmHandDraw->isActive());
+    EXPECT_TRUE(basic->item(5)->isSelected());
+    EXPECT_FALSE(basic->item(6)->isSelected());
+    Q_EMIT basic->itemClicked(basic->item(0));  // 选择状态
+    EXPECT_EQ(e.w->Palette().Tag, -1);
+    EXPECT_TRUE(basic->selectedItems().isEmpty());
+}
+
+TEST(MainWindowVarInfo, PressBesideANodePicksTheNodeOfThatRow) {
+    PicWindow e;
+    e.Show();
+    auto* var1 = new QTreeWidgetItem(e.w->VarInfo, QStringList(QStringLiteral("Var1")));
+    auto* var2 = new QTreeWidgetItem(e.w->VarInfo, QStringList(QStringLiteral("Var2")));
+    new QTreeWidgetItem(var2, QStringList(QStringLiteral("P1: Text1")));
+    e.w->VarInfo->setCurrentItem(var1);
+    e.w->plVarInfo->show();
+    e.w->plVarInfo->raise();
+    QTest::qWait(20);
+    const QRect r = e.w->VarInfo->visualItemRect(var2);
+    ASSERT_GT(r.left(), 10) << "the expand mark lies left of the text";
+    // On the expand mark the tree picks nothing by itself.
+    QTest::mousePress(e.w->VarInfo->viewport(), Qt::LeftButton, {}, QPoint(e.w->VarInfo->indentation() / 2, r.center().y()));
+    EXPECT_EQ(e.w->VarInfo->currentItem(), var2);
+}
+
+TEST(MainWindowLayout, PictureEntriesOfTheWindowMenuActivateTheirPicture) {
+    PicWindow e;
+    auto* menu = e.w->findChild<QMenu*>(QStringLiteral("muWindow"));
+    QAction* tmpl = menu->actions().last();
+    EXPECT_FALSE(tmpl->isVisible());
+    tmpl->trigger();
+    auto* entry = menu->addAction(QStringLiteral("P1"));
+    QObject::connect(entry, &QAction::triggered, e.w.get(), [&e, entry] { e.w->ShowPicturePage(entry); });
+    entry->trigger();
+    EXPECT_EQ(e.fake.shownPics, (std::vector<UString>{u"画面X", u"P1"}));
+}
+
+TEST(StartDialog, FadesInOnItsFirstShowingOnlyWithTheStartEffect) {
+    for (bool on : {true, false}) {
+        Editor e;
+        EnvOption().isStartEffect = on;
+        DialogHook hook;
+        bool fading = false;
+        hook.Answer([&fading](QDialog& d) {
+            auto& dlg = static_cast<TfrmStartDlg&>(d);
+            fading = dlg.StartEffect() && dlg.StartEffect()->propertyName() == "windowOpacity";
+            dlg.ChooseExit();
+        });
+        e.w->StartDlg()->ShowModal();
+        EXPECT_EQ(fading, on);
+        EXPECT_EQ(e.w->StartDlg()->windowOpacity(), 1.0) << "a choice during the fade leaves the window opaque";
+        QPropertyAnimation* first = e.w->StartDlg()->StartEffect();
+        hook.Answer([](QDialog& d) { static_cast<TfrmStartDlg&>(d).ChooseExit(); });
+        e.w->StartDlg()->ShowModal();
+        EXPECT_EQ(e.w->StartDlg()->StartEffect(), first) << "later showings do not fade again";
+    }
+}
+
+TEST(MainWindowColours, ACustomColourIsSharedAppliedAndKept) {
+    auto oldChooser = TColorBox::CustomChooser();
+    int answer = 0x123456;
+    TColorBox::CustomChooser() = [&answer](QWidget*, int) { return answer; };
+    Editor e;
+    MRUColorItems().clear();
+    FakeProvider fake;
+    fake.picEditor = true;
+    SetCommandProvider(&fake);
+    auto* fill = static_cast<TColorBox*>(e.w->cbFillColor);
+    fill->SetColor(0xFFFFFF);
+    Q_EMIT fill->activated(fill->findData(-1));  // "自定义..."
+    EXPECT_EQ(fill->Color(), 0x123456);
+    EXPECT_EQ(e.w->GetDrawStyle().FillColor, 0x123456);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.CallsOf("ApplyFillColor").size(), size_t(1), 2000);
+    answer = -1;  // cancelled: the colour stays, nothing is applied
+    Q_EMIT fill->activated(fill->findData(-1));
+    QTest::qWait(20);
+    EXPECT_EQ(fill->Color(), 0x123456);
+    EXPECT_EQ(fake.CallsOf("ApplyFillColor").size(), 1u);
+    // Another box lists the colour first when it opens its list.
+    e.w->cbPenColor->showPopup();
+    EXPECT_EQ(e.w->cbPenColor->itemData(0).toInt(), 0x123456);
+    e.w->cbPenColor->hidePopup();
+    ASSERT_TRUE(e.w->WriteSettings());
+    nd::IniFile disk(nd::shell::IniFileName());
+    EXPECT_EQ(disk.ReadInteger(u"MRUColor", u"Count", 0), 1);
+    EXPECT_EQ(disk.ReadInteger(u"MRUColor", u"Color1", 0), 0x123456);
+    e.w.reset();
+    MRUColorItems().clear();
+    e.w = std::make_unique<TfrmMain>();
+    e.w->StartDialogOnShow = false;
+    EXPECT_EQ(e.w->cbGrdColor->itemData(0).toInt(), 0x123456) << "read back at the next start";
+    SetCommandProvider(nullptr);
+    TColorBox::CustomChooser() = oldChooser;
+    MRUColorItems().clear();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ColorBox.h"
 #include "TfrmMain.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/Services.h"
@@ -21,21 +22,8 @@ namespace {
 
 QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
-QComboBox* ColorCombo(QWidget* parent, const QComboBox* like) {
-    auto* cb = new QComboBox(parent);
-    for (int i = 0; i < like->count(); ++i) cb->addItem(like->itemText(i), like->itemData(i));
-    return cb;
-}
+QComboBox* ColorCombo(QWidget* parent) { return new TColorBox(parent); }
 
-void SelectData(QComboBox* cb, int value) {
-    int i = cb->findData(value);
-    if (i < 0) {
-        const QColor qc(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-        cb->addItem(qc.name(), value);
-        i = cb->count() - 1;
-    }
-    cb->setCurrentIndex(i);
-}
 
 // An empty box takes its default; the validator lets nothing but digits in.
 int SizeOf(const QLineEdit* e, int def) {
@@ -91,7 +79,7 @@ TfrmEnvOption::TfrmEnvOption(TfrmMain* main) : TfrmCommonDlgBase(main), main_(ma
     gl->addWidget(rbDots);
     gl->addWidget(rbLines);
     pf->addRow(gridType);
-    cbGridColor = ColorCombo(pic, main->cbPenColor);
+    cbGridColor = ColorCombo(pic);
     pf->addRow(Q(u"网格颜色"), cbGridColor);
     chkKeepRatio = new QCheckBox(Q(u"缩放时保持比例"), pic);
     chkScaleRound = new QCheckBox(Q(u"缩放圆角"), pic);
@@ -99,8 +87,8 @@ TfrmEnvOption::TfrmEnvOption(TfrmMain* main) : TfrmCommonDlgBase(main), main_(ma
     pf->addRow(chkScaleRound);
     auto* defaults = new QGroupBox(Q(u"默认值"), pic);
     auto* df = new QFormLayout(defaults);
-    cbFillColor = ColorCombo(defaults, main->cbFillColor);
-    cbPenColor = ColorCombo(defaults, main->cbPenColor);
+    cbFillColor = ColorCombo(defaults);
+    cbPenColor = ColorCombo(defaults);
     cbPenStyle = new QComboBox(defaults);
     for (int i = 0; i <= 10; ++i) cbPenStyle->addItem(QString::number(i), i);
     df->addRow(Q(u"填充色"), cbFillColor);
@@ -149,9 +137,9 @@ void TfrmEnvOption::EnvOptionsToForm() {
     chkStartEffect->setChecked(o.isStartEffect);
     chkKeepRatio->setChecked(o.isKeepRatio);
     chkScaleRound->setChecked(o.isScaleRound);
-    SelectData(cbGridColor, o.GridColor);
-    SelectData(cbPenColor, o.PenColor);
-    SelectData(cbFillColor, o.FillColor);
+    SetBoxColor(cbGridColor, o.GridColor);
+    SetBoxColor(cbPenColor, o.PenColor);
+    SetBoxColor(cbFillColor, o.FillColor);
     (o.GridType == 1 ? rbLines : rbDots)->setChecked(true);
     cbPenStyle->setCurrentIndex(std::clamp(o.PenStyle, 0, 10));
 }
@@ -166,17 +154,17 @@ void TfrmEnvOption::FormToEnvOptions() {
     o.isStartEffect = chkStartEffect->isChecked();
     o.isKeepRatio = chkKeepRatio->isChecked();
     o.isScaleRound = chkScaleRound->isChecked();
-    o.GridColor = cbGridColor->currentData().toInt();
-    o.PenColor = cbPenColor->currentData().toInt();
-    o.FillColor = cbFillColor->currentData().toInt();
+    o.GridColor = BoxColor(cbGridColor);
+    o.PenColor = BoxColor(cbPenColor);
+    o.FillColor = BoxColor(cbFillColor);
     o.GridType = rbLines->isChecked() ? 1 : 0;
     o.PenStyle = cbPenStyle->currentIndex();
     EnvOption() = o;
     main_->Action("actEdtShowGrid")->setChecked(o.isShowGrid);
     main_->Action("actEdtAlignGrid")->setChecked(o.isAlignGrid);
     main_->Action("actPEdKeepRatio")->setChecked(o.isKeepRatio);
-    SelectData(main_->cbPenColor, o.PenColor);
-    SelectData(main_->cbFillColor, o.FillColor);
+    SetBoxColor(main_->cbPenColor, o.PenColor);
+    SetBoxColor(main_->cbFillColor, o.FillColor);
     main_->cbPenStyle->setCurrentIndex(std::clamp(o.PenStyle, 0, 10));
 }
 

@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTextStream>
 #include <QVariant>
 
+#include <cstring>
+
+#include "ColorBox.h"
 #include "EditCommand.h"
 #include "TfrmEnvOption.h"
 #include "TfrmNewPrjWiz.h"
@@ -21,6 +26,7 @@
 #include "nd/files.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/MainCommands.h"
+#include "nd/maker/MruColors.h"
 #include "nd/maker/Programs.h"
 #include "nd/maker/Services.h"
 #include "nd/maker/Startup.h"
@@ -43,19 +49,10 @@ namespace {
 
 QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
-// The basic colours of the style boxes (0x00BBGGRR), until the picture editor's own
-// colour boxes replace them.
-constexpr int kBasicColors[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
-                                0xFF00FF, 0xFFFF00, 0x808080, 0xC0C0C0, 0x000080, 0x008000};
-
-QComboBox* ColorBox(QWidget* parent, const char* name, const QString& hint) {
-    auto* cb = new QComboBox(parent);
+TColorBox* ColorBox(QWidget* parent, const char* name, const QString& hint) {
+    auto* cb = new TColorBox(parent);
     cb->setObjectName(QString::fromLatin1(name));
     cb->setToolTip(hint);
-    for (int c : kBasicColors) {
-        const QColor qc(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        cb->addItem(qc.name(), c);
-    }
     return cb;
 }
 
@@ -86,6 +83,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     shell::SetCurSkinName(s.SkinName);
     shell::ApplySkin();
     SimulatorDir = ToQ(s.SimulatorDir);
+    LoadMRUColors(ini, u"MRUColor");
+    for (QComboBox* cb : {cbFillColor, cbPenColor, cbGrdColor}) static_cast<TColorBox*>(cb)->Refill();
     SysVarCount() = s.MaxSysVar;
     // The bar layout lives in the settings file.
     const UString bars = ini.ReadString(u"Bar", u"MainBar", u"");
@@ -132,14 +131,32 @@ void TfrmMain::BuildLayout() {
         pgMain->tabBar()->setTabButton(i, QTabBar::RightSide, nullptr);
         pgMain->tabBar()->setTabButton(i, QTabBar::LeftSide, nullptr);
     }
+    // The template of the picture pages: there, but never shown or chosen.
+    auto* tmpl = new QWidget(pgMain);
+    tmpl->setObjectName(QStringLiteral("shtPicPage"));
+    const int ti = pgMain->addTab(tmpl, Q(u"画面X"));
+    pgMain->tabBar()->setTabButton(ti, QTabBar::RightSide, nullptr);
+    pgMain->tabBar()->setTabButton(ti, QTabBar::LeftSide, nullptr);
+    pgMain->setTabEnabled(ti, false);
+    pgMain->setTabVisible(ti, false);
+    // The picture closes its editor (asking to save); the tab control removes nothing.
     connect(pgMain, &QTabWidget::tabCloseRequested, this, [this](int i) {
-        if (ICommandProvider* p = CommandProvider(); p && i >= 3) {
-            pgMain->setCurrentIndex(i);
-            p->Execute("pgMainCanClose", false);
-        }
+        if (!IsPicturePage(i)) return;
+        pgMain->setCurrentIndex(i);
+        if (ICommandProvider* p = CommandProvider())
+            if (IActivePicEd* ed = p->ActivePicEd()) ed->CloseEditor();
     });
-    connect(pgMain, &QTabWidget::currentChanged, this, [this](int) {
-        if (shell::CurPrj && !shell::CurPrj->Opening && !shell::CurPrj->Closing) UpdateEditBars();
+    connect(pgMain, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
+    pgMain->tabBar()->installEventFilter(this);
+    popPage_ = new QMenu(this);
+    popPage_->setObjectName(QStringLiteral("popPage"));
+    connect(popPage_->addAction(Q(u"关闭")), &QAction::triggered, this, [] {
+        if (ICommandProvider* p = CommandProvider())
+            if (IActivePicEd* ed = p->ActivePicEd()) ed->CloseEditor();
+    });
+    connect(popPage_->addAction(Q(u"保存画面")), &QAction::triggered, this, [] {
+        if (ICommandProvider* p = CommandProvider())
+            if (IActivePicEd* ed = p->ActivePicEd()) ed->SaveIfModified();
     });
     setCentralWidget(pgMain);
 
@@ -160,6 +177,7 @@ void TfrmMain::BuildLayout() {
     VarInfo = new QTreeWidget(this);
     VarInfo->setObjectName(QStringLiteral("VarInfo"));
     VarInfo->setHeaderHidden(true);
+    VarInfo->viewport()->installEventFilter(this);
     plVarInfo = dock("plVarInfo", u"变量引用", Qt::LeftDockWidgetArea, VarInfo);
     tabifyDockWidget(plProjectMgr, plVarInfo);
     plProjectMgr->raise();
@@ -171,10 +189,11 @@ void TfrmMain::BuildLayout() {
     tmDelayExec->setInterval(10);
     connect(tmDelayExec, &QTimer::timeout, this, [this] { RunDelayed(); });
     tmHandDraw = new QTimer(this);
-    tmHandDraw->setInterval(500);
+    tmHandDraw->setInterval(kHandDrawIntervalMs);
     connect(tmHandDraw, &QTimer::timeout, this, [this] {
-        if (!shell::CurPrj) tmHandDraw->stop();
-        else if (ICommandProvider* p = CommandProvider()) p->Execute("tmHandDraw", false);
+        ICommandProvider* p = CommandProvider();
+        palette_.HandDrawTick(shell::CurPrj != nullptr, p ? p->ActivePicEd() : nullptr);
+        SyncPalette();
     });
 
     cbFontName = new QComboBox(this);
@@ -211,9 +230,9 @@ void TfrmMain::BuildLayout() {
                                                        cbPenColor, cbGrdStyle, cbPenStyle, lbContent})
         barWidgets_.insert(w->objectName().toLatin1(), w);
     // Colour changes are applied after the box has closed its list.
-    connect(cbFillColor, &QComboBox::activated, this, [this] { PostMessage(WM_APPLY_BAR_STYLE, 100); });
-    connect(cbGrdColor, &QComboBox::activated, this, [this] { PostMessage(WM_APPLY_BAR_STYLE, 101); });
-    connect(cbPenColor, &QComboBox::activated, this, [this] { PostMessage(WM_APPLY_BAR_STYLE, 102); });
+    static_cast<TColorBox*>(cbFillColor)->OnChosen = [this](int) { PostMessage(WM_APPLY_BAR_STYLE, 100); };
+    static_cast<TColorBox*>(cbGrdColor)->OnChosen = [this](int) { PostMessage(WM_APPLY_BAR_STYLE, 101); };
+    static_cast<TColorBox*>(cbPenColor)->OnChosen = [this](int) { PostMessage(WM_APPLY_BAR_STYLE, 102); };
     connect(cbPenStyle, &QComboBox::activated, this, [this] { ApplyBarStyle(3); });
     connect(cbGrdStyle, &QComboBox::activated, this, [this] { ApplyBarStyle(7); });
 }
@@ -257,11 +276,11 @@ void TfrmMain::BuildPalette() {
             li->setData(Qt::UserRole, it.tag);
             li->setHidden(it.hidden);
         }
+        list->setSelectionMode(QAbstractItemView::NoSelection);
         connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* li) {
             ICommandProvider* p = CommandProvider();
-            if (!p || !p->HasActivePicEditor()) return;
-            paletteTag_ = li->data(Qt::UserRole).toInt();
-            p->Execute("NavBar1LinkClick", false);
+            palette_.LinkClick(li->data(Qt::UserRole).toInt(), p ? p->ActivePicEd() : nullptr);
+            SyncPalette();
         });
         NavBar1->addItem(list, Q(title));
     }
@@ -274,18 +293,93 @@ void TfrmMain::SetPaletteIconView(bool icon) {
 }
 
 void TfrmMain::SelectNavLink(int tag) {
-    paletteTag_ = tag;
+    palette_.SelectNavLink(tag);
+    SyncPalette();
+    for (int i = 0; i < NavBar1->count(); ++i)
+        if (auto* l = qobject_cast<QListWidget*>(NavBar1->widget(i)); l && tag > 0 && !l->selectedItems().isEmpty())
+            NavBar1->setCurrentIndex(i);
+}
+
+// The palette's lists, "手绘模式" and the free-hand timer follow the palette's state.
+void TfrmMain::SyncPalette() {
+    const ToolPalette& t = palette_;
     for (int i = 0; i < NavBar1->count(); ++i) {
         auto* l = qobject_cast<QListWidget*>(NavBar1->widget(i));
         if (!l) continue;
+        l->setSelectionMode(t.AllowSelect ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
         l->clearSelection();
-        if (tag < 0) continue;
+        if (t.SelectedTag <= 0) continue;
         for (int r = 0; r < l->count(); ++r)
-            if (l->item(r)->data(Qt::UserRole).toInt() == tag && tag != 0) {
-                l->setCurrentRow(r);
-                NavBar1->setCurrentIndex(i);
-            }
+            if (l->item(r)->data(Qt::UserRole).toInt() == t.SelectedTag) l->item(r)->setSelected(true);
     }
+    QAction* hand = Action("actPEdHandDraw");
+    const QSignalBlocker block(hand);
+    ICommandProvider* p = CommandProvider();
+    hand->setEnabled(t.HandDrawEnabled && p && p->HasActivePicEditor());
+    hand->setChecked(t.HandDrawChecked);
+    if (t.TimerRunning && !tmHandDraw->isActive()) tmHandDraw->start();
+    else if (!t.TimerRunning && tmHandDraw->isActive()) tmHandDraw->stop();
+}
+
+void TfrmMain::ShowPicturePage(QAction* entry) {
+    if (ICommandProvider* p = CommandProvider(); p && entry) p->ShowPicturePage(FromQ(entry->text()));
+}
+
+bool TfrmMain::PageRulesActive() const {
+    const ICommandProvider* p = CommandProvider();
+    return shell::CurPrj && !shell::CurPrj->Opening && !shell::CurPrj->Closing && !(p && p->PicListBulk());
+}
+
+// Qt tells of a page change only once it is made, so the rules of before and after run
+// together; the IO-variable grid is refilled once.
+void TfrmMain::PageChanged(int index) {
+    if (!PageRulesActive()) return;
+    UpdateEditBars();
+    ICommandProvider* p = CommandProvider();
+    if (IActivePicEd* ed = p && p->HasActivePicEditor() ? p->ActivePicEd() : nullptr) {
+        ed->DeactivateWinObject();
+        SelectNavLink(-1);
+        ed->Cancel();
+        ed->SelectTreeNode();
+    }
+    const char* refill = index == 1 ? "RefillIOVarGrid" : index == 2 ? "RefillAlarmGrid" : nullptr;
+    if (refill && p && p->Provides(refill)) p->Execute(refill, false);
+}
+
+bool TfrmMain::TabBarEvent(QEvent* e) {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    QTabBar* bar = pgMain->tabBar();
+    const int i = bar->tabAt(m->position().toPoint());
+    ICommandProvider* p = CommandProvider();
+    if (m->button() == Qt::LeftButton && e->type() == QEvent::MouseButtonRelease) {
+        // After the click has made the page active.
+        if (IsPicturePage(i) && i == pgMain->currentIndex() && p)
+            if (IActivePicEd* ed = p->ActivePicEd()) ed->Activate();
+        return false;
+    }
+    if (m->button() != Qt::RightButton || e->type() != QEvent::MouseButtonPress || i < 0) return false;
+    pgMain->setCurrentIndex(i);
+    if (IsPicturePage(i)) {
+        QApplication::processEvents();
+        popPage_->popup(m->globalPosition().toPoint());
+    }
+    return true;
+}
+
+// A press beside a node's text (the indentation, right of the text) still picks the
+// node of that row: the row is probed every 16 pixels from x = 8.
+bool TfrmMain::VarInfoPress(QEvent* e) {
+    if (e->type() != QEvent::MouseButtonPress) return false;
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    auto nodeAt = [this](QPoint pt) -> QTreeWidgetItem* {
+        QTreeWidgetItem* it = VarInfo->itemAt(pt);
+        return it && VarInfo->visualItemRect(it).contains(pt) ? it : nullptr;
+    };
+    QTreeWidgetItem* hit = nodeAt(at);
+    for (int x = 8; !hit && x < VarInfo->viewport()->width(); x += 16) hit = nodeAt(QPoint(x, at.y()));
+    if (hit) VarInfo->setCurrentItem(hit);
+    return false;
 }
 
 void TfrmMain::BuildCommands() {
@@ -470,7 +564,9 @@ void TfrmMain::EnableBarItems(QToolBar* bar, bool on) {
         const CmdDef* c = FindCommand(a->objectName().toLatin1().constData());
         // A command without its subsystem stays disabled whatever the bar's state.
         const bool provided = c && ((c->Flags & cfShell) || (p && p->Provides(c->Name)));
-        if (c) a->setEnabled(on && provided);
+        // "手绘模式" waits for a free-hand tool as well.
+        const bool ready = !c || std::strcmp(c->Name, "actPEdHandDraw") != 0 || palette_.HandDrawEnabled;
+        if (c) a->setEnabled(on && provided && ready);
     }
     for (QWidget* w : barWidgets_)
         if (w->parentWidget() == bar || bar->isAncestorOf(w)) w->setEnabled(on);
@@ -605,6 +701,8 @@ void TfrmMain::RunCommand(const char* name, bool checked) {
     else if (n == "actEdtShowGrid") EnvOption().isShowGrid = checked;
     else if (n == "actEdtAlignGrid") EnvOption().isAlignGrid = checked;
     else if (n == "actPEdKeepRatio") EnvOption().isKeepRatio = checked;
+    else if (n == "actPEdHandDraw") palette_.SetHandDraw(checked), SyncPalette();
+    else if (n == "muPicX") ShowPicturePage(Action("muPicX"));
     else if (n == "actEdtEnvOption") envForm_->ShowEnvOptions();
     else if (n == "actToolCloseRuntime") KillRuntimeAsking();
     else if (n == "dxBarButton32") StartVodAVO(shell::AppDir(), true);
@@ -660,10 +758,10 @@ void TfrmMain::SetStatusText(int panel, const QString& text) {
 
 DrawStyle TfrmMain::GetDrawStyle() const {
     DrawStyle d;
-    d.PenColor = cbPenColor->currentData().toInt();
-    d.FillColor = cbFillColor->currentData().toInt();
+    d.PenColor = BoxColor(cbPenColor);
+    d.FillColor = BoxColor(cbFillColor);
     d.PenStyle = cbPenStyle->currentIndex();
-    d.GrdColor = cbGrdColor->currentData().toInt();
+    d.GrdColor = BoxColor(cbGrdColor);
     const int style = cbGrdStyle->currentIndex();
     d.GrdStyle = style <= 0 ? 0 : style * 2 - 1 + (Action("btnGrdRev")->isChecked() ? 1 : 0);
     return d;
@@ -737,6 +835,7 @@ bool TfrmMain::WriteSettings() {
     IniFile& ini = shell::EditorIni();
     bool ok = ini.WriteInteger(u"ControlsPanelOpt", u"ShowAsIcon", muCtrlAsIcon_->isChecked() ? 1 : 0);
     ok = ini.WriteString(u"Skin", u"SkinName", shell::CurSkinName()) && ok;
+    ok = SaveMRUColors(ini, u"MRUColor") && ok;
     ok = ini.WriteString(u"Bar", u"MainBar", FromQ(QString::fromLatin1(saveState().toHex()))) && ok;
     if (!ok)
         ui::ShowError(u"无法写入设置文件: " + FromUtf8(shell::IniFileName()) + u"\n" + FromUtf8(ini.LastError()));
@@ -750,6 +849,8 @@ void TfrmMain::CloseMainWindow(int exitCode) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == pgMain->tabBar()) return TabBarEvent(e);
+    if (watched == VarInfo->viewport()) return VarInfoPress(e);
     if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* k = static_cast<QKeyEvent*>(e);
     switch (k->key()) {
@@ -771,6 +872,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     }
     tmDelayExec->stop();
     tmHandDraw->stop();
+    palette_.TimerRunning = false;
     if (allowClose_) {
         WriteSettings();
         e->accept();

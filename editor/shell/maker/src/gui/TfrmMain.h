@@ -25,6 +25,7 @@
 
 #include "nd/maker/DelayedCalls.h"
 #include "nd/maker/HelpList.h"
+#include "nd/maker/ToolPalette.h"
 #include "nd/shell/PrjServices.h"
 
 class QSyntaxHighlighter;
@@ -77,6 +78,13 @@ public:
     void SetIOVarPageCaption(const QString& text);
     void ShowIOVarPage();
     void SelectNavLink(int tag);
+    // The click handler of the window menu's picture entries: activates the picture
+    // named by the entry's caption.
+    void ShowPicturePage(QAction* entry);
+    // The first page that belongs to a picture (after the fixed pages and the template).
+    static constexpr int kFirstPicPage = 4;
+    bool IsPicturePage(int index) const { return index >= kFirstPicPage && index < pgMain->count(); }
+    const ToolPalette& Palette() const { return palette_; }
     void UpdateEditBars();
     void EnableBarItems(QToolBar* bar, bool on);
     void ClearCompileOutput() override;
@@ -156,6 +164,11 @@ private:
     void ApplyBarStyle(int lparam);
     void SetPaletteIconView(bool icon);
     bool ConfirmCloseCurrent();
+    void SyncPalette();
+    bool PageRulesActive() const;
+    void PageChanged(int index);
+    bool TabBarEvent(QEvent* e);
+    bool VarInfoPress(QEvent* e);
 
     QHash<QByteArray, QAction*> actions_;
     QHash<QByteArray, QMenu*> popups_;
@@ -177,7 +190,8 @@ private:
     bool settingsWritten_ = false;
     int exitCode_ = 0;
     int newPicTag_ = 0;
-    int paletteTag_ = -1;
+    ToolPalette palette_;
+    QMenu* popPage_ = nullptr;
 };
 
 extern TfrmMain* frmMain;

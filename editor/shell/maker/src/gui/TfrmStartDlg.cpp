@@ -93,6 +93,9 @@ void TfrmStartDlg::ChooseExit() {
 }
 
 void TfrmStartDlg::Finish() {
+    // A choice made while the window still fades leaves it opaque for the next showing.
+    if (effect_) effect_->stop();
+    setWindowOpacity(1.0);
     finishing_ = true;
     done(QDialog::Accepted);
     finishing_ = false;
@@ -162,6 +165,14 @@ void TfrmStartDlg::showEvent(QShowEvent* e) {
     ChosenPrjFile.clear();
     if (firstActivation_) {
         firstActivation_ = false;
+        // The start window fades in; its buttons work meanwhile.
+        if (EnvOption().isStartEffect) {
+            effect_ = new QPropertyAnimation(this, "windowOpacity", this);
+            effect_->setStartValue(0.0);
+            effect_->setEndValue(1.0);
+            effect_->setDuration(kStartEffectMs);
+            effect_->start();
+        }
         FirstActivation();
     }
 }

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -32,6 +34,10 @@ public:
     void OpenStartupProject();
     void ChooseExit();
     bool Loaded() const { return !firstActivation_; }
+    // The fade-in of the first showing while "显示启动窗口特效" is on; none otherwise.
+    // (What the effect is, is this editor's choice: the option only switches it.)
+    QPropertyAnimation* StartEffect() const { return effect_; }
+    static constexpr int kStartEffectMs = 400;
 
     std::string ChosenPrjFile;
     bool NewChosen = false;
@@ -55,6 +61,7 @@ private:
     TfrmMain* main_;
     bool firstActivation_ = true;
     bool finishing_ = false;
+    QPointer<QPropertyAnimation> effect_;
 };
 
 }  // namespace nd::maker

@@ -47,10 +47,20 @@ public:
                         UStringView shortTime);
     // The current language's picture for 1, 2, 16 or 32; empty otherwise.
     UString GetDateTimeFormat(int code) const;
-    // Date (bits 4..7) and a blank, then the time (bits 0..3), appended to `out`.
+    // With date bits (4..7) `out` becomes the date and a blank; with time bits (0..3) the
+    // time is appended, so a time-only code adds to what `out` held.
     void FormatSystemTime(UString& out, const SYSTEMTIME& st, int code) const;
+    // The same for a day-count time; a time no calendar holds leaves `out` alone.
+    void FormatOleDateTime(UString& out, double oleTime, int code) const;
+    // `out` becomes the time (bits 0..3) or the date (bits 4..7) alone, at most 128
+    // units; without such bits it is left alone.
+    void FormatTimeText(UString& out, const SYSTEMTIME& st, int code) const;
+    void FormatDateText(UString& out, const SYSTEMTIME& st, int code) const;
 
 private:
+    UString Part(const SYSTEMTIME& st, int code, const char16_t* fallback, bool date) const;
+    UString DatePart(const SYSTEMTIME& st, int code) const;
+    UString TimePart(const SYSTEMTIME& st, int code) const;
     struct DateFmt {
         UString longDate, shortDate, longTime, shortTime;
     };

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nd/ustring.h"
 
@@ -31,5 +33,21 @@ bool CreateFolderPath(const std::string& path);
 // the project folder, keeping the other stores' entries; a missing or unreadable file
 // starts anew. False when the file cannot be written.
 bool SaveRecPath(const std::string& projectDir, UStringView kind, UStringView folder);
+
+// An export target of the record export: a name and its folder.
+struct OemPath {
+    UString name;
+    UString folder;
+};
+
+// `out` becomes the folder of the first target named exactly `name`, else empty.
+void GetOemPath(const std::vector<OemPath>& targets, UStringView name, UString& out);
+
+// Added to key codes by the key input: 0x2000 while Shift is down, 0x4000 while Control is.
+constexpr uint16_t kKeyShift = 0x2000;
+constexpr uint16_t kKeyControl = 0x4000;
+constexpr uint16_t ModifierKeys(bool shift, bool control) {
+    return uint16_t((shift ? kKeyShift : 0) | (control ? kKeyControl : 0));
+}
 
 }  // namespace nd::rt

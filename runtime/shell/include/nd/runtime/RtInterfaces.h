@@ -153,6 +153,11 @@ public:
     virtual const std::vector<RtElement>& Elements() const = 0;
     virtual std::vector<int> ScriptVars() const { return {}; }  // open, cyclic and close scripts
     virtual bool HasCyclicScript() const { return false; }
+    // Redraws the dynamic elements that meet `region` and do not lie wholly inside
+    // `inner`; both in the window's client coordinates.
+    virtual void RedrawRegion(const RtRect& /*region*/, const RtRect& /*inner*/) {}
+    // Draws an element in the look of a press state (1 focus, 2 and 4 pressed, 3 dragged).
+    virtual void DrawPress(size_t /*element*/, int /*pressState*/) {}
 };
 
 // The open pictures (the picture list builds them).
@@ -163,6 +168,7 @@ public:
     virtual void CloseAll() = 0;                        // top first, close scripts run
     virtual void ApplyLanguage() {}
     virtual std::vector<IPictureWindow*> TopFirst() = 0;  // child windows in Z order
+    virtual void ReleaseCapture() {}                      // the pointer, held by a press
 };
 
 class NoPictureWindows final : public IPictureWindows {

@@ -14,6 +14,7 @@
 #include "nd/runtime/LanguageMgr.h"
 #include "nd/runtime/NdRes.h"
 #include "nd/runtime/NltMgr.h"
+#include "nd/runtime/RtHelpers.h"
 #include "nd/runtime/RtInterfaces.h"
 #include "nd/runtime/Startup.h"
 
@@ -36,6 +37,13 @@ struct Registrations {
     std::vector<Open> openWindows;
     std::vector<IPictureWindow*> cyclic;
     void Clear() { *this = {}; }
+};
+
+// The window commands of the frame's system menu and caption.
+enum class SysCommand { Size, Move, Minimize, Maximize, NextWindow, PrevWindow, TaskList, Restore, Close, Other };
+struct SysCommandAnswer {
+    bool beep = false;
+    bool handle = true;  // false: the command is dropped
 };
 
 struct RuntimeEnv {
@@ -73,9 +81,37 @@ public:
     void AutoLogOff();
     void OnStorageFull(int kind);
     void SetLanguage(UStringView code);
+    // Moving and sizing are refused under ForbidTaskSwitch, closing under
+    // ForbidExitRuntime (with a beep); minimising, maximising, restoring and switching
+    // windows beep and go on.
+    SysCommandAnswer OnSysCommand(SysCommand c, bool hasMaximizeBox) const;
+    // The time (code bits 0..3) or the date (bits 4..7) in the current language's picture;
+    // `out` is left alone when the code has no such bits.
+    void FormatTimeText(UString& out, const SYSTEMTIME& st, int code) const { lang_.FormatTimeText(out, st, code); }
+    void FormatDateText(UString& out, const SYSTEMTIME& st, int code) const { lang_.FormatDateText(out, st, code); }
+
+    // The folder of the export target `name` (empty when none; no target is configured).
+    void GetOemPath(UStringView name, UString& out) const { rt::GetOemPath(oemPaths_, name, out); }
 
     bool RebuildRegistrations(const RtRect& client);
     const Registrations& Regs() const { return regs_; }
+
+    // A picture window was hidden, closed or moved away from `former` (frame client
+    // coordinates): every open window that it does not leave covered by its overlap
+    // redraws that part.
+    void RedrawUncovered(const RtRect& former);
+
+    // The pointer and key input's press: 0 none, 1 focus, 2 button pressed by the pointer,
+    // 3 slider dragged, 4 button pressed by a key. A rebuild keeps a press whose element
+    // is still registered in the same window and ends any other.
+    struct PressState {
+        int state = 0;
+        IPictureWindow* window = nullptr;
+        size_t element = 0;
+    };
+    void SetPress(int state, IPictureWindow* window, size_t element) { press_ = {state, window, element}; }
+    const PressState& Press() const { return press_; }
+    void EndPress();
 
     // The close sequence; false when refused (ForbidExitRuntime, or already closing).
     // A desktop log-out ends the session whatever the option says.
@@ -89,7 +125,6 @@ private:
     void BoxWithFile(int stringId, const char16_t* file);
     void ErrorBox() { env_.ui.Message(kAppCaption, {}, BoxIcon::Error); }
     bool FailAfterComm();
-    UString FormatDate(const SYSTEMTIME& st) const;
 
     RuntimeEnv env_;
     RtFolders folders_;
@@ -97,6 +132,8 @@ private:
     CLanguageMgr lang_;
     CNltMgr nlt_;
     Registrations regs_;
+    PressState press_;
+    std::vector<OemPath> oemPaths_;
     bool commLoaded_ = false;
     int64_t ticks_ = 0;
     bool havePrev_ = false;

@@ -11,6 +11,40 @@
 
 namespace nd::maker {
 
+// The picture editor's edit modes as the main window reads them.
+enum TPicEdMode : int { PMOD_IDLE = 1, PMOD_DRAW = 2, PMOD_DRAWING = 3, PMOD_SELECT = 4 };
+// The tool of every parametrised control (palette tags from 100 on).
+inline constexpr int kParamControlTool = 24;
+
+// The editor of the active picture page, as the main window's palette, page and
+// free-hand rules drive it.
+class IActivePicEd {
+public:
+    virtual ~IActivePicEd() = default;
+    virtual int Mode() const = 0;
+    virtual void SetEditMode(int mode) = 0;
+    virtual int Tool() const = 0;
+    // `paramIndex`: the parametrised control for kParamControlTool, else -1.
+    virtual void SetTool(int tool, int paramIndex) = 0;
+    // Cancels the current operation; with a tool chosen it also clears the palette
+    // through the main window's SelectNavLink(-1).
+    virtual void Cancel() = 0;
+    virtual void Repaint() = 0;
+    // Whether the picture's editor page is open.
+    virtual bool IsEditorOpen() const = 0;
+    // Hides the window element shown live in the editor.
+    virtual void DeactivateWinObject() = 0;
+    // While a polyline or polygon is drawn: adds the current mouse point.
+    virtual void OnHandDrawTimer() = 0;
+    // Selects the picture's node in the project tree.
+    virtual void SelectTreeNode() = 0;
+    // Makes the picture's page active and focuses its editor form.
+    virtual void Activate() = 0;
+    // Closes the editor, asking to save first.
+    virtual void CloseEditor() = 0;
+    virtual void SaveIfModified() = 0;
+};
+
 class ICommandProvider {
 public:
     virtual ~ICommandProvider() = default;
@@ -25,6 +59,12 @@ public:
     virtual void PicEditorKey(int /*qtKey*/, int /*modifiers*/) {}
     // Whether a picture editor is active (enables the picture tool bars).
     virtual bool HasActivePicEditor() const { return false; }
+    // The active picture's editor, none when the active page is not a picture page.
+    virtual IActivePicEd* ActivePicEd() { return nullptr; }
+    // Set while the picture list opens or closes its pictures in bulk.
+    virtual bool PicListBulk() const { return false; }
+    // A window-menu picture entry: activates the picture of that name.
+    virtual void ShowPicturePage(const UString& /*name*/) {}
 };
 
 ICommandProvider* CommandProvider();
