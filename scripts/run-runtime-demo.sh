@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime (Release, build/release), writes the demo project's runtime folder
 # (runtime/shell/demo/DemoProject.xml) with the editor's writers, points the runtime's
-# settings file bin/Nordalune.ini at it and starts bin/Nordalune, which starts the
-# information logger NdInfoLog. The runtime runs until you close its window, or for
+# settings file bin/Nordalune.ini at it, starts the simulated PLC bin/NdVodAVOd on its
+# default port 1210 and then bin/Nordalune, which starts the information logger NdInfoLog. The runtime runs until you close its window, or for
 # SECONDS when given; the settings file is put back afterwards.
 #
 #   scripts/run-runtime-demo.sh [SECONDS]
@@ -18,11 +18,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 bin="$build/bin"
 bash "$root/scripts/setup.sh"
-echo "Building Nordalune, NdInfoLog and the demo builder in $build ..."
+echo "Building Nordalune, NdInfoLog, NdVodAVOd and the demo builder in $build ..."
 log="$build/run-runtime-demo-build.log"
 mkdir -p "$build"
 if ! { cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j "$(nproc)" --target Nordalune NdRes NdInfoLog NdRuntimeDemo nd_install_data; } > "$log" 2>&1; then
+  cmake --build "$build" -j "$(nproc)" --target Nordalune NdRes NdInfoLog NdVodAVOd TcpBus NdRuntimeDemo nd_install_data; } > "$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "The build failed; the whole log is $log." >&2
   exit 1
@@ -37,13 +37,20 @@ rm -rf "$build/demo"
 ini="$bin/Nordalune.ini"
 saved=""
 if [ -e "$ini" ]; then saved=$(mktemp "${TMPDIR:-/tmp}/nd-runtime-demo-ini-XXXXXX"); cp "$ini" "$saved"; fi
+plc=""
 restore() {
+  if [ -n "$plc" ]; then kill -TERM "$plc" 2>/dev/null || true; wait "$plc" 2>/dev/null || true; fi
   if [ -n "$saved" ]; then cp "$saved" "$ini"; rm -f "$saved"; else rm -f "$ini"; fi
 }
 trap restore EXIT
+# The demo's port talks to the simulated PLC on 127.0.0.1:1210. A PLC already running for
+# this user serves it instead (the second start ends at once).
+"$bin/NdVodAVOd" --port 1210 &
+plc=$!
+sleep 1
 # As the editor's run command writes it: section Project, key dir.
 printf '[Project]\r\ndir=%s\r\n' "$demo" > "$ini"
-echo "Nordalune runs the demo in $demo; the logger shows its start."
+echo "Nordalune runs the demo in $demo against the simulated PLC; the logger shows its start."
 if (( seconds > 0 )); then
   "$bin/Nordalune" &
   runtime=$!

@@ -10,6 +10,7 @@
 #include "MainFrame.h"
 #include "nd/runtime/InfoLogClient.h"
 #include "nd/runtime/RuntimeCore.h"
+#include "nd/runtime/SysVarRecorder.h"
 #include "nd/test/tempdir.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "nd/namedmutex.h"
 #include "nd/power.h"
 #include "nd/process.h"
+#include "nd/process/ProcessStores.h"
 #include "nd/runtime/InfoLogClient.h"
 #include "nd/runtime/RuntimeCore.h"
 #include "nd/ui/qtext.h"
@@ -24,9 +25,6 @@ public:
     bool PowerOff(std::string* e) override { return nd::SystemPowerOff(e); }
     bool Restart(std::string* e) override { return nd::SystemRestart(e); }
 };
-
-// Until the real-time database and the other stores arrive: stand-ins that load nothing.
-class StandInStores final : public IRuntimeStores {};
 
 }  // namespace
 
@@ -44,7 +42,6 @@ int main(int argc, char** argv) {
     nd::UString commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? u" " : u"") + nd::FromUtf8(argv[i]);
     const int traceLevel = ReadTraceLevel(commandLine);
-    (void)traceLevel;  // handed to the ports' clients once communication is there
 
     struct Boxes final : IRtMessages {
         void Message(const nd::UString& c, const nd::UString& t, BoxIcon i) override {
@@ -75,12 +72,26 @@ int main(int argc, char** argv) {
     send(res.String(70), 3);
 
     SystemClock clock;
-    StandInStores stores;
-    SysVarDB db;
+    MainFrame* f = frame.get();
+    CRealDB db;
+    CRealCom com;
+    com.SetProjectDir(folders.project);
+    com.SetTraceLevel(traceLevel);
+    com.SetMessages(f);
+    com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
+    ProcessStores stores(db, com);
     NoPictureWindows pictures;
     SystemPower power;
-    MainFrame* f = frame.get();
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
+    FrameHooks hooks;
+    hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
+    hooks.language = [&core](nd::UStringView code) { core.SetLanguage(code); };
+    hooks.log = [&send](const nd::UString& t, int level) { send(t, level); };
+    db.SetHooks(&hooks);
+    db.SetProjectDir(folders.project);
+    db.SetClock(&clock);
+    db.SetLanguageMgr(&core.Languages());
+    db.SetTables(&core.Tables());
     f->SetCore(&core);
     if (!core.LoadProject()) {
         f->SetCore(nullptr);

@@ -1,6 +1,7 @@
 // Writes the demo's runtime folder from DemoProject.xml with the editor's writers:
 // project.ndeprj (the project object), VarDB.dat (the dictionary's compiled form),
-// MultiLang.dat (the string table's compile step) and LinearTable.dat.
+// MultiLang.dat (the string table's compile step), LinearTable.dat, and the port on the
+// simulated PLC: PrjDevice.xml and VarIO.dat (the device and IO managers' compile steps).
 //
 //   NdRuntimeDemo <installation folder> <DemoProject.xml> <runtime folder>
 #include <cstdio>
@@ -9,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "nd/DeviceMgr.h"
+#include "nd/DictMgr.h"
 #include "nd/DictVar.h"
+#include "nd/IOCfgMgr.h"
+#include "nd/Protocol.h"
+#include "nd/ndriver.h"
 #include "nd/bytes.h"
 #include "nd/files.h"
 #include "nd/numtext.h"
@@ -50,6 +56,9 @@ std::vector<std::unique_ptr<DictVar>> Variables(const std::string& idata, const 
         v->Type = ParseVarKindLetter(e.AttrOr(u"Type", u""));
         v->Name = e.AttrOr(u"Name", u"");
         v->Comment = e.AttrOr(u"Comment", u"");
+        v->Value = Int(e, u"Value", 0);
+        v->Min = Int(e, u"Min", 0), v->Max = Int(e, u"Max", 0);
+        v->FValue = v->Value, v->FMin = v->Min, v->FMax = v->Max;
         vars.push_back(std::move(v));
     }
     return vars;
@@ -95,6 +104,66 @@ std::vector<uint8_t> LinearTables(const xml::Element& demo) {
     return w.take();
 }
 
+int16_t DataType(const UString& name) {
+    static const std::pair<const char16_t*, int16_t> kTypes[] = {
+        {u"BIT", ND_BIT}, {u"INT16", ND_INT16}, {u"UINT16", ND_UINT16}, {u"INT32", ND_INT32}, {u"FLOAT32", ND_FLOAT32}};
+    for (auto [n, t] : kTypes)
+        if (name == n) return t;
+    return ND_INT16;
+}
+
+struct NoMsgs : ICompileMsgs {
+    void AddCompileMsg(const TCompileMsg& m) override {
+        if (m.level >= 2) std::fprintf(stderr, "NdRuntimeDemo: %s\n", ToUtf8(m.text).c_str());
+    }
+};
+
+// The dictionary, and the <Port> of the simulated PLC with its <Io> bindings.
+bool WriteDictionaryAndPort(const std::string& install, const xml::Element& demo,
+                            std::vector<std::unique_ptr<DictVar>> vars, const std::string& out, std::string& err) {
+    TDictMgr dict(DictContext{});
+    for (auto& v : vars) dict.Append(std::move(v));
+    if (!dict.WriteCompiled(JoinPath(out, "VarDB.dat"))) return err = "cannot write VarDB.dat", false;
+    const xml::Element pe = demo.FirstChild(u"Port");
+    if (!pe) return true;
+    TProtocolMgr catalogue;
+    catalogue.Load(FromUtf8(install));
+    const TProtocol* prot = catalogue.FindByDrvName(pe.AttrOr(u"Driver", u"VodAVO"));
+    if (!prot) return err = "the installation has no VodAVO driver description", false;
+    TDeviceMgr devs(catalogue);
+    auto port = std::make_unique<TDevicePort>();
+    port->SetProtocol(prot);
+    port->Name = pe.AttrOr(u"Name", u"Plc");
+    SetNamedValue(port->PortValues, u"HostPort", pe.AttrOr(u"HostPort", u"1210"));
+    SetNamedValue(port->PubValues, u"RetryInterval", pe.AttrOr(u"RetryInterval", u"0"));
+    port->Devices.push_back(std::make_unique<TDeviceItem>(port.get()));
+    port->Devices.back()->Name = pe.AttrOr(u"Device", u"Plc1");
+    devs.Ports.push_back(std::move(port));
+    NoMsgs msgs;
+    const UString dir = FromUtf8(out + "/");
+    if (!devs.Compile(dir, &msgs)) return err = "cannot write PrjDevice.xml", false;
+    IOContext ctx;
+    ctx.devices = &devs;
+    ctx.dict = &dict;
+    TIOCfgMgr io(ctx);
+    for (xml::Element e = pe.FirstChild(u"Io"); e; e = e.NextSibling(u"Io")) {
+        auto i = std::make_unique<DictIOCfg>();
+        i->Device = devs.Ports[0]->Devices[0].get();
+        i->RType = int16_t(Int(e, u"Range", 4));
+        i->Range = prot->FindRangeByID(i->RType);
+        i->Addr = uint32_t(Int(e, u"Addr", 1));
+        i->DType = DataType(e.AttrOr(u"Type", u"INT16"));
+        i->RW = uint16_t(Int(e, u"RW", 3));
+        i->Freq = Int(e, u"Freq", 500);
+        i->InitDev = Int(e, u"WriteAtStart", 0) ? IO_InitDev : 0;
+        i->VarName = e.AttrOr(u"Var", u"");
+        io.Append(std::move(i));
+    }
+    io.SortItems();
+    if (!io.WriteCompiled(dir + u"VarIO.dat")) return err = "cannot write VarIO.dat", false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,14 +198,14 @@ int main(int argc, char** argv) {
     p.LangDateFmt.FillDefaults();
     if (!p.SavePrjFile()) return Fail("cannot write project.ndeprj in " + out);
 
-    const auto vars = Variables(JoinPath(install, "IDATA"), demo, err);
+    auto vars = Variables(JoinPath(install, "IDATA"), demo, err);
     if (vars.empty()) return Fail("no variables: " + err);
+    if (!WriteDictionaryAndPort(install, demo, std::move(vars), out, err)) return Fail(err);
     struct File {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    const File files[] = {{"VarDB.dat", BuildVarDbFile(vars)},
-                          {"MultiLang.dat", MultiLang(demo, used)},
+    const File files[] = {{"MultiLang.dat", MultiLang(demo, used)},
                           {"LinearTable.dat", LinearTables(demo)}};
     for (const File& f : files)
         if (!WriteWholeFile(ResolveForCreate(JoinPath(out, f.name)), f.bytes, &err)) return Fail(err);

@@ -42,29 +42,6 @@ bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 
 bool PartlyUncovered(const RtRect& r, const std::vector<RtRect>& covered) { return Uncovered(r, covered, 0); }
 
-// ---- SysVarDB ----
-
-void SysVarDB::Set(int var, Value v) {
-    if (var < 1 || var > 17) return;
-    vars_[size_t(var)] = std::move(v);
-    ++writes_[size_t(var)];
-}
-
-int64_t SysVarDB::Int(int var) const {
-    const auto* p = std::get_if<int64_t>(&vars_.at(size_t(var)));
-    return p ? *p : 0;
-}
-
-UString SysVarDB::Text(int var) const {
-    const auto* p = std::get_if<UString>(&vars_.at(size_t(var)));
-    return p ? *p : UString();
-}
-
-uint32_t SysVarDB::UseFlags(int var) const {
-    const auto it = flags_.find(var);
-    return it == flags_.end() ? 0 : it->second;
-}
-
 // ---- RuntimeCore ----
 
 RuntimeCore::RuntimeCore(RuntimeEnv env, RtFolders folders, RtOptions options)

@@ -150,7 +150,8 @@ struct Install {
         fs::copy_file(std::string(ND_BIN_DIR) + "/Nordalune", bin + "/Nordalune");
         fs::copy_file(std::string(ND_BIN_DIR) + "/libNdRes.so", bin + "/libNdRes.so");
         ::mkdir(dir.File("prj").c_str(), 0755);
-        dir.Write("prj/VarDB.dat", "");
+        // The dictionary the editor compiles for a project of only the system variables.
+        fs::copy_file(std::string(ND_SOURCE_DIR) + "/editor/data/tests/golden/vardb_sysonly.dat", dir.File("prj/VarDB.dat"));
         dir.Write("prj/project.ndeprj",
                   std::string("<?xml version=\"1.0\"?><Project><PrjOpt ScrWidth=\"320\" ScrHeight=\"240\"/>"
                               "<RunTimeOpt TimeBase=\"100\" Title=\"t\" ForbidExitRuntime=\"") +

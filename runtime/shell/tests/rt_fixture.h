@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nd/runtime/RuntimeCore.h"
+#include "nd/runtime/SysVarRecorder.h"
 
 namespace rtt {
 

@@ -23,29 +23,6 @@ namespace nd::rt {
 enum FrameTimer : int { kTimerTick = 20, kTimerRepeat = 10, kTimerAlarmDelay = 100, kTimerLogOff = 40 };
 constexpr uint64_t kStorageWarnGapMs = 1800000;
 
-// The 17 system variables until the real-time database takes them over.
-class SysVarDB final : public IRealDB {
-public:
-    using Value = std::variant<int64_t, UString>;
-    void SetSysInt(int var, int64_t v) override { Set(var, v); }
-    void SetSysText(int var, const UString& v) override { Set(var, v); }
-    void ClearUseFlags(uint32_t mask) override {
-        for (auto& [v, f] : flags_) f &= ~mask;
-    }
-    void SetUseFlag(int var, uint32_t flag) override { flags_[var] |= flag; }
-    const Value& Get(int var) const { return vars_.at(size_t(var)); }
-    int64_t Int(int var) const;
-    UString Text(int var) const;
-    int Writes(int var) const { return writes_.at(size_t(var)); }
-    uint32_t UseFlags(int var) const;
-
-private:
-    void Set(int var, Value v);
-    std::array<Value, 18> vars_{};
-    std::array<int, 18> writes_{};
-    std::map<int, uint32_t> flags_;
-};
-
 struct Registrations {
     struct Entry {
         IPictureWindow* window;
