@@ -20,6 +20,7 @@
 #include "TfrmPrjMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/maker/EnvOption.h"
+#include "nd/script/app_script.h"
 #include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/dialoghook.h"
@@ -151,6 +152,61 @@ TEST(PrjMgrWindow, NewRenameAndDeleteReachTheGroupTree) {
     frmPrjMgr->Action("actVarGrpDel")->trigger();
     EXPECT_EQ(nd::shell::VarGroupMgr->FindNode(u"Valves"), nullptr);
     EXPECT_EQ(e.Child(pbDict, QStringLiteral("Valves")), nullptr);
+}
+
+// A timer script made through the tree's action shows under its folder and is in the
+// project's script file when read again; an interval the manager refuses adds neither.
+TEST(PrjMgrWindow, NewScriptActionShowsTheScriptAndWritesTheScriptFile) {
+    using nd::script::SCR_TIMER;
+    struct Case {
+        const char* answer;
+        bool made;
+    };
+    const Case cases[] = {{"1000ms", true}, {"14", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EditorWithProject e;
+        auto* mgr = dynamic_cast<nd::script::TAppScriptMgr*>(nd::shell::AppScriptMgr);
+        ASSERT_NE(mgr, nullptr);
+        const auto timerFolder = [] {
+            QTreeWidgetItem* b = frmPrjMgr->FindPrjTreeNode(pbScripts);
+            for (int i = 0; i < b->childCount(); ++i) {
+                QTreeWidgetItem* f = b->child(i);
+                if (f->data(0, kImageRole).toInt() == piScriptFolder && f->data(0, kDataRole).toLongLong() == SCR_TIMER)
+                    return f;
+            }
+            return static_cast<QTreeWidgetItem*>(nullptr);
+        };
+        ASSERT_NE(timerFolder(), nullptr);
+        frmPrjMgr->PrjTree->setCurrentItem(timerFolder());
+        {
+            DialogHook hook;
+            hook.Answer([&](QDialog& d) {
+                auto& box = static_cast<nd::ui::TfrmInpBox&>(d);
+                box.edtVal->setText(QString::fromLatin1(c.answer));
+                box.btnDlgOk->click();
+            });
+            ASSERT_TRUE(frmPrjMgr->Action("actAppScrNewItem"));
+            frmPrjMgr->Action("actAppScrNewItem")->trigger();
+        }
+        QTreeWidgetItem* folder = timerFolder();
+        ASSERT_NE(folder, nullptr);
+        ASSERT_EQ(folder->childCount(), c.made ? 1 : 0);
+        if (c.made) {
+            nd::script::CNdAppScrptItem* item = mgr->ItemAt(SCR_TIMER, 0);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(folder->child(0)->data(0, kDataRole).toLongLong(), qlonglong(intptr_t(item)));
+            EXPECT_EQ(nd::ui::FromQ(folder->child(0)->text(0)), nd::script::GetAppScriptTitle(*item));
+        }
+        nd::script::AppScriptContext ctx;
+        ctx.ProjectFolder = nd::shell::CurPrj->PrjDir;
+        nd::script::TAppScriptMgr reread(ctx);
+        reread.LoadFromProject();
+        ASSERT_EQ(reread.List(SCR_TIMER)->size(), c.made ? 1u : 0u);
+        if (c.made) {
+            EXPECT_EQ(reread.ItemAt(SCR_TIMER, 0)->PropTime, 1000);
+        }
+    }
 }
 
 TEST(PrjMgrWindow, HoverTextAndClicksBesideANode) {

@@ -6,20 +6,93 @@
 
 #include "TfrmAbout.h"
 #include "TfrmCompileDlg.h"
+#include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "TfrmPrjOpt.h"
 #include "TfrmLangStrMgr.h"
 #include "TfrmPrjPrint.h"
+#include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
+#include "nd/script/gui/script_forms.h"
 #include "nd/shell/NdPrjClass.h"
+#include "nd/shell/appglobals.h"
+#include "nd/shell/names.h"
+#include "nd/shell/routines.h"
 #include "nd/ui/qtext.h"
 
 namespace nd::dialogs {
 
 namespace {
+
+script::TAppScriptMgr* Scripts() { return dynamic_cast<script::TAppScriptMgr*>(shell::AppScriptMgr); }
+script::CNdAppScrptItem* ScriptItem(intptr_t data) { return reinterpret_cast<script::CNdAppScrptItem*>(data); }
+
+// The script branch of the tree: folders carry their kind, scripts their item.
+class ScriptTreeBranch final : public script::AppScriptTree {
+public:
+    void ShowSystemScripts(const std::vector<script::AppScriptTreeNode>& nodes) override {
+        QTreeWidgetItem* b = frmPrjMgr ? frmPrjMgr->FindPrjTreeNode(pbScripts) : nullptr;
+        if (!b) return;
+        for (QTreeWidgetItem* c : b->takeChildren()) delete c;
+        Add(b, nodes);
+        b->setExpanded(true);
+    }
+
+private:
+    static void Add(QTreeWidgetItem* parent, const std::vector<script::AppScriptTreeNode>& nodes) {
+        for (const auto& n : nodes) {
+            const intptr_t data = n.Item ? intptr_t(n.Item) : intptr_t(n.Kind);
+            Add(frmPrjMgr->AddNode(parent, ui::ToQ(n.Text), n.Image, data), n.Children);
+        }
+    }
+};
+
+// The project's system scripts: the folder and dictionary are known only once the
+// project is opening, so they are taken at load; the manager names scripts for the
+// project's name check while it is loaded.
+class ProjectScripts final : public script::TAppScriptMgr {
+public:
+    explicit ProjectScripts(shell::TNdPrjClass& prj) : prj_(prj), forms_(self_) {
+        script::AppScriptContext& c = Context();
+        c.Ui = &forms_;
+        c.Tree = &tree_;
+        c.Compiler = &prj.Compiler();
+        // The users module is not built, so no group can be known as deleted: keep every
+        // stored id rather than clear them all.
+        c.SecurityGroupExists = [](int32_t) { return true; };
+    }
+    ~ProjectScripts() override { Unregister(); }
+    bool Load() override {
+        script::AppScriptContext& c = Context();
+        c.ProjectFolder = prj_.PrjDir;
+        c.Dict = shell::DictMgr ? &shell::DictMgr->AsScriptDictionary() : nullptr;
+        script::FormsContext().Dict = c.Dict;
+        shell::NameSources src = shell::GetNameSources();
+        src.scripts = this;
+        shell::SetNameSources(src);
+        return TAppScriptMgr::Load();
+    }
+    void Clear() override {
+        TAppScriptMgr::Clear();
+        Unregister();
+    }
+
+private:
+    void Unregister() {
+        shell::NameSources src = shell::GetNameSources();
+        if (src.scripts != this) return;
+        src.scripts = nullptr;
+        shell::SetNameSources(src);
+        if (script::FormsContext().Dict == Context().Dict) script::FormsContext().Dict = nullptr;
+    }
+    shell::TNdPrjClass& prj_;
+    script::TAppScriptMgr* self_ = this;
+    script::AppScriptForms forms_;
+    ScriptTreeBranch tree_;
+};
 
 // The managers the editor has now: the group trees of the data layer and the main
 // window's actions; the others keep the services' defaults until their issues land.
@@ -61,6 +134,19 @@ public:
     void ShowOptions(int page) override {
         if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, page);
     }
+    void EditScriptCode(intptr_t item) override {
+        if (auto* m = Scripts()) m->EditScriptCode(ScriptItem(item));
+    }
+    void EditScriptProps(intptr_t item) override {
+        if (auto* m = Scripts()) m->EditScriptProps(ScriptItem(item));
+    }
+    void NewScript(int kind) override {
+        if (auto* m = Scripts()) m->NewScript(kind);
+    }
+    void DeleteScript(intptr_t item) override {
+        if (auto* m = Scripts()) m->DeleteScript(ScriptItem(item));
+    }
+    UString ScriptCode(intptr_t item) override { return item ? ScriptItem(item)->GetExpression() : UString(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -109,9 +195,16 @@ public:
         compileDlg_->SetTarget(&target_);
         prevHost_ = shell::SetPrjHost(this);
         prevCmd_ = maker::SetCommandProvider(this);
+        prevHook_ = shell::SetPrjManagerHook([this](shell::TNdPrjClass& prj) {
+            if (prevHook_) prevHook_(prj);
+            prj.ReplaceSlot(shell::psAppScripts, std::make_unique<ProjectScripts>(prj));
+        });
         main_.RefreshCommandStates();
     }
     ~EditorDialogs() override {
+        shell::SetPrjManagerHook(prevHook_);
+        script::ScriptFormsContext& fc = script::FormsContext();
+        if (fc.SpecFuns == &specFuns_) fc = {};
         DestroyPrjMgrWindow();
         shell::SetPrjHost(prevHost_);
         maker::SetCommandProvider(prevCmd_);
@@ -155,7 +248,15 @@ public:
     void SyncEnvOptionsForm() override { host().SyncEnvOptionsForm(); }
     void LoadGraphicLibraries() override { host().LoadGraphicLibraries(); }
     void LoadProtocols(const std::string& d) override { host().LoadProtocols(d); }
-    bool LoadSpecialFunctions() override { return host().LoadSpecialFunctions(); }
+    // The script dialogs' installation data; the dictionary follows the open project.
+    bool LoadSpecialFunctions() override {
+        if (!host().LoadSpecialFunctions() || !specFuns_.LoadFromFile(shell::AppDir())) return false;
+        script::ScriptFormsContext& fc = script::FormsContext();
+        fc.SpecFuns = &specFuns_;
+        fc.Funcs = &shell::RuntimeFuncMgr();
+        fc.SelectVarName = [](int filter, const UString& initial) { return SelectVarNameFrom(initial, filter, 0); };
+        return true;
+    }
     bool LoadParamControls() override { return host().LoadParamControls(); }
     void ResetScriptDebugger() override { host().ResetScriptDebugger(); }
     void ReleaseGraphicLibraries() override { host().ReleaseGraphicLibraries(); }
@@ -211,6 +312,8 @@ private:
     TfrmPrjPrint* print_ = nullptr;
     shell::IPrjHost* prevHost_ = nullptr;
     maker::ICommandProvider* prevCmd_ = nullptr;
+    shell::PrjManagerHook prevHook_;
+    script::TSpecFunMgr specFuns_;
 };
 
 void EditorDialogsDeleter::operator()(EditorDialogs* d) const { delete d; }
