@@ -1,8 +1,8 @@
 // Values read from devices into the database, completed writes, and the raw form of a
 // variable for writing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "nd/ndriver.h"
@@ -16,27 +16,10 @@ namespace {
 
 constexpr uint16_t kTypeAny = 4096;
 
-float F32(uint64_t bits) {
-    const uint32_t u = uint32_t(bits);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-double F64(uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-uint64_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-uint64_t Bits(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, 8);
-    return u;
-}
+float F32(uint64_t bits) { return std::bit_cast<float>(uint32_t(bits)); }
+double F64(uint64_t bits) { return std::bit_cast<double>(bits); }
+uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint64_t Bits(double d) { return std::bit_cast<uint64_t>(d); }
 
 int64_t Trunc64(double r) {
     if (!(r == r)) return 0;
