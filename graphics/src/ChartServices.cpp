@@ -36,10 +36,10 @@ bool CheckUserGroup(int32_t group, const CompileMessage& msg) {
 UString BuildDateTimeFormatText(uint8_t style) {
     ProjectLookups* project = Services().project;
     auto date = [&](bool longForm) {
-        return project ? project->DateFormat(longForm) : UString(longForm ? u"yyyy-MM-dd" : u"yy-M-d");
+        return project ? project->DateFormat(longForm) : UString(BuiltInDateFormat(longForm));
     };
     auto time = [&](bool longForm) {
-        return project ? project->TimeFormat(longForm) : UString(longForm ? u"HH:mm:ss" : u"H:mm");
+        return project ? project->TimeFormat(longForm) : UString(BuiltInTimeFormat(longForm));
     };
     UString text;
     const int high = style >> 4, low = style & 0x0F;

@@ -25,14 +25,12 @@ UString Or(const UString& pattern, const char16_t* builtIn) { return pattern.emp
 
 UString ProjectAnswers::DateFormat(bool longForm) {
     const shell::TDateFmtItem* f = DevFormats();
-    if (longForm) return Or(f ? f->LongDate : UString(), u"yyyy-MM-dd");
-    return Or(f ? f->ShortDate : UString(), u"yy-M-d");
+    return Or(f ? (longForm ? f->LongDate : f->ShortDate) : UString(), BuiltInDateFormat(longForm));
 }
 
 UString ProjectAnswers::TimeFormat(bool longForm) {
     const shell::TDateFmtItem* f = DevFormats();
-    if (longForm) return Or(f ? f->LongTime : UString(), u"HH:mm:ss");
-    return Or(f ? f->ShortTime : UString(), u"H:mm");
+    return Or(f ? (longForm ? f->LongTime : f->ShortTime) : UString(), BuiltInTimeFormat(longForm));
 }
 
 int32_t ProjectAnswers::FindAlmGroupIndex(UStringView name) {

@@ -97,6 +97,10 @@ inline constexpr const char16_t* Str_AlarmLogOption = u"工程选项\\报警记�
 inline constexpr const char16_t* Str_AlarmLogOff = u"选项没有打开，无法查询历史报警";
 inline constexpr const char16_t* Str_NoAlarmGroup = u"找不到报警组,自动设为无报警组";
 
+// The patterns used where no project gives its own.
+inline const char16_t* BuiltInDateFormat(bool longForm) { return longForm ? u"yyyy-MM-dd" : u"yy-M-d"; }
+inline const char16_t* BuiltInTimeFormat(bool longForm) { return longForm ? u"HH:mm:ss" : u"H:mm"; }
+
 // The date/time format text for a packed style: the date part by the high nibble (any
 // style of 32 or more: long), a blank when a date was taken, the time part by the low nibble.
 UString BuildDateTimeFormatText(uint8_t style);
