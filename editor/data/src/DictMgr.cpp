@@ -125,6 +125,10 @@ TDictMgr::TDictMgr(DictContext ctx) : ctx_(std::move(ctx)) {
 
 TDictMgr::~TDictMgr() = default;
 
+void TDictMgr::SetEditor(IVarEditor* editor) { ctx_.editor = OrDefault(editor, gNoEditor); }
+
+void TDictMgr::SetIOLinks(IIOLinks* io) { ctx_.io = OrDefault(io, gNoIO); }
+
 bool TDictMgr::Load() {
     Clear();
     if (!LoadFromFile(JoinPath(ctx_.projectFolder, "VarDB.xml"))) return false;

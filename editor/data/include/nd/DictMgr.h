@@ -114,6 +114,10 @@ public:
     // The dictionary as the script checker's dictionary.
     script::ScriptDictionary& AsScriptDictionary() { return scriptView_; }
     void SetGroups(IGroupCodes* groups) { ctx_.groups = groups; }
+    // Neighbours that exist only once the project's other managers are loaded; none puts
+    // back the default that does nothing.
+    void SetEditor(IVarEditor* editor);
+    void SetIOLinks(IIOLinks* io);
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 

@@ -1,4 +1,5 @@
 #include "EditorDialogs.h"
+#include "DataFormsWiring.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -147,6 +148,14 @@ public:
         if (auto* m = Scripts()) m->DeleteScript(ScriptItem(item));
     }
     UString ScriptCode(intptr_t item) override { return item ? ScriptItem(item)->GetExpression() : UString(); }
+    // Ports and devices (DataFormsWiring).
+    void NewPortWizard() override { TreeNewPortWizard(); }
+    void AddDevice(intptr_t port) override { TreeAddDevice(port); }
+    intptr_t PortOfDevice(intptr_t device) override { return TreePortOfDevice(device); }
+    void DeletePort(intptr_t port) override { TreeDeletePort(port); }
+    void DeleteDevice(intptr_t device) override { TreeDeleteDevice(device); }
+    void EditPort(intptr_t port) override { TreeEditPort(port); }
+    void EditDevice(intptr_t device) override { TreeEditDevice(device); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {

@@ -1,0 +1,92 @@
+// OPC browsing over an in-memory server.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "nd/OpcAccess.h"
+
+namespace {
+
+using nd::OpcNode;
+using nd::UString;
+
+// An address space as paths: "" is the root; a branch listed in `refused` cannot be entered.
+struct FakeServer : nd::IOpcServer {
+    std::map<UString, std::pair<std::vector<UString>, std::vector<UString>>> levels;   // branches, leaves
+    std::vector<UString> refused;
+    UString at;
+    std::vector<UString> moves;
+    bool ToRoot() override { return at.clear(), true; }
+    bool Down(const UString& b) override {
+        moves.push_back(u"down " + b);
+        for (const UString& r : refused)
+            if (r == b) return false;
+        at = at.empty() ? b : at + u"." + b;
+        return true;
+    }
+    bool Up() override {
+        moves.push_back(u"up");
+        const size_t dot = at.rfind(u'.');
+        at = dot == UString::npos ? UString() : at.substr(0, dot);
+        return true;
+    }
+    bool Branches(std::vector<UString>& out) override {
+        auto it = levels.find(at);
+        if (it == levels.end()) return false;
+        out = it->second.first;
+        return true;
+    }
+    bool Leaves(std::vector<UString>& out) override {
+        auto it = levels.find(at);
+        if (it == levels.end()) return false;
+        out = it->second.second;
+        return true;
+    }
+};
+
+// Item ids of every leaf, depth first.
+void Ids(const std::vector<OpcNode>& level, std::vector<UString>& path, std::vector<UString>& out) {
+    for (const OpcNode& n : level) {
+        path.push_back(n.name);
+        if (n.leaf) out.push_back(nd::OpcItemId(path));
+        Ids(n.children, path, out);
+        path.pop_back();
+    }
+}
+
+TEST(Opc, TreeAndItemIds) {
+    FakeServer s;
+    s.levels[u""] = {{u"Plant", u"Locked"}, {u"Top"}};
+    s.levels[u"Plant"] = {{u"Line1"}, {u"Flow"}};
+    s.levels[u"Plant.Line1"] = {{}, {u"Temp"}};
+    s.levels[u"Locked"] = {{}, {u"Never"}};
+    s.refused = {u"Locked"};
+    std::vector<OpcNode> root;
+    ASSERT_TRUE(nd::BrowseOpcTree(s, root));
+    ASSERT_EQ(root.size(), 3u);
+    EXPECT_EQ(root[0].name, u"Plant");
+    EXPECT_EQ(root[2].name, u"Top") << "branches first, then leaves";
+    EXPECT_TRUE(root[1].children.empty()) << "a branch that refuses the move stays empty";
+    std::vector<UString> path, ids;
+    Ids(root, path, ids);
+    EXPECT_EQ(ids, (std::vector<UString>{u"Plant.Line1.Temp", u"Plant.Flow", u"Top"}));
+    EXPECT_EQ(s.at, u"") << "every step down is followed by a step up";
+}
+
+TEST(Opc, RootThatCannotBeListed) {
+    FakeServer s;
+    std::vector<OpcNode> root{{u"stale", true, {}}};
+    EXPECT_FALSE(nd::BrowseOpcTree(s, root));
+    EXPECT_TRUE(root.empty());
+}
+
+TEST(Opc, ThisSystemReachesNoServer) {
+    std::vector<UString> list{u"stale"};
+    UString error = u"stale";
+    EXPECT_FALSE(nd::ListOpcServers(list, error, u""));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(error, nd::Str_OpcNotHere);
+    EXPECT_EQ(nd::OpcAccess().Connect(u"Vu.Sim", u""), nullptr);
+}
+
+}  // namespace
