@@ -12,6 +12,7 @@
 #include "nd/maker/Services.h"
 #include "nd/script/app_script.h"
 #include "nd/shell/NdPrjClass.h"
+#include "nd/shell/appglobals.h"
 #include "nd/shell/names.h"
 #include "nd/ui/qtext.h"
 
@@ -53,6 +54,14 @@ public:
     }
 };
 
+// The installation's protocols, read once: a project's ports find their drivers in them.
+void EnsureProtocols() {
+    static bool loaded = false;
+    if (loaded || !ProtocolMgr.Protocols.empty()) return;
+    loaded = true;
+    ProtocolMgr.Load(FromUtf8(shell::AppDir()) + u"/");
+}
+
 class DeviceSlot final : public shell::IPrjManager {
 public:
     explicit DeviceSlot(shell::TNdPrjClass& prj) : prj_(prj) {
@@ -63,6 +72,7 @@ public:
         if (gDevices == &mgr_) gDevices = nullptr, forms::Context().devices = nullptr;
     }
     bool Load() override {
+        EnsureProtocols();
         gDevices = &mgr_;
         forms::Context().devices = &mgr_;
         return mgr_.Load(FromUtf8(prj_.PrjDir));

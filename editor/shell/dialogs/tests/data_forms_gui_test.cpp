@@ -1,0 +1,139 @@
+// The process-data dialogs reached from the editor: the tree's port and device commands
+// over an opened project, and the main window's rename and replacement commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "../../tests/project_fixture.h"
+#include "DataFormsWiring.h"
+#include "EditorDialogs.h"
+#include "TfrmMain.h"
+#include "TfrmPrjMgr.h"
+#include "nd/DeviceMgr.h"
+#include "nd/DictMgr.h"
+#include "nd/dialogs/PrjTreeRules.h"
+#include "nd/maker/EnvOption.h"
+#include "nd/shell/NdPrjClass.h"
+#include "nd/ui/dialoghook.h"
+#include "nd/ui/msgbox.h"
+#include "nd/ui/qtext.h"
+
+using namespace nd::dialogs;
+using nd::ui::DialogHook;
+
+namespace {
+
+struct EditorWithDataForms {
+    EditorWithDataForms() {
+        nd::ProtocolMgr.Load(nd::FromUtf8(ND_INSTALLDATA_DIR));
+        nd::maker::EnvOption() = nd::maker::TEnvOption{};
+        w = std::make_unique<nd::maker::TfrmMain>();
+        w->StartDialogOnShow = false;
+        dialogs = InstallEditorDialogs(*w);
+        data = InstallDataForms(*w);
+        s.MakeTemplateProject();
+        EXPECT_TRUE(nd::shell::OpenProject(s.PrjFile()));
+        QApplication::processEvents();
+    }
+    ~EditorWithDataForms() {
+        if (nd::shell::CurPrj) {
+            nd::shell::CurPrj->DiscardChanges = true;
+            nd::shell::CloseProjectNow();
+            delete nd::shell::CurPrj;
+            nd::shell::CurPrj = nullptr;
+        }
+        data.reset();
+        dialogs.reset();
+        w.reset();
+        nd::ProtocolMgr.Clear();
+    }
+    // As the node's pop-up menu runs it.
+    void Run(QTreeWidgetItem* node, const char* action) {
+        frmPrjMgr->PopupMenus = false;
+        frmPrjMgr->PrjTree->setCurrentItem(node);
+        QString text;
+        frmPrjMgr->HandleNode(opMenu, node, text);
+        QAction* a = frmPrjMgr->Action(action);
+        ASSERT_TRUE(a->isVisible() && a->isEnabled()) << action;
+        a->trigger();
+    }
+    prjtest::Messages msgs;
+    prjtest::Scratch s;
+    std::unique_ptr<nd::maker::TfrmMain> w;
+    EditorDialogsPtr dialogs;
+    DataFormsWiringPtr data;
+};
+
+TEST(DataFormsInEditor, TreeMakesEditsAndDeletesPortsAndDevices) {
+    EditorWithDataForms e;
+    ASSERT_NE(frmPrjMgr, nullptr);
+    QTreeWidgetItem* branch = frmPrjMgr->FindPrjTreeNode(pbDevices);
+    ASSERT_NE(branch, nullptr);
+    DialogHook hook;
+    hook.Answer([](QDialog& d) {
+        d.findChild<QComboBox*>(QStringLiteral("cbProtocol"))->setCurrentText(QStringLiteral("RtuBus"));
+        for (int i = 0; i < 2; ++i) d.findChild<QPushButton*>(QStringLiteral("next1"))->click();
+        d.findChild<QPushButton*>(QStringLiteral("btnDlgOk"))->click();
+    });
+    e.Run(branch, "actConNewWiz");
+    ASSERT_EQ(branch->childCount(), 1);
+    QTreeWidgetItem* port = branch->child(0);
+    EXPECT_EQ(port->text(0), QString::fromUtf16(u"端口A(COM1)"));
+    ASSERT_EQ(port->childCount(), 1);
+    EXPECT_EQ(port->child(0)->text(0), QStringLiteral("Device1"));
+    EXPECT_TRUE(std::filesystem::exists(e.s.Prj() + "/PrjDevice.xml"));
+
+    // A second device on the port, then its properties renamed.
+    hook.Answer([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("edtDevName"))->setText(QStringLiteral("Pump"));
+        auto* grid = d.findChild<QTableWidget*>(QStringLiteral("DevParam"));
+        grid->item(0, 1)->setText(QStringLiteral("2"));
+        d.findChild<QPushButton*>(QStringLiteral("btnDlgOk"))->click();
+    });
+    e.Run(port, "actConAddDevice");
+    port = branch->child(0);
+    ASSERT_EQ(port->childCount(), 2);
+    EXPECT_EQ(port->child(1)->text(0), QStringLiteral("Pump"));
+    hook.Answer([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("edtDevName"))->setText(QStringLiteral("Pump2"));
+        d.findChild<QPushButton*>(QStringLiteral("btnDlgOk"))->click();
+    });
+    e.Run(port->child(1), "actConDeviceProp");
+    port = branch->child(0);
+    EXPECT_EQ(port->child(1)->text(0), QStringLiteral("Pump2"));
+
+    e.msgs.answers = {nd::ui::mrOk, nd::ui::mrOk};   // "删除后不可撤销，请确认是否删除!"
+    e.Run(port->child(1), "actConDelDevice");
+    port = branch->child(0);
+    EXPECT_EQ(port->childCount(), 1);
+    e.Run(port, "actConDelPort");
+    EXPECT_EQ(branch->childCount(), 0);
+    EXPECT_TRUE(e.msgs.answers.empty());
+    EXPECT_EQ(hook.Pending(), 0u);
+}
+
+TEST(DataFormsInEditor, MainWindowOpensRenameAndReplace) {
+    EditorWithDataForms e;
+    const struct {
+        const char* action;
+        const char16_t* caption;
+    } cases[] = {{"actGlobalRename", u"变量全局改名"}, {"actReplaceVar", u"替换变量"}};
+    for (const auto& c : cases) {
+        QAction* a = e.w->Action(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_TRUE(a->isEnabled()) << c.action;
+        DialogHook hook;
+        hook.Answer(DialogHook::Click(u"取消"));
+        a->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u) << c.action;
+        EXPECT_EQ(hook.Shown()[0].caption, c.caption);
+    }
+}
+
+}  // namespace
