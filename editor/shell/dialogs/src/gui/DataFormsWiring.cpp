@@ -102,6 +102,13 @@ void BindDict() {
     forms::Context().groups = shell::VarGroupMgr;
 }
 
+// The dialogs of the IO variables; the IO grid's view takes over the rest of the view.
+class IOViewDialogs final : public IIOView {
+public:
+    bool EditItem(DictIOCfg& item) override { return forms::EditIOVar(item); }
+    TDeviceItem* SelectDevice() override { return forms::GetDevice(); }
+};
+
 // The IO variables need the dictionary and the devices, both loaded before them.
 class IOSlot final : public shell::IPrjManager {
 public:
@@ -110,12 +117,15 @@ public:
     ~IOSlot() override {
         DropNames();
         if (io_ && shell::DictMgr) shell::DictMgr->SetIOLinks(nullptr);
+        if (forms::Context().io == io_.get()) forms::Context().io = nullptr;
     }
     bool Load() override {
         IOContext c;
         c.devices = &devices_.Mgr();
         c.dict = shell::DictMgr;
+        c.view = &view_;
         io_ = std::make_unique<TIOCfgMgr>(c);
+        forms::Context().io = io_.get();
         devices_.Mgr().Users = io_.get();
         if (shell::DictMgr) shell::DictMgr->SetIOLinks(io_.get());
         shell::NameSources src = shell::GetNameSources();
@@ -132,6 +142,7 @@ public:
         if (shell::DictMgr) shell::DictMgr->SetIOLinks(nullptr), shell::DictMgr->SetEditor(nullptr);
         devices_.Mgr().Users = nullptr;
         io_.reset();
+        forms::Context().io = nullptr;
         forms::Context().dict = nullptr;
         forms::Context().groups = nullptr;
     }
@@ -143,6 +154,7 @@ private:
     }
     shell::TNdPrjClass& prj_;
     DeviceSlot& devices_;
+    IOViewDialogs view_;
     std::unique_ptr<TIOCfgMgr> io_;
     ProjectDataNames names_;
 };

@@ -18,6 +18,9 @@ class QWidget;
 namespace nd {
 class TDictMgr;
 class TVarGroupMgr;
+class TIOCfgMgr;
+class INltNames;
+struct DictIOCfg;
 }  // namespace nd
 
 namespace nd::forms {
@@ -41,6 +44,8 @@ struct FormsContext {
     TDictMgr* dict = nullptr;
     TVarGroupMgr* groups = nullptr;
     TDeviceMgr* devices = nullptr;
+    TIOCfgMgr* io = nullptr;
+    const INltNames* nlt = nullptr;
     IVarUses* uses = nullptr;
     const TProtocolMgr* protocols = &ProtocolMgr;
     // The variable picker: type filter and option bits, the chosen name or "" on Cancel.
@@ -49,6 +54,8 @@ struct FormsContext {
     std::function<std::optional<int>()> activeSelection;
     // The project's name check (0: the name may be used); none takes the shell's.
     std::function<int(const UString&)> checkName;
+    // The OPC item browser on a server and host: the chosen item id, "" on Cancel.
+    std::function<UString(const UString& progId, const UString& host)> browseOpc;
     // The IO grid is repainted after a device check.
     std::function<void()> repaintIOGrid;
     // The parent of the forms.
@@ -88,6 +95,11 @@ bool NewDictVar(DictVar& var, const UString& defaultGroup);
 bool ShowRenameVarDialog(const UString& name);
 // The replacement; true when the replacement was done.
 bool ShowReplaceVarDialog();
+
+// The IO variable editor; false on Cancel (the IO variable is back as it was).
+bool EditIOVar(DictIOCfg& item);
+// The variable picker's type filter for an area: the kinds the area accepts.
+int VarFilterForArea(const TAddrRange* area);
 
 // The device dialog: mode 0 the wizard on a new empty port (the device it creates comes
 // back in `device`), 1 the port's parameters, 2 the device. True on OK.
