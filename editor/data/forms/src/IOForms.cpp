@@ -371,9 +371,11 @@ private:
 
     void SelectRegName() {
         const TProtocol* p = Protocol();
-        if (!p || p->PortKind != PK_OPC || !item_->Device->Port || !Context().browseOpc) return;
+        if (!p || p->PortKind != PK_OPC || !item_->Device->Port) return;
         const TDevicePort& port = *item_->Device->Port;
-        const UString id = Context().browseOpc(port.Value(u"ServerProgID"), port.Value(u"HostAddr"));
+        const auto& browse = Context().browseOpc;
+        const UString progId = port.Value(u"ServerProgID"), host = port.Value(u"HostAddr");
+        const UString id = browse ? browse(progId, host) : BrowseOpcItem(progId, host);
         if (!id.empty()) edtRegName->setText(ToQ(id));
     }
 

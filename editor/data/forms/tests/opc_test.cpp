@@ -1,9 +1,15 @@
 // OPC browsing over an in-memory server.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include <map>
 
+#include "form_widgets.h"
 #include "nd/OpcAccess.h"
+#include "nd/forms/DataForms.h"
+#include "nd/ui/dialoghook.h"
 
 namespace {
 
@@ -87,6 +93,85 @@ TEST(Opc, ThisSystemReachesNoServer) {
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(error, nd::Str_OpcNotHere);
     EXPECT_EQ(nd::OpcAccess().Connect(u"Vu.Sim", u""), nullptr);
+}
+
+// The browser over an access that knows one server.
+struct FakeAccess : nd::IOpcAccess {
+    FakeServer server;
+    std::vector<UString> connects;
+    bool ListServers(const UString&, std::vector<UString>& out, UString&) override {
+        out = {u"Vu.Sim"};
+        return true;
+    }
+    std::unique_ptr<nd::IOpcServer> Connect(const UString& progId, const UString& host) override {
+        connects.push_back(host + u"/" + progId);
+        if (progId != u"Vu.Sim") return nullptr;
+        return std::make_unique<FakeServer>(server);
+    }
+};
+
+QTreeWidgetItem* Find(QTreeWidget* t, const QString& text) {
+    const auto found = t->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+TEST(OpcBrowser, RefreshPickAndKeptTree) {
+    using nd::ui::DialogHook;
+    using formtest::W;
+    FakeAccess access;
+    access.server.levels[u""] = {{u"Plant"}, {u"Top"}};
+    access.server.levels[u"Plant"] = {{u"Line1"}, {}};
+    access.server.levels[u"Plant.Line1"] = {{}, {u"Temp"}};
+    nd::SetOpcAccess(&access);
+    QWidget parent;
+    nd::forms::Context().parent = &parent;
+    {
+        DialogHook hook;
+        hook.Answer([](QDialog& d) {
+            W<QPushButton>(d, "btnRefresh")->click();
+            auto* t = W<QTreeWidget>(d, "tree1");
+            t->setCurrentItem(Find(t, QStringLiteral("Temp")));
+            W<QPushButton>(d, "btnDlgOk")->click();
+        });
+        EXPECT_EQ(nd::forms::BrowseOpcItem(u"Vu.Sim", u""), u"Plant.Line1.Temp");
+        EXPECT_EQ(hook.Shown()[0].caption, u" Nordalune OPC浏览器 -- Vu.Sim");
+    }
+    {
+        // The same server again: the tree is there at once; a branch does not close it.
+        DialogHook hook;
+        bool stayed = false;
+        int rows = 0;
+        hook.Answer([&](QDialog& d) {
+            auto* t = W<QTreeWidget>(d, "tree1");
+            rows = t->topLevelItemCount();
+            t->setCurrentItem(Find(t, QStringLiteral("Plant")));
+            W<QPushButton>(d, "btnDlgOk")->click();
+            stayed = d.isVisible();
+            W<QPushButton>(d, "btnDlgCancel")->click();
+        });
+        EXPECT_EQ(nd::forms::BrowseOpcItem(u"Vu.Sim", u""), u"");
+        EXPECT_EQ(rows, 2);
+        EXPECT_TRUE(stayed);
+    }
+    {
+        // Another host starts empty; OK without a choice says so.
+        DialogHook hook;
+        int rows = -1;
+        hook.Answer([&](QDialog& d) {
+            rows = W<QTreeWidget>(d, "tree1")->topLevelItemCount();
+            W<QPushButton>(d, "btnDlgOk")->click();
+        });
+        hook.Answer(DialogHook::Key(Qt::Key_Return));
+        hook.Answer(DialogHook::Click(u"取消"));
+        EXPECT_EQ(nd::forms::BrowseOpcItem(u"Vu.Sim", u"plc2"), u"");
+        EXPECT_EQ(rows, 0);
+        ASSERT_EQ(hook.Shown().size(), 2u);
+        EXPECT_EQ(hook.Shown()[1].text, u"没有选择任何变量！");
+        EXPECT_EQ(hook.Shown()[0].caption, u" Nordalune OPC浏览器 -- plc2:Vu.Sim");
+    }
+    EXPECT_EQ(access.connects, (std::vector<UString>{u"/Vu.Sim"})) << "only a refresh connects";
+    nd::SetOpcAccess(nullptr);
+    nd::forms::Context() = {};
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct FormsContext {
     std::function<std::optional<int>()> activeSelection;
     // The project's name check (0: the name may be used); none takes the shell's.
     std::function<int(const UString&)> checkName;
-    // The OPC item browser on a server and host: the chosen item id, "" on Cancel.
+    // The OPC item browser (none: BrowseOpcItem).
     std::function<UString(const UString& progId, const UString& host)> browseOpc;
     // The IO grid is repainted after a device check.
     std::function<void()> repaintIOGrid;
@@ -95,6 +95,10 @@ bool NewDictVar(DictVar& var, const UString& defaultGroup);
 bool ShowRenameVarDialog(const UString& name);
 // The replacement; true when the replacement was done.
 bool ShowReplaceVarDialog();
+
+// The OPC item browser on a server (host empty: this computer); the chosen leaf's item
+// id, "" on Cancel. The tree stays between calls for the same server and host.
+UString BrowseOpcItem(const UString& progId, const UString& host);
 
 // The IO variable editor; false on Cancel (the IO variable is back as it was).
 bool EditIOVar(DictIOCfg& item);
