@@ -125,6 +125,8 @@ TDictMgr::TDictMgr(DictContext ctx) : ctx_(std::move(ctx)) {
 
 TDictMgr::~TDictMgr() = default;
 
+void TDictMgr::SetView(IDictView* view) { ctx_.view = OrDefault(view, gNoView); }
+
 bool TDictMgr::Load() {
     Clear();
     if (!LoadFromFile(JoinPath(ctx_.projectFolder, "VarDB.xml"))) return false;

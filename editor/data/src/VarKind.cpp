@@ -106,13 +106,9 @@ uint16_t ParseVarOptions(UStringView text) {
 
 std::optional<int16_t> ParseDiscreteText(UStringView text) {
     const UString t = Trim(text);
-    if (t.empty() || t.size() > kMaxDiscreteText) return std::nullopt;
-    bool on = false;
-    for (char16_t c : t) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        on = on || c != u'0';
-    }
-    return int16_t(on ? 1 : 0);
+    if (t == u"0") return int16_t(0);
+    if (t == u"1") return int16_t(1);
+    return std::nullopt;
 }
 
 const TVarPropInfo* GetVarPropInfo(int id) {

@@ -114,6 +114,9 @@ public:
     // The dictionary as the script checker's dictionary.
     script::ScriptDictionary& AsScriptDictionary() { return scriptView_; }
     void SetGroups(IGroupCodes* groups) { ctx_.groups = groups; }
+    IGroupCodes* Groups() const { return ctx_.groups; }
+    // The grid frame comes after the manager; none puts the silent view back.
+    void SetView(IDictView* view);
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 

@@ -34,11 +34,9 @@ UString FormatVarOptions(uint16_t bits);
 uint16_t ParseVarOptions(UStringView text);
 
 // The one reader of a discrete value written as text, for every place that takes one
-// (the grid, the variable dialog, imported sheets): a whole number of decimal digits,
-// at most kMaxDiscreteText of them, blanks around allowed; 0 is off and any other
-// number on (typing 2 stores 1, as the stored value's reading does). Anything else
-// (signs, letters, an empty text) is no discrete value: an editor refuses it, an import
-// reads it as off.
+// (the grid, the variable dialog, imported sheets): "0" or "1", blanks around allowed.
+// Anything else ("2", signs, letters, an empty text) is no discrete value: an editor
+// refuses it, an import reads it as off.
 inline constexpr size_t kMaxDiscreteText = 11;
 std::optional<int16_t> ParseDiscreteText(UStringView text);
 
