@@ -184,17 +184,7 @@ QWidget* DictGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         if (kind == VarKind::Int) return TextEditor(parent, kMaxNumberText, kIntPattern);
         if (kind == VarKind::Real) return TextEditor(parent, kMaxNumberText, kRealPattern);
         return nullptr;
-    case dcOptions: {
-        auto* list = new QListWidget(parent);
-        list->setObjectName(QStringLiteral("lstOptions"));
-        for (const UString& t : OptionChoices(kind)) {
-            auto* it = new QListWidgetItem(ui::ToQ(t), list);
-            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
-        list->setAutoFillBackground(true);
-        return list;
-    }
+    case dcOptions: return MakeCheckList(parent, "lstOptions", OptionChoices(kind));
     default: return nullptr;
     }
 }
@@ -207,9 +197,7 @@ void DictGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         const int i = box->findText(text);
         box->setCurrentIndex(i < 0 ? 0 : i);
     } else if (auto* list = qobject_cast<QListWidget*>(editor)) {
-        const uint16_t bits = ParseVarOptions(ui::FromQ(text));
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setCheckState(bits & (1u << i) ? Qt::Checked : Qt::Unchecked);
+        SetCheckListBits(list, ParseVarOptions(ui::FromQ(text)));
     }
 }
 
@@ -220,9 +208,7 @@ void DictGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
         text = box->currentText();
     } else if (auto* list = qobject_cast<QListWidget*>(editor)) {
-        uint16_t bits = 0;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->checkState() == Qt::Checked) bits |= uint16_t(1u << i);
+        const auto bits = uint16_t(CheckListBits(list));
         text = bits ? ui::ToQ(FormatVarOptions(bits)) : Q(kNoGroup);
     } else {
         return;
@@ -232,9 +218,7 @@ void DictGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
 }
 
 void DictGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt, const QModelIndex&) const {
-    QRect r = opt.rect;
-    if (qobject_cast<QListWidget*>(editor)) r.setHeight(r.height() * 4);
-    editor->setGeometry(r);
+    PlaceCellEditor(editor, opt.rect);
 }
 
 // ---- the dictionary page ----
@@ -300,11 +284,7 @@ TfraDictTable::~TfraDictTable() {
 
 void TfraDictTable::BuildCommands() {
     auto act = [this](const char* name, const char16_t* caption, std::function<void()> run) {
-        auto* a = new QAction(Q(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-        addAction(a);
-        return a;
+        return MakeGridAction(this, name, caption, std::move(run));
     };
     actDictNewVar = act("actDictNewVar", u"新建变量", [this] { NewVar(); });
     actDictDelVar = act("actDictDelVar", u"删除变量", [this] { DeleteVar(); });
@@ -313,7 +293,7 @@ void TfraDictTable::BuildCommands() {
     actAlarmFromDict = act("actAlarmFromDict", u"从变量新建报警", [this] {
         if (DictVar* v = CurrentVar(); v && Hooks.newAlarmFromVar) Hooks.newAlarmFromVar(v->Name);
     });
-    actDictBatMode = act("actDictBatMode", u"批量编辑模式", [] {});
+    actDictBatMode = act("actDictBatMode", u"批量编辑模式", {});
     actDictBatMode->setCheckable(true);
     connect(actDictBatMode, &QAction::toggled, this, [this](bool on) {
         if (dict_) dict_->SetBatchMode(on);
@@ -326,53 +306,15 @@ void TfraDictTable::BuildCommands() {
     actDictPrint = act("actDictPrint", u"actDictPrint", [this] {
         if (Hooks.printPreview) Hooks.printPreview();
     });
-
-    popGrid = new QMenu(this);
-    popGrid->setObjectName(QStringLiteral("popGrid"));
-    for (QAction* a : {actDictEdit, actDictNewVar, actDictDelVar, actAlarmFromDict, actDictCopyNew}) popGrid->addAction(a);
-    popGrid->addSeparator();
-    popGrid->addAction(actDictBatMode);
-    popGrid->addSeparator();
-    for (QAction* a : {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked}) popGrid->addAction(a);
-    popGrid->addAction(Q(u"批量编辑属性"));
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popGrid->popup(grid->viewport()->mapToGlobal(p)); });
-
-    auto button = [this](QAction* a, QLayout* into) {
-        auto* b = new QPushButton(a->text(), plBottom);
-        b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        into->addWidget(b);
-        return b;
-    };
-    auto* rows = new QVBoxLayout(plBottom);
-    rows->setContentsMargins(4, 2, 4, 2);
-    auto* top = new QHBoxLayout;
-    auto* second = new QHBoxLayout;
-    btnEdit = button(actDictEdit, top);
-    for (QAction* a : {actDictNewVar, actDictDelVar, actDictCopyNew, actAlarmFromDict}) button(a, top);
-    cbBatch = new QCheckBox(Q(u"批量编辑"), plBottom);
-    cbBatch->setObjectName(QStringLiteral("cbBatch"));
-    connect(cbBatch, &QCheckBox::toggled, actDictBatMode, &QAction::setChecked);
-    connect(actDictBatMode, &QAction::toggled, cbBatch, &QCheckBox::setChecked);
-    top->addWidget(cbBatch);
-    top->addStretch(1);
-    for (QAction* a : {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked}) button(a, second);
-    second->addStretch(1);
-    rows->addLayout(top);
-    rows->addLayout(second);
+    popGrid = BuildGridMenu(grid, {actDictEdit, actDictNewVar, actDictDelVar, actAlarmFromDict, actDictCopyNew},
+                            actDictBatMode, {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked});
+    panel_ = BuildBatchPanel(plBottom, {actDictEdit, actDictNewVar, actDictDelVar, actDictCopyNew, actAlarmFromDict},
+                             actDictBatMode, {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked});
+    btnEdit = panel_.first;
+    cbBatch = panel_.check;
 }
 
-void TfraDictTable::SetBatchAction(bool on) {
-    plBottom->setFixedHeight(on ? 62 : 32);
-    for (QAction* a : {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked}) a->setEnabled(on);
-    if (auto* l = plBottom->layout(); l && l->count() > 1)
-        if (QLayout* second = l->itemAt(1)->layout())
-            for (int i = 0; i < second->count(); ++i)
-                if (QWidget* w = second->itemAt(i)->widget()) w->setVisible(on);
-}
+void TfraDictTable::SetBatchAction(bool on) { panel_.Show(on); }
 
 void TfraDictTable::Attach(TDictMgr* dict, TVarGroupMgr* groups) {
     if (dict_ && dict_ != dict) dict_->SetView(nullptr);
@@ -396,24 +338,34 @@ bool TfraDictTable::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
+namespace {
+
+// A failure leaves the grid empty and the editor running; the dictionary is untouched.
+UString FillThrough(DictGridModel& model, std::vector<DictVarInfo>& rows, TDictMgr* dict, const UString& filter,
+                    int sortCol, bool sortDesc) {
+    UString status;
+    try {
+        model.Reset([&] {
+            rows.clear();
+            if (!dict) return;
+            status = FillDictRows(*dict, dict->Groups(), filter, rows);
+            if (rows.size() >= 2) SortDictRows(rows, sortCol, sortDesc);
+        });
+    } catch (const std::exception&) {
+        model.Reset([&] { rows.clear(); });
+        ui::ShowError(kInternalError);
+        return kInternalError;
+    }
+    return status;
+}
+
+}  // namespace
+
 UString TfraDictTable::FillGrid(const UString& filterIn) {
     const UString filter = filterIn == u"*" ? UString() : filterIn;
     const QModelIndex cur = grid->currentIndex();
     const int hpos = grid->horizontalScrollBar()->value(), vpos = grid->verticalScrollBar()->value();
-    UString status;
-    try {
-        model->Reset([&] {
-            rows_.clear();
-            if (!dict_) return;
-            status = FillDictRows(*dict_, dict_->Groups(), filter, rows_);
-            if (rows_.size() >= 2) SortDictRows(rows_, sortCol_, sortDesc_);
-        });
-    } catch (const std::exception&) {
-        // The editor goes on with an empty grid; the dictionary itself is untouched.
-        model->Reset([&] { rows_.clear(); });
-        ui::ShowError(kInternalError);
-        return kInternalError;
-    }
+    const UString status = FillThrough(*model, rows_, dict_, filter, sortCol_, sortDesc_);
     const int lastRow = model->rowCount() - 1;
     if (cur.isValid())
         grid->setCurrentIndex(model->index(std::min(cur.row(), lastRow), std::min(cur.column(), kDictCols - 1)));
@@ -423,13 +375,7 @@ UString TfraDictTable::FillGrid(const UString& filterIn) {
     return status;
 }
 
-void TfraDictTable::FitGridRows() {
-    const int rowH = grid->verticalHeader()->defaultSectionSize() + 1;
-    const int n = grid->viewport()->height() / rowH - 1;
-    const int visible = model->rowCount() - grid->verticalScrollBar()->value();
-    if (n <= 0 || visible >= n) return;
-    grid->verticalScrollBar()->setValue(std::max(0, model->rowCount() - n));
-}
+void TfraDictTable::FitGridRows() { grids::FitGridRows(grid, model->rowCount()); }
 
 void TfraDictTable::UpdateStatusLine() {
     if (!dict_) {
@@ -461,13 +407,7 @@ void TfraDictTable::SetGroupFilter(const UString& name) {
 }
 
 void TfraDictTable::ResetGrid() {
-    actDictBatMode->blockSignals(true);
-    actDictBatMode->setChecked(false);
-    actDictBatMode->blockSignals(false);
-    cbBatch->blockSignals(true);
-    cbBatch->setChecked(false);
-    cbBatch->blockSignals(false);
-    SetBatchAction(false);
+    panel_.SetChecked(actDictBatMode, false);
     DictHint->clear();
     sortCol_ = 0;
     sortDesc_ = false;
@@ -659,22 +599,9 @@ void TfraDictSimple::Prepare(TDictMgr* dict, TVarGroupMgr* groups) {
 }
 
 void TfraDictSimple::Fill(const UString& filterIn) {
-    UString status;
     // Display entries are indented by depth; the filter is the group's name.
     const UString filter = filterIn == u"*" ? UString() : Trim(filterIn);
-    try {
-        model->Reset([&] {
-            rows_.clear();
-            if (!dict_) return;
-            status = FillDictRows(*dict_, dict_->Groups(), filter, rows_);
-            if (rows_.size() >= 2) SortDictRows(rows_, sortCol_, sortDesc_);
-        });
-    } catch (const std::exception&) {
-        model->Reset([&] { rows_.clear(); });
-        ui::ShowError(kInternalError);
-        status = kInternalError;
-    }
-    lbHint->setText(ui::ToQ(status));
+    lbHint->setText(ui::ToQ(FillThrough(*model, rows_, dict_, filter, sortCol_, sortDesc_)));
 }
 
 DictVar* TfraDictSimple::GetRowItem(int row) const {

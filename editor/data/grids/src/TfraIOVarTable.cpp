@@ -145,17 +145,7 @@ QWidget* IOGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         for (const UString& t : list) box->addItem(ui::ToQ(t));
         return box;
     }
-    case icOptions: {
-        auto* list = new QListWidget(parent);
-        list->setObjectName(QStringLiteral("lstIOOptions"));
-        for (const char16_t* t : kFlagTexts) {
-            auto* it = new QListWidgetItem(Q(t), list);
-            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
-        list->setAutoFillBackground(true);
-        return list;
-    }
+    case icOptions: return MakeCheckList(parent, "lstIOOptions", {kFlagTexts[0], kFlagTexts[1], kFlagTexts[2]});
     case icFreq: {
         auto* e = new QLineEdit(parent);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
@@ -172,8 +162,7 @@ void IOGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentIndex(std::max(0, box->findText(text)));
     } else if (auto* list = qobject_cast<QListWidget*>(editor)) {
-        const int32_t flags = TextToFlags(ui::FromQ(text));
-        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(flags & (1 << i) ? Qt::Checked : Qt::Unchecked);
+        SetCheckListBits(list, uint32_t(TextToFlags(ui::FromQ(text))));
     }
 }
 
@@ -181,12 +170,8 @@ void IOGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     QString text;
     if (auto* e = qobject_cast<QLineEdit*>(editor)) text = e->text();
     else if (auto* box = qobject_cast<QComboBox*>(editor)) text = box->currentText();
-    else if (auto* list = qobject_cast<QListWidget*>(editor)) {
-        int32_t flags = 0;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->checkState() == Qt::Checked) flags |= 1 << i;
-        text = ui::ToQ(FlagsToText(flags));
-    } else {
+    else if (auto* list = qobject_cast<QListWidget*>(editor)) text = ui::ToQ(FlagsToText(int32_t(CheckListBits(list))));
+    else {
         return;
     }
     if (text == index.data(Qt::EditRole).toString()) return;
@@ -194,9 +179,7 @@ void IOGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
 }
 
 void IOGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt, const QModelIndex&) const {
-    QRect r = opt.rect;
-    if (qobject_cast<QListWidget*>(editor)) r.setHeight(r.height() * 4);
-    editor->setGeometry(r);
+    PlaceCellEditor(editor, opt.rect);
 }
 
 // ---- frame ----
@@ -228,11 +211,12 @@ TfraIOVarTable::TfraIOVarTable(QWidget* parent) : QWidget(parent) {
     lay->addWidget(lbHint);
     lay->addWidget(grid, 1);
     lay->addWidget(plBottom);
-    ShowBatchPanel(false);
+    panel_.Show(false);
 
+    // The design layout is the default; a stored one that does not apply leaves it.
+    ApplyHeaderLayout(*grid->horizontalHeader(), kIOGridDefaultLayout);
     const UString stored = shell::EditorIni().ReadString(kLayoutSection, kLayoutKey, u"");
-    if (!stored.empty() && !ApplyHeaderLayout(*grid->horizontalHeader(), stored))
-        ApplyHeaderLayout(*grid->horizontalHeader(), kIOGridDefaultLayout);
+    if (!stored.empty()) ApplyHeaderLayout(*grid->horizontalHeader(), stored);
 }
 
 TfraIOVarTable::~TfraIOVarTable() {
@@ -244,70 +228,27 @@ TfraIOVarTable::~TfraIOVarTable() {
 
 void TfraIOVarTable::BuildCommands() {
     auto act = [this](const char* name, const char16_t* caption, std::function<void()> run) {
-        auto* a = new QAction(Q(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-        addAction(a);
-        return a;
+        return MakeGridAction(this, name, caption, std::move(run));
     };
     actIOVarNew = act("actIOVarNew", u"新建IO变量", [this] { NewItem(); });
     actIOVarEdit = act("actIOVarEdit", u"编辑属性", [this] { EditCurrent(); });
     actIOVarDel = act("actIOVarDel", u"删除IO变量", [this] { DeleteCurrent(); });
     actIOVarNewCopy = act("actIOVarNewCopy", u"复制新建IO变量", [this] { CopyCurrent(); });
-    actIOVarBatMode = act("actIOVarBatMode", u"批量编辑模式", [] {});
+    actIOVarBatMode = act("actIOVarBatMode", u"批量编辑模式", {});
     actIOVarBatMode->setCheckable(true);
     connect(actIOVarBatMode, &QAction::toggled, this, [this](bool on) {
         if (mgr_) mgr_->SetBatchMode(on);
-        ShowBatchPanel(on);
+        panel_.Show(on);
     });
     actIOVarCheckAll = act("actIOVarCheckAll", u"选中全部", [this] { SetChecks(1); });
     actIOVarUncheckAll = act("actIOVarUncheckAll", u"取消选中全部", [this] { SetChecks(0); });
     actIOVarCheckRev = act("actIOVarCheckRev", u"反转选择", [this] { SetChecks(2); });
     actIOVarDelChecked = act("actIOVarDelChecked", u"删除选中变量", [this] { DeleteChecked(); });
-
-    popGrid = new QMenu(this);
-    popGrid->setObjectName(QStringLiteral("popGrid"));
-    for (QAction* a : {actIOVarEdit, actIOVarNew, actIOVarDel, actIOVarNewCopy}) popGrid->addAction(a);
-    popGrid->addSeparator();
-    popGrid->addAction(actIOVarBatMode);
-    popGrid->addSeparator();
-    for (QAction* a : {actIOVarCheckAll, actIOVarUncheckAll, actIOVarCheckRev, actIOVarDelChecked}) popGrid->addAction(a);
-    popGrid->addAction(Q(u"批量编辑属性"));
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popGrid->popup(grid->viewport()->mapToGlobal(p)); });
-
-    auto button = [this](QAction* a, QLayout* into) {
-        auto* b = new QPushButton(a->text(), plBottom);
-        b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        into->addWidget(b);
-    };
-    auto* rows = new QVBoxLayout(plBottom);
-    rows->setContentsMargins(4, 2, 4, 2);
-    auto* top = new QHBoxLayout;
-    auto* second = new QHBoxLayout;
-    for (QAction* a : {actIOVarEdit, actIOVarNew, actIOVarDel, actIOVarNewCopy}) button(a, top);
-    cbBatch = new QCheckBox(Q(u"批量编辑"), plBottom);
-    cbBatch->setObjectName(QStringLiteral("cbBatch"));
-    connect(cbBatch, &QCheckBox::toggled, actIOVarBatMode, &QAction::setChecked);
-    connect(actIOVarBatMode, &QAction::toggled, cbBatch, &QCheckBox::setChecked);
-    top->addWidget(cbBatch);
-    top->addStretch(1);
-    for (QAction* a : {actIOVarCheckAll, actIOVarUncheckAll, actIOVarCheckRev, actIOVarDelChecked}) button(a, second);
-    second->addStretch(1);
-    rows->addLayout(top);
-    rows->addLayout(second);
-}
-
-void TfraIOVarTable::ShowBatchPanel(bool on) {
-    plBottom->setFixedHeight(on ? 62 : 32);
-    for (QAction* a : {actIOVarCheckAll, actIOVarUncheckAll, actIOVarCheckRev, actIOVarDelChecked}) a->setEnabled(on);
-    if (auto* l = plBottom->layout(); l && l->count() > 1)
-        if (QLayout* second = l->itemAt(1)->layout())
-            for (int i = 0; i < second->count(); ++i)
-                if (QWidget* w = second->itemAt(i)->widget()) w->setVisible(on);
+    popGrid = BuildGridMenu(grid, {actIOVarEdit, actIOVarNew, actIOVarDel, actIOVarNewCopy}, actIOVarBatMode,
+                            {actIOVarCheckAll, actIOVarUncheckAll, actIOVarCheckRev, actIOVarDelChecked});
+    panel_ = BuildBatchPanel(plBottom, {actIOVarEdit, actIOVarNew, actIOVarDel, actIOVarNewCopy}, actIOVarBatMode,
+                             {actIOVarCheckAll, actIOVarUncheckAll, actIOVarCheckRev, actIOVarDelChecked});
+    cbBatch = panel_.check;
 }
 
 void TfraIOVarTable::Attach(TIOCfgMgr* mgr) {
@@ -362,23 +303,9 @@ void TfraIOVarTable::PrepareFill() {
 
 void TfraIOVarTable::SetRowCount(int) { model->EndReset(); }
 
-void TfraIOVarTable::ScrollToFill() {
-    const int rowH = grid->verticalHeader()->defaultSectionSize() + 1;
-    const int n = grid->viewport()->height() / rowH - 1;
-    const int visible = model->rowCount() - grid->verticalScrollBar()->value();
-    if (n <= 0 || visible >= n) return;
-    grid->verticalScrollBar()->setValue(std::max(0, model->rowCount() - n));
-}
+void TfraIOVarTable::ScrollToFill() { FitGridRows(grid, model->rowCount()); }
 
-void TfraIOVarTable::SetBatchAction(bool checked) {
-    actIOVarBatMode->blockSignals(true);
-    actIOVarBatMode->setChecked(checked);
-    actIOVarBatMode->blockSignals(false);
-    cbBatch->blockSignals(true);
-    cbBatch->setChecked(checked);
-    cbBatch->blockSignals(false);
-    ShowBatchPanel(checked);
-}
+void TfraIOVarTable::SetBatchAction(bool checked) { panel_.SetChecked(actIOVarBatMode, checked); }
 
 void TfraIOVarTable::ShowPage() {
     if (Hooks.showPage) Hooks.showPage();

@@ -19,6 +19,7 @@
 
 #include "nd/DataServices.h"
 #include "nd/grids/DictRows.h"
+#include "nd/grids/GridParts.h"
 
 namespace nd {
 class TDictMgr;
@@ -153,6 +154,7 @@ private:
 
     TDictMgr* dict_ = nullptr;
     TVarGroupMgr* groups_ = nullptr;
+    BatchPanel panel_;
     std::vector<DictVarInfo> rows_;
     UString filter_;
     int sortCol_ = 0;

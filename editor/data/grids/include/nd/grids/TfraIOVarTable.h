@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "nd/IOCfgMgr.h"
+#include "nd/grids/GridParts.h"
 
 namespace nd::grids {
 
@@ -122,7 +123,6 @@ public:
 
 private:
     void BuildCommands();
-    void ShowBatchPanel(bool on);
     void NewItem();
     void EditCurrent();
     void DeleteCurrent();
@@ -132,6 +132,7 @@ private:
     void SelectItem(const DictIOCfg* item);
 
     TIOCfgMgr* mgr_ = nullptr;
+    BatchPanel panel_;
     int sortCol_ = 0;
     bool sortDesc_ = false;
 };
