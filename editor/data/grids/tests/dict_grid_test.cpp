@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "dict_fixture.h"
+#include "msg_answers.h"
 #include "nd/grids/GridLayout.h"
 #include "nd/numtext.h"
 #include "nd/grids/TfraDictTable.h"
@@ -29,23 +30,6 @@ using nd::UString;
 using nd::VarKind;
 using namespace nd::grids;
 
-// Message boxes and questions: shown texts kept, questions answered from a queue (No when empty).
-struct Boxes {
-    Boxes() {
-        old = nd::ui::SetMsgBoxHandler([this](int kind, const UString& text) {
-            shown.push_back(nd::ToUtf8(text));
-            if (kind < nd::ui::kMsgYesNo) return int(nd::ui::mrOk);
-            if (answers.empty()) return int(kind == nd::ui::kMsgYesNo ? nd::ui::mrNo : nd::ui::mrCancel);
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~Boxes() { nd::ui::SetMsgBoxHandler(old); }
-    std::vector<std::string> shown;
-    std::deque<int> answers;
-    nd::ui::MsgBoxHandler old;
-};
 
 std::string Errors(const fake::Reports& r) {
     std::string s;
@@ -76,7 +60,7 @@ struct GridEnv {
         return frame->model->setData(frame->model->index(RowOf(name), col), QString::fromUtf16(text), Qt::EditRole);
     }
     fake::DictEnv env;
-    Boxes boxes;
+    MsgAnswers boxes;
     std::unique_ptr<TfraDictTable> frame;
 };
 
@@ -309,7 +293,7 @@ TEST(DictGrid, BatchEditsReachCheckedRowsByColumn) {
         for (const char16_t* n : {u"i1", u"i2", u"i3", u"r1", u"s1"}) g.env.dict->FindItem(n)->Checked = true;
         g.env.dict->GetItem(0)->Checked = true;
         if (c.col != dcValue) g.env.dict->FindItem(u"i3")->Checked = false;
-        g.boxes.answers.assign(c.answers.begin(), c.answers.end());
+        g.boxes.queue.assign(c.answers.begin(), c.answers.end());
         const UString before0 = DictCellText(*g.env.dict, {g.env.dict->GetItem(0), true, 1}, c.col);
         EXPECT_TRUE(g.Edit(u"i1", c.col, c.text));
         std::string changed;
@@ -317,7 +301,7 @@ TEST(DictGrid, BatchEditsReachCheckedRowsByColumn) {
             if (g.Cell(g.RowOf(n), c.col) == QString::fromUtf16(c.text)) changed += (changed.empty() ? "" : " ") + nd::ToUtf8(n);
         EXPECT_EQ(changed, c.changed) << "col " << c.col;
         EXPECT_EQ(DictCellText(*g.env.dict, {g.env.dict->GetItem(0), true, 1}, c.col), before0);
-        EXPECT_TRUE(g.boxes.answers.empty()) << "col " << c.col;
+        EXPECT_TRUE(g.boxes.queue.empty()) << "col " << c.col;
     }
 }
 
@@ -334,11 +318,11 @@ TEST(DictGrid, CommandsRefillAndSelect) {
     EXPECT_EQ(g.frame->CurrentVar()->Name, u"v1");
     EXPECT_EQ(g.frame->Rows().size(), 3u);
 
-    g.boxes.answers = {nd::ui::mrCancel};
+    g.boxes.queue = {nd::ui::mrCancel};
     g.frame->actDictDelVar->trigger();
     EXPECT_NE(g.env.dict->FindItem(u"v1"), nullptr);
     g.frame->grid->setCurrentIndex(g.frame->model->index(g.RowOf(u"v1"), dcName));
-    g.boxes.answers = {nd::ui::mrOk};
+    g.boxes.queue = {nd::ui::mrOk};
     g.frame->actDictDelVar->trigger();
     EXPECT_EQ(g.env.dict->FindItem(u"v1"), nullptr);
     EXPECT_EQ(g.frame->Rows().size(), 2u);
@@ -350,7 +334,7 @@ TEST(DictGrid, CommandsRefillAndSelect) {
     g.frame->actDictCheckRev->trigger();
     g.frame->actDictCheckRev->trigger();
     g.frame->actDictCheckRev->trigger();
-    g.boxes.answers = {nd::ui::mrOk};
+    g.boxes.queue = {nd::ui::mrOk};
     g.frame->actDictDelChecked->trigger();
     EXPECT_EQ(g.env.dict->GetCount(), 17);
     EXPECT_EQ(g.frame->model->rowCount(), 1);

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "dict_fixture.h"
+#include "msg_answers.h"
 #include "nd/DeviceMgr.h"
 #include "nd/grids/GridLayout.h"
 #include "nd/grids/TfraIOVarTable.h"
@@ -22,22 +23,6 @@ using nd::DictIOCfg;
 using nd::UString;
 using namespace nd::grids;
 
-struct Answers {
-    Answers() {
-        old = nd::ui::SetMsgBoxHandler([this](int kind, const UString& text) {
-            shown.push_back(nd::ToUtf8(text));
-            if (kind < nd::ui::kMsgYesNo) return int(nd::ui::mrOk);
-            if (queue.empty()) return int(kind == nd::ui::kMsgYesNo ? nd::ui::mrNo : nd::ui::mrCancel);
-            const int a = queue.front();
-            queue.pop_front();
-            return a;
-        });
-    }
-    ~Answers() { nd::ui::SetMsgBoxHandler(old); }
-    std::vector<std::string> shown;
-    std::deque<int> queue;
-    nd::ui::MsgBoxHandler old;
-};
 
 std::unique_ptr<nd::TAddrRange> Area(int id, const char16_t* name, int radix, int32_t types, int rw, bool regName = false) {
     auto a = std::make_unique<nd::TAddrRange>();
@@ -99,7 +84,7 @@ struct IOGridEnv {
         return frame->model->setData(At(var, col), QString::fromUtf16(text), Qt::EditRole);
     }
     fake::DictEnv dict;
-    Answers answers;
+    MsgAnswers answers;
     nd::TProtocol prot;
     nd::TDeviceMgr devs{nd::TProtocolMgr()};
     nd::IOContext ctx;
