@@ -223,6 +223,8 @@ void DictGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionV
 
 // ---- the dictionary page ----
 
+TfraDictTable* fraDictTable = nullptr;
+
 TfraDictTable::TfraDictTable(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TfraDictTable"));
     DictHint = new QLabel(this);

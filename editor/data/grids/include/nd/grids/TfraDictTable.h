@@ -161,6 +161,9 @@ private:
     bool sortDesc_ = false;
 };
 
+// The dictionary page's frame while the editor shows one.
+extern TfraDictTable* fraDictTable;
+
 // The compact grid: six read-only columns and a group filter box.
 class TfraDictSimple : public QWidget, public IDictRowSource {
 public:
