@@ -14,6 +14,7 @@
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/grids/TfraDictTable.h"
+#include "nd/numtext.h"
 #include "nd/shell/appglobals.h"
 #include "nd/ui/msgbox.h"
 
@@ -52,8 +53,14 @@ Setup& S() {
     return s;
 }
 
-UString Name(int i) { return nd::FromUtf8("Var" + std::to_string((i * 7919) % kVars)); }
-UString Group(int g) { return nd::FromUtf8("G" + std::to_string(g)); }
+UString Numbered(const char16_t* prefix, int64_t n) {
+    UString s(prefix);
+    s += nd::IntToText(n);
+    return s;
+}
+// A permutation of the numbers, so that the fill order is not the name order.
+UString Name(int i) { return Numbered(u"Var", (int64_t(i) * 7919) % kVars); }
+UString Group(int g) { return Numbered(u"G", g); }
 
 // A dictionary of kVars variables spread over kGroups groups, and its page frame.
 struct Big {
@@ -130,9 +137,17 @@ void BatchEdit1000(benchmark::State& state) {
     b.frame->SetGroupFilter(u"");
     b.frame->actDictBatMode->setChecked(true);
     const auto& rows = b.frame->Rows();
-    for (size_t i = 0; i < 4000; i += 4) rows[i].Var->Checked = true;
+    int edited = -1, checked = 0;
+    for (size_t i = 0; i < rows.size() && checked < 1000; ++i) {
+        if (b.dict->IsSystemVar(rows[i].Var)) continue;
+        rows[i].Var->Checked = true;
+        if (edited < 0) edited = int(i);
+        ++checked;
+    }
     int n = 0;
-    for (auto _ : state) b.frame->StoreEdit(0, dcComment, nd::FromUtf8("batch" + std::to_string(n++)));
+    for (auto _ : state)
+        if (!b.frame->StoreEdit(edited, dcComment, nd::FromUtf8("batch" + std::to_string(n++))))
+            state.SkipWithError("the edit was refused");
     b.frame->actDictBatMode->setChecked(false);
 }
 BENCHMARK(BatchEdit1000)->Unit(benchmark::kMillisecond);

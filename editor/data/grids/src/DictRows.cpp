@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "nd/GroupMgr.h"
 #include "nd/numtext.h"
@@ -58,11 +59,21 @@ UString FillDictRows(const TDictMgr& dict, const IGroupCodes* groups, const UStr
     const auto& vars = dict.Items();
     rows.resize(vars.size());
     size_t taken = 0;
+    // Group names of a large dictionary repeat: each is looked up once per fill.
+    std::unordered_map<UString, bool> inFilter;
+    const UString* lastName = nullptr;
+    bool lastIn = false;
     for (const auto& v : vars) {
         if (!code.empty()) {
-            // Group codes of a large dictionary repeat: look each group up once per run.
             if (v->VarGrpName.empty()) continue;
-            if (!StartsWithGroupCode(code, groups->GetCode(v->VarGrpName))) continue;
+            if (!lastName || *lastName != v->VarGrpName) {
+                auto it = inFilter.find(v->VarGrpName);
+                if (it == inFilter.end())
+                    it = inFilter.emplace(v->VarGrpName, StartsWithGroupCode(code, groups->GetCode(v->VarGrpName))).first;
+                lastName = &it->first;
+                lastIn = it->second;
+            }
+            if (!lastIn) continue;
         }
         rows[taken] = {v.get(), false, int(taken + 1)};
         ++taken;

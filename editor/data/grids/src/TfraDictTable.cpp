@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "nd/DictMgr.h"
@@ -535,11 +536,13 @@ void TfraDictTable::SetChecks(int how) {
 }
 
 void TfraDictTable::DeleteChecked() {
-    std::vector<UString> names;
-    for (const DictVarInfo& r : rows_)
-        if (r.Var->Checked) names.push_back(r.Var->Name);
-    if (names.empty() || !ui::AskOkCancel(kAskDelete)) return;
-    for (const UString& n : names) dict_->DeleteByName(n);
+    const bool any = std::any_of(rows_.begin(), rows_.end(), [](const DictVarInfo& r) { return r.Var->Checked; });
+    if (!any || !ui::AskOkCancel(kAskDelete)) return;
+    // Marks outside the filter were cleared by the batch mode or set by a shown row only.
+    model->Reset([this] {
+        rows_.clear();
+        dict_->DeleteChecked();
+    });
     RefreshGrid();
 }
 

@@ -484,3 +484,30 @@ TEST(DictGrid, ScreenshotOfAThousandVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting the checked rows takes their alarms and IO links along, and never a system variable.
+TEST(DictGrid, DeleteCheckedTakesTheFollowUps) {
+    GridEnv g;
+    g.env.Add(u"keep", VarKind::Int);
+    g.env.Add(u"withAlarm", VarKind::Int);
+    g.env.Add(u"withIO", VarKind::Int);
+    g.env.alarms.withAlarm.insert(u"withAlarm");
+    g.env.io.items[7] = u"withIO";
+    g.Attach();
+    g.frame->actDictBatMode->setChecked(true);
+    for (const char16_t* n : {u"withAlarm", u"withIO"}) g.env.dict->FindItem(n)->Checked = true;
+    g.env.dict->GetItem(0)->Checked = true;
+    g.env.log.calls.clear();
+    g.boxes.queue = {nd::ui::mrOk};
+    g.frame->actDictDelChecked->trigger();
+    EXPECT_EQ(g.env.dict->GetCount(), 18);
+    EXPECT_NE(g.env.dict->FindItem(u"keep"), nullptr);
+    EXPECT_NE(g.env.dict->FindItem(u"$Year"), nullptr);
+    EXPECT_EQ(g.env.log.calls, (std::vector<std::string>{"alarm.delete withAlarm", "io.link 7 ", "io.modified",
+                                                         "alarm.fill", "alarm.save", "io.repaint"}));
+    EXPECT_EQ(g.frame->Rows().size(), 18u);
+}
+
+}  // namespace

@@ -89,6 +89,8 @@ public:
     bool RenameItem(DictVar& v, const UString& newName);
     void DeleteByName(const UString& name);
     void DeleteItem(int index);
+    // Every checked variable after the system ones, with DeleteItem's follow-ups, in one pass.
+    void DeleteChecked();
     void ReplaceGroup(const UString& oldName, const UString& newName);
     void SetModified(bool on);
     bool IsModified() const { return modified_; }
