@@ -128,6 +128,7 @@ TDictMgr::~TDictMgr() = default;
 void TDictMgr::SetEditor(IVarEditor* editor) { ctx_.editor = OrDefault(editor, gNoEditor); }
 
 void TDictMgr::SetIOLinks(IIOLinks* io) { ctx_.io = OrDefault(io, gNoIO); }
+void TDictMgr::SetView(IDictView* view) { ctx_.view = OrDefault(view, gNoView); }
 
 bool TDictMgr::Load() {
     Clear();
@@ -349,6 +350,34 @@ void TDictMgr::DeleteItem(int index) {
         ctx_.io->RepaintGrid();
     }
     vars_.erase(vars_.begin() + index);
+    SetModified(true);
+}
+
+void TDictMgr::DeleteChecked() {
+    const size_t first = std::min(size_t(std::max(maxSysVar_, 0)), vars_.size());
+    bool any = false, alarms = false;
+    for (size_t i = first; i < vars_.size(); ++i) {
+        const DictVar& v = *vars_[i];
+        if (!v.Checked) continue;
+        any = true;
+        if (v.Name.empty()) continue;
+        if (ctx_.alarms->HasAlarm(v.Name)) {
+            ctx_.alarms->DeleteAlarm(v.Name);
+            alarms = true;
+        }
+        if (const int io = ctx_.io->FindByVarName(v.Name); io >= 0) {
+            ctx_.io->LinkDictVar(io, u"");
+            ctx_.io->SetModified();
+        }
+    }
+    if (!any) return;
+    vars_.erase(std::remove_if(vars_.begin() + ptrdiff_t(first), vars_.end(), [](const auto& v) { return v->Checked; }),
+                vars_.end());
+    if (alarms) {
+        ctx_.alarms->FillGrid();
+        ctx_.alarms->Save();
+    }
+    ctx_.io->RepaintGrid();
     SetModified(true);
 }
 

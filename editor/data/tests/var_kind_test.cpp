@@ -44,7 +44,7 @@ TEST(VarKind, OptionTexts) {
     for (const auto& c : parse) EXPECT_EQ(ParseVarOptions(c.text), c.bits) << ToUtf8(c.text);
 }
 
-TEST(VarKind, DiscreteTextsAreZeroOrOne) {
+TEST(VarKind, DiscreteTextsAreOnlyZeroOrOne) {
     const struct { const char16_t* text; int expect; } cases[] = {
         {u"1", 1}, {u"0", 0}, {u" 1 ", 1}, {u"\t0", 0}, {u"2", -1}, {u"", -1}, {u"开", -1}, {u"01", -1},
         {u"true", -1}, {u"00", -1}, {u"-1", -1}, {u"+1", -1}, {u"1.0", -1}, {u"0x1", -1}, {u"1 0", -1},

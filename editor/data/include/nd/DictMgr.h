@@ -89,6 +89,8 @@ public:
     bool RenameItem(DictVar& v, const UString& newName);
     void DeleteByName(const UString& name);
     void DeleteItem(int index);
+    // Every checked variable after the system ones, with DeleteItem's follow-ups, in one pass.
+    void DeleteChecked();
     void ReplaceGroup(const UString& oldName, const UString& newName);
     void SetModified(bool on);
     bool IsModified() const { return modified_; }
@@ -118,6 +120,9 @@ public:
     // back the default that does nothing.
     void SetEditor(IVarEditor* editor);
     void SetIOLinks(IIOLinks* io);
+    IGroupCodes* Groups() const { return ctx_.groups; }
+    // The grid frame comes after the manager; none puts the silent view back.
+    void SetView(IDictView* view);
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 

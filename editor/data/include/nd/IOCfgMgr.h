@@ -212,6 +212,11 @@ public:
     void SetBatchMode(bool on);
     bool IsBatchMode() const { return batchMode_; }
 
+    // The grid frame comes after the manager (none: no view).
+    void SetView(IIOView* view) { ctx_.view = view; }
+    TDictMgr* Dict() const { return ctx_.dict; }
+    TDeviceMgr* Devices() const { return ctx_.devices; }
+
     int Count() const { return int(items_.size()); }
     DictIOCfg* Item(int index) const { return items_[size_t(index)].get(); }
 

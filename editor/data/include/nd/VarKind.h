@@ -37,6 +37,7 @@ uint16_t ParseVarOptions(UStringView text);
 // (the grid, the variable dialog, imported sheets): "0" is off and "1" on, blanks around
 // allowed. Anything else ("2", signs, letters, an empty text) is no discrete value: an
 // editor refuses it, an import reports it.
+inline constexpr size_t kMaxDiscreteText = 11;
 std::optional<int16_t> ParseDiscreteText(UStringView text);
 
 struct TVarPropInfo {

@@ -7,6 +7,7 @@
 
 #include "TfrmAbout.h"
 #include "TfrmCompileDlg.h"
+#include "DataPages.h"
 #include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
@@ -118,6 +119,7 @@ public:
     void SetDictGroupFilter(const UString& g) override {
         dictFilter_ = g;
         SetPrintedDictFilter(g);
+        if (pages) pages->SetDictGroupFilter(g);
     }
     UString AlarmGroupFilter() override { return almFilter_; }
     void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
@@ -156,6 +158,12 @@ public:
     void DeleteDevice(intptr_t device) override { TreeDeleteDevice(device); }
     void EditPort(intptr_t port) override { TreeEditPort(port); }
     void EditDevice(intptr_t device) override { TreeEditDevice(device); }
+    // Dictionary and IO pages: the IO grid's device filter.
+    UString DeviceFilter() override { return pages ? pages->DeviceFilter() : UString(); }
+    void SetDeviceFilter(const UString& d) override {
+        if (pages) pages->SetDeviceFilter(d);
+    }
+    DataPages* pages = nullptr;
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -202,6 +210,7 @@ public:
     explicit EditorDialogs(maker::TfrmMain& m)
         : main_(m), services_(m), target_(m), compileDlg_(new TfrmCompileDlg(&m)), about_(new TfrmAbout(AboutUrl(), &m)) {
         compileDlg_->SetTarget(&target_);
+        services_.pages = &pages_;
         prevHost_ = shell::SetPrjHost(this);
         prevCmd_ = maker::SetCommandProvider(this);
         prevHook_ = shell::SetPrjManagerHook([this](shell::TNdPrjClass& prj) {
@@ -231,6 +240,7 @@ public:
         host().CreatePrjMgrWindow();
     }
     void DestroyPrjMgrWindow() override {
+        pages_.Detach();
         delete frmPrjMgr;
         frmPrjMgr = nullptr;
         if (prevHost_) prevHost_->DestroyPrjMgrWindow();
@@ -239,6 +249,7 @@ public:
     // Both come once a project has been opened: its managers have filled their lists.
     void SetCaption(const UString& t) override {
         host().SetCaption(t);
+        pages_.Sync();
         RefillLater();
     }
     void SetWaitCursor(bool on) override { host().SetWaitCursor(on); }
@@ -314,6 +325,7 @@ private:
         return prevHost_ ? *prevHost_ : none;
     }
     maker::TfrmMain& main_;
+    DataPages pages_{main_};
     EditorTreeServices services_;
     MainCompileTarget target_;
     TfrmCompileDlg* compileDlg_;

@@ -1,0 +1,75 @@
+#include "DataPages.h"
+
+#include <QVBoxLayout>
+
+#include "TfrmMain.h"
+#include "nd/DictMgr.h"
+#include "nd/GroupMgr.h"
+#include "nd/shell/NdPrjClass.h"
+#include "nd/ui/qtext.h"
+
+namespace nd::dialogs {
+
+namespace {
+
+std::function<TIOCfgMgr*()>& IOSource() {
+    static std::function<TIOCfgMgr*()> s;
+    return s;
+}
+
+template <class Frame>
+Frame* PlaceOn(QWidget* page) {
+    auto* lay = page->layout() ? page->layout() : new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* f = new Frame(page);
+    lay->addWidget(f);
+    return f;
+}
+
+}  // namespace
+
+void DataPages::SetIOManagerSource(std::function<TIOCfgMgr*()> source) { IOSource() = std::move(source); }
+
+DataPages::DataPages(maker::TfrmMain& main)
+    : main_(main),
+      dict_(PlaceOn<grids::TfraDictTable>(main.pgMain->widget(0))),
+      io_(PlaceOn<grids::TfraIOVarTable>(main.pgMain->widget(1))) {
+    grids::fraDictTable = dict_;
+    dict_->Hooks.setPageCaption = [this](const UString& c) { main_.SetDictPageCaption(ui::ToQ(c)); };
+    dict_->Hooks.pageActive = [this] { return main_.pgMain->currentIndex() == 0; };
+    io_->Hooks.setPageCaption = [this](const UString& c) { main_.SetIOVarPageCaption(ui::ToQ(c)); };
+    io_->Hooks.showPage = [this] { main_.ShowIOVarPage(); };
+}
+
+DataPages::~DataPages() {
+    Detach();
+    if (grids::fraDictTable == dict_) grids::fraDictTable = nullptr;
+    delete dict_;
+    delete io_;
+}
+
+void DataPages::Sync() {
+    TDictMgr* dict = shell::CurPrj ? shell::CurPrj->Dict() : nullptr;
+    if (dict != dict_->Dict()) dict_->Attach(dict, shell::CurPrj ? shell::CurPrj->VarGroups() : nullptr);
+    TIOCfgMgr* io = shell::CurPrj && IOSource() ? IOSource()() : nullptr;
+    if (io != io_->Manager()) io_->Attach(io);
+}
+
+void DataPages::Detach() {
+    dict_->Attach(nullptr, nullptr);
+    io_->Attach(nullptr);
+}
+
+void DataPages::SetDictGroupFilter(const UString& group) {
+    Sync();
+    dict_->SetGroupFilter(group);
+}
+
+UString DataPages::DeviceFilter() const { return io_->Manager() ? io_->Manager()->DeviceFilter() : UString(); }
+
+void DataPages::SetDeviceFilter(const UString& device) {
+    Sync();
+    io_->SetDeviceFilter(device);
+}
+
+}  // namespace nd::dialogs

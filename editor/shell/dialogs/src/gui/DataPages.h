@@ -1,0 +1,40 @@
+// The dictionary and IO pages of the main window: the grid frames placed on them, tied to
+// the open project's managers once it has opened and let go before they are freed.
+#pragma once
+
+#include <functional>
+
+#include "nd/grids/TfraDictTable.h"
+#include "nd/grids/TfraIOVarTable.h"
+
+namespace nd::maker {
+class TfrmMain;
+}
+
+namespace nd::dialogs {
+
+class DataPages {
+public:
+    explicit DataPages(maker::TfrmMain& main);
+    ~DataPages();
+    // Ties the frames to the managers of the open project (none: empty frames).
+    void Sync();
+    void Detach();
+
+    void SetDictGroupFilter(const UString& group);
+    UString DeviceFilter() const;
+    void SetDeviceFilter(const UString& device);
+
+    grids::TfraDictTable* DictTable() const { return dict_; }
+    grids::TfraIOVarTable* IOTable() const { return io_; }
+
+    // Where the open project's IO manager is found (it lives in its manager slot).
+    static void SetIOManagerSource(std::function<TIOCfgMgr*()> source);
+
+private:
+    maker::TfrmMain& main_;
+    grids::TfraDictTable* dict_;
+    grids::TfraIOVarTable* io_;
+};
+
+}  // namespace nd::dialogs
