@@ -5,6 +5,7 @@
 #include "TfrmMain.h"
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
+#include "nd/forms/DataForms.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/qtext.h"
 
@@ -39,6 +40,15 @@ DataPages::DataPages(maker::TfrmMain& main)
     dict_->Hooks.pageActive = [this] { return main_.pgMain->currentIndex() == 0; };
     io_->Hooks.setPageCaption = [this](const UString& c) { main_.SetIOVarPageCaption(ui::ToQ(c)); };
     io_->Hooks.showPage = [this] { main_.ShowIOVarPage(); };
+    // The data dialogs behind the grids: a name edited in the grid is renamed everywhere,
+    // IO items are edited and their devices picked in the dialogs.
+    dict_->Hooks.renameVar = [](DictVar& v, const UString& name) {
+        TDictMgr* d = shell::CurPrj ? shell::CurPrj->Dict() : nullptr;
+        return d && forms::RenameVarEverywhere(*d, forms::Context().uses, v.Name, name) >= 0;
+    };
+    io_->Hooks.editItem = [](DictIOCfg& item) { return forms::EditIOVar(item); };
+    io_->Hooks.selectDevice = [] { return forms::GetDevice(); };
+    if (!IOSource()) IOSource() = [] { return forms::Context().io; };
 }
 
 DataPages::~DataPages() {
