@@ -70,7 +70,8 @@ TAlarmMgr::~TAlarmMgr() = default;
 // ---- files
 
 bool TAlarmMgr::Load() {
-    Clear();
+    // Only the definitions go: a subclass's Clear also lets go of the project.
+    TAlarmMgr::Clear();
     const std::string path = JoinPath(ctx_.projectFolder, "Alarm.xml");
     // A project without the file simply has no alarms.
     if (FileExists(path) && !LoadFromFile(path)) {
@@ -83,7 +84,7 @@ bool TAlarmMgr::Load() {
 
 bool TAlarmMgr::LoadFromFile(const std::string& path) {
     if (!FileExists(path)) return false;
-    Clear();
+    TAlarmMgr::Clear();
     try {
         auto ar = OpenObjArForRead(FromUtf8(path), ObjArByContent);
         if (!ar) return false;  // reported by the archive
@@ -99,7 +100,7 @@ bool TAlarmMgr::LoadFromFile(const std::string& path) {
         ar->LeaveNode();
         ar->Close();
     } catch (const std::exception&) {
-        Clear();
+        TAlarmMgr::Clear();
         ReportFileError(FromUtf8(path));
         return false;
     }

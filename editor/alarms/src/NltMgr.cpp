@@ -71,7 +71,10 @@ TNltMgr::~TNltMgr() = default;
 bool TNltMgr::Load() {
     Clear();
     const std::string path = JoinPath(ctx_.projectFolder, "NLTable.XML");
-    if (!FileExists(path)) return true;
+    if (!FileExists(path)) {
+        RefreshTree();
+        return true;
+    }
     if (!LoadFromFile(path)) {
         shell::FatalPrjError();
         return false;

@@ -125,6 +125,8 @@ TDictMgr::TDictMgr(DictContext ctx) : ctx_(std::move(ctx)) {
 
 TDictMgr::~TDictMgr() = default;
 
+void TDictMgr::SetAlarms(IAlarmService* alarms) { ctx_.alarms = OrDefault(alarms, gNoAlarms); }
+
 bool TDictMgr::Load() {
     Clear();
     if (!LoadFromFile(JoinPath(ctx_.projectFolder, "VarDB.xml"))) return false;

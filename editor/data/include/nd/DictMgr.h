@@ -114,6 +114,8 @@ public:
     // The dictionary as the script checker's dictionary.
     script::ScriptDictionary& AsScriptDictionary() { return scriptView_; }
     void SetGroups(IGroupCodes* groups) { ctx_.groups = groups; }
+    // The alarm definitions, known once their manager has loaded; none for no alarms.
+    void SetAlarms(IAlarmService* alarms);
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 

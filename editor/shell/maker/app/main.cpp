@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "nd/GraphicClasses.h"
+#include "AlarmEditorInstall.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         TfrmMain w;
         nd::ui::InitDialogKit(&w);
         const nd::dialogs::EditorDialogsPtr dialogs = nd::dialogs::InstallEditorDialogs(w);
+        const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();
