@@ -129,6 +129,7 @@ void TDictMgr::SetEditor(IVarEditor* editor) { ctx_.editor = OrDefault(editor, g
 
 void TDictMgr::SetIOLinks(IIOLinks* io) { ctx_.io = OrDefault(io, gNoIO); }
 void TDictMgr::SetView(IDictView* view) { ctx_.view = OrDefault(view, gNoView); }
+void TDictMgr::SetAlarms(IAlarmService* alarms) { ctx_.alarms = OrDefault(alarms, gNoAlarms); }
 
 bool TDictMgr::Load() {
     Clear();

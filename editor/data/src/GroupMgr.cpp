@@ -293,6 +293,8 @@ TAlmGroupMgr::TAlmGroupMgr(std::string projectFolder, IPrjNames* names, IAlarmSe
     : TGroupMgrBase({"AlmGroup.Dat", 8, 0x8008, 15, false}, std::move(projectFolder), names),
       alarms_(alarms ? alarms : &gNoAlarms) {}
 
+void TAlmGroupMgr::SetAlarms(IAlarmService* alarms) { alarms_ = alarms ? alarms : &gNoAlarms; }
+
 void TAlmGroupMgr::ReplaceInItems(const UString& oldName, const UString& newName) {
     alarms_->ReplaceGroup(oldName, newName);
 }

@@ -123,6 +123,8 @@ public:
     IGroupCodes* Groups() const { return ctx_.groups; }
     // The grid frame comes after the manager; none puts the silent view back.
     void SetView(IDictView* view);
+    // The alarm definitions, known once their manager has loaded; none for no alarms.
+    void SetAlarms(IAlarmService* alarms);
     void RefreshGrid() { ctx_.view->RefreshGrid(); }
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 

@@ -126,6 +126,8 @@ int FindAlmGroupIndex(const UString& name);
 class TAlmGroupMgr : public TGroupMgrBase {
 public:
     TAlmGroupMgr(std::string projectFolder, IPrjNames* names, IAlarmService* alarms);
+    // The alarm definitions, known once their manager has loaded; none for no alarms.
+    void SetAlarms(IAlarmService* alarms);
     // The compiled AlmGroup.dat in the runtime folder; a write failure is a compile error.
     bool WriteCompiled(const std::string& runtimeFolder, ICompileMsgs* msgs) const;
 protected:

@@ -6,6 +6,7 @@
 
 #include "nd/GraphicClasses.h"
 #include "DataFormsWiring.h"
+#include "AlarmEditorInstall.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         nd::ui::InitDialogKit(&w);
         const nd::dialogs::EditorDialogsPtr dialogs = nd::dialogs::InstallEditorDialogs(w);
         const nd::dialogs::DataFormsWiringPtr dataForms = nd::dialogs::InstallDataForms(w);
+        const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

@@ -16,6 +16,7 @@
 #include "TfrmPrjPrint.h"
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
+#include "nd/alarms/AlarmEditorActions.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
 #include "nd/script/gui/script_forms.h"
@@ -121,8 +122,6 @@ public:
         SetPrintedDictFilter(g);
         if (pages) pages->SetDictGroupFilter(g);
     }
-    UString AlarmGroupFilter() override { return almFilter_; }
-    void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
     void ShowLangEditor() override {
         if (!shell::CurPrj) return;
@@ -164,6 +163,25 @@ public:
         if (pages) pages->SetDeviceFilter(d);
     }
     DataPages* pages = nullptr;
+    // Alarms and non-linear tables.
+    void NewAlarm() override { alarms::RunAction(alarms::EditorActions().NewAlarm); }
+    void EditSelectedAlarm() override { alarms::RunAction(alarms::EditorActions().EditSelectedAlarm); }
+    void DuplicateSelectedAlarm() override { alarms::RunAction(alarms::EditorActions().DuplicateSelectedAlarm); }
+    void NewAlarmFromDictRow() override { alarms::RunAction(alarms::EditorActions().NewAlarmFromDictRow); }
+    void DeleteSelectedAlarm() override { alarms::RunAction(alarms::EditorActions().DeleteSelectedAlarm); }
+    UString SelectedAlarmName() override { return alarms::RunAction(alarms::EditorActions().SelectedAlarmName); }
+    void FillAlarmGrid() override { alarms::RunAction(alarms::EditorActions().FillAlarmGrid); }
+    void ShowAlarmPage() override { alarms::RunAction(alarms::EditorActions().ShowAlarmPage); }
+    UString AlarmGroupFilter() override {
+        return alarms::EditorActions().AlarmGroupFilter ? alarms::EditorActions().AlarmGroupFilter() : almFilter_;
+    }
+    void SetAlarmGroupFilter(const UString& g) override {
+        almFilter_ = g;
+        alarms::RunAction(alarms::EditorActions().SetAlarmGroupFilter, g);
+    }
+    void NewNlt() override { alarms::RunAction(alarms::EditorActions().NewNlt); }
+    void EditNlt(const UString& n) override { alarms::RunAction(alarms::EditorActions().EditNlt, n); }
+    void DeleteNlt(const UString& n) override { alarms::RunAction(alarms::EditorActions().DeleteNlt, n); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {

@@ -1,0 +1,10 @@
+#include "nd/alarms/AlarmEditorActions.h"
+
+namespace nd::alarms {
+
+AlarmEditorActions& EditorActions() {
+    static AlarmEditorActions a;
+    return a;
+}
+
+}  // namespace nd::alarms
