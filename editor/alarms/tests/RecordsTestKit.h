@@ -1,0 +1,58 @@
+// What the records tests share: a project folder, a dictionary, the compile messages
+// and the message boxes, collected instead of shown.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nd/DictMgr.h"
+#include "nd/script/compile_msg.h"
+#include "nd/test/tempdir.h"
+#include "nd/ui/msgbox.h"
+
+namespace nd::alarms::testkit {
+
+class RecordsFixture {
+public:
+    RecordsFixture() : dict_(DictContext{}) {
+        script::SetCurrentCompileMgr(&compile_);
+        prevBox_ = ui::SetMsgBoxHandler([this](int kind, const UString& t) {
+            Boxes.push_back(t);
+            return ui::UnaskedAnswer(kind);
+        });
+    }
+    ~RecordsFixture() {
+        script::SetCurrentCompileMgr(nullptr);
+        ui::SetMsgBoxHandler(prevBox_);
+    }
+    std::string Folder() const { return dir_.Path() + "/"; }
+    TDictMgr& Dict() { return dict_; }
+    DictVar& AddVar(const UString& name, VarKind type, double min = 0, double max = 0) {
+        auto v = std::make_unique<DictVar>();
+        v->Name = name;
+        v->Type = type;
+        v->Min = int32_t(min), v->Max = int32_t(max);
+        v->FMin = min, v->FMax = max;
+        DictVar& ref = *v;
+        dict_.Append(std::move(v));
+        return ref;
+    }
+    // The texts of the compile messages of one level, in order.
+    std::vector<UString> Messages(int level) const {
+        std::vector<UString> out;
+        for (const auto& m : compile_.Messages())
+            if (m.Level == level) out.push_back(m.Text);
+        return out;
+    }
+    const script::TCompileMgr& Compile() const { return compile_; }
+    std::vector<UString> Boxes;
+
+private:
+    nd::test::TempDir dir_{"nd_records"};
+    TDictMgr dict_;
+    script::TCompileMgr compile_;
+    ui::MsgBoxHandler prevBox_;
+};
+
+}  // namespace nd::alarms::testkit
