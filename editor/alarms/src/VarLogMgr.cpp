@@ -9,6 +9,7 @@
 #include "nd/files.h"
 #include "nd/numtext.h"
 #include "nd/script/compile_msg.h"
+#include "nd/script/expchk.h"
 #include "nd/ui/msgbox.h"
 
 namespace nd::alarms {
@@ -183,7 +184,10 @@ CNdLogVar* TVarLogMgr::Find(UStringView name) const {
 int TVarLogMgr::ReplaceVar(const UString& oldName, const UString& newName) {
     int total = 0;
     for (auto& r : items_) {
-        total += r->Ctrl.ReplaceVarName(oldName, newName) > 0 ? 1 : 0;
+        // The checker's own rename, whether or not a picture service is installed.
+        const UString exp = r->Ctrl.GetExpression();
+        const UString changed = script::ReplaceScriptVarName(exp, oldName, newName);
+        if (!changed.empty() && changed != exp) r->Ctrl.SetExpression(changed), ++total;
         for (UString& v : r->Vars)
             if (v == oldName) v = newName, ++total;
     }

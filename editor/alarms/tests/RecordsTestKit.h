@@ -16,6 +16,7 @@ namespace nd::alarms::testkit {
 class RecordsFixture {
 public:
     RecordsFixture() : dict_(DictContext{}) {
+        prevCompile_ = script::CurrentCompileMgr();
         script::SetCurrentCompileMgr(&compile_);
         prevBox_ = ui::SetMsgBoxHandler([this](int kind, const UString& t) {
             Boxes.push_back(t);
@@ -23,7 +24,7 @@ public:
         });
     }
     ~RecordsFixture() {
-        script::SetCurrentCompileMgr(nullptr);
+        script::SetCurrentCompileMgr(prevCompile_);
         ui::SetMsgBoxHandler(prevBox_);
     }
     std::string Folder() const { return dir_.Path() + "/"; }
@@ -53,6 +54,7 @@ private:
     TDictMgr dict_;
     script::TCompileMgr compile_;
     ui::MsgBoxHandler prevBox_;
+    script::TCompileMgr* prevCompile_ = nullptr;
 };
 
 }  // namespace nd::alarms::testkit
