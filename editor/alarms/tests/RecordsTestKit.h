@@ -7,11 +7,38 @@
 #include <vector>
 
 #include "nd/DictMgr.h"
+#include "nd/bytes.h"
 #include "nd/script/compile_msg.h"
 #include "nd/test/tempdir.h"
 #include "nd/ui/msgbox.h"
 
 namespace nd::alarms::testkit {
+
+// A compiled payload written field by field from a file's layout, independent of the
+// writers under test: MFC's counted UTF-16 texts and the link's expression form.
+class Payload {
+public:
+    Payload& I32(int32_t v) { return w_.I32(v), *this; }
+    Payload& U16(uint16_t v) { return w_.U16(v), *this; }
+    Payload& F64(double v) { return w_.F64(v), *this; }
+    Payload& Text(UStringView s) {
+        w_.U8(0xFF), w_.U16(0xFFFE);
+        if (s.size() < 0xFF) w_.U8(uint8_t(s.size()));
+        else w_.U8(0xFF), w_.U16(uint16_t(s.size()));
+        w_.Utf16(s, false);
+        return *this;
+    }
+    Payload& Expr(UStringView s) {
+        w_.I32(int32_t(s.size()));
+        w_.Utf16(s, false);
+        w_.I32(0);
+        return *this;
+    }
+    const std::vector<uint8_t>& Bytes() const { return w_.data(); }
+
+private:
+    ByteWriter w_;
+};
 
 class RecordsFixture {
 public:

@@ -13,24 +13,9 @@ using namespace nd::alarms;
 
 namespace {
 
-// The payload written field by field from the file's layout, independent of the writer.
-class Payload {
-public:
-    Payload& I32(int32_t v) { return w_.I32(v), *this; }
-    Payload& U16(uint16_t v) { return w_.U16(v), *this; }
-    Payload& Text(UStringView s) {
-        w_.U8(0xFF), w_.U16(0xFFFE);
-        if (s.size() < 0xFF) w_.U8(uint8_t(s.size()));
-        else w_.U8(0xFF), w_.U16(uint16_t(s.size()));
-        w_.Utf16(s, false);
-        return *this;
-    }
-    std::vector<uint8_t> Bytes() const { return w_.data(); }
-    std::vector<uint8_t> File(uint32_t seed = 7) const { return ScrambleContainer(w_.data(), seed); }
+using testkit::Payload;
 
-private:
-    ByteWriter w_;
-};
+std::vector<uint8_t> File(const Payload& p, uint32_t seed = 7) { return ScrambleContainer(p.Bytes(), seed); }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::vector<uint8_t> b;
@@ -73,7 +58,7 @@ protected:
 };
 
 TEST_F(UsersTest, GoldenPayloadReadsThroughTheContainer) {
-    ASSERT_TRUE(mgr.ReadBytes(Golden().File()));
+    ASSERT_TRUE(mgr.ReadBytes(File(Golden())));
     mgr.RebuildGroupMembers();
     ASSERT_EQ(mgr.Groups().size(), 2u);
     ASSERT_EQ(mgr.Users().size(), 2u);
@@ -145,7 +130,7 @@ TEST_F(UsersTest, ClearPasswordsOfOldFilesAreRewrittenHashed) {
     Payload p;
     p.I32(100).I32(1).U16(1).Text(u"超级管理员组").U16(0);
     p.I32(1).U16(1).Text(u"admin").Text(u"Secret 1").I32(0).U16(1).U16(1);
-    ASSERT_TRUE(WriteWholeFile(mgr.FilePath(), p.File()));
+    ASSERT_TRUE(WriteWholeFile(mgr.FilePath(), File(p)));
     ASSERT_TRUE(mgr.Load());
     EXPECT_TRUE(crypto::IsPasswordHash(User(u"admin")->Password));
     EXPECT_TRUE(User(u"admin")->CheckPassword(u"Secret 1"));
@@ -161,7 +146,7 @@ TEST_F(UsersTest, UnreadableFileIsReportedAndKept) {
         b.resize(b.size() - 5);
         return ScrambleContainer(b, 3);
     }();
-    auto flipped = Golden().File();
+    auto flipped = File(Golden());
     flipped[30] ^= 0x55;
     const std::vector<std::vector<uint8_t>> damaged = {{1, 2, 3}, flipped, cut};
     for (const auto& bytes : damaged) {

@@ -12,27 +12,7 @@ using namespace nd::alarms;
 
 namespace {
 
-// The compiled payload written field by field from the layout the runtime reads.
-class Payload {
-public:
-    Payload& I32(int32_t v) { return w_.I32(v), *this; }
-    Payload& F64(double v) { return w_.F64(v), *this; }
-    Payload& Text(UStringView s) {
-        w_.U8(0xFF), w_.U16(0xFFFE), w_.U8(uint8_t(s.size()));
-        w_.Utf16(s, false);
-        return *this;
-    }
-    Payload& Expr(UStringView s) {
-        w_.I32(int32_t(s.size()));
-        w_.Utf16(s, false);
-        w_.I32(0);
-        return *this;
-    }
-    std::vector<uint8_t> Bytes() const { return w_.data(); }
-
-private:
-    ByteWriter w_;
-};
+using testkit::Payload;
 
 std::unique_ptr<CNdLogVar> Record(UString name, int changeLog, std::vector<UString> vars, std::vector<double> bands,
                                   UString exp = {}) {
