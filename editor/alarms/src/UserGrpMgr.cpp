@@ -66,6 +66,13 @@ bool TUserGrpUIMgr::Load() {
                       (aside.empty() ? UString() : u"\n已另存为:" + FromUtf8(aside)));
         return false;
     }
+    // The installation's template holds no lists: a new project starts from the defaults,
+    // whose administrator password is the editor's setting. (The built-in group cannot be
+    // deleted, so no project of the editor's own comes to empty lists.)
+    if (groups_.empty() && users_.empty()) {
+        CreateDefaults();
+        if (!Save() || !ReadFile(path)) return false;
+    }
     RebuildGroupMembers();
     RefreshTree();
     // Clear passwords of an old file are written back hashed at once.

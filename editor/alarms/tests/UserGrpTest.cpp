@@ -283,3 +283,18 @@ TEST_F(UsersTest, RuntimeLogsOnChangesAPasswordAndTheEditorReadsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installation's template of a new project holds empty lists.
+TEST_F(UsersTest, TheEmptyTemplateGivesTheDefaults) {
+    Payload p;
+    p.I32(100).I32(0).I32(0);
+    ASSERT_TRUE(WriteWholeFile(mgr.FilePath(), File(p)));
+    ASSERT_TRUE(mgr.Load());
+    ASSERT_TRUE(User(u"超级管理员"));
+    EXPECT_TRUE(User(u"超级管理员")->CheckPassword(u"802957"));
+    EXPECT_TRUE(mgr.Check());
+}
+
+}  // namespace
