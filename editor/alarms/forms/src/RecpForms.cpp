@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -147,12 +148,21 @@ TStrGrid TfrmRecpEditor::Table() const {
 }
 
 void TfrmRecpEditor::Restore(const TStrGrid& g) {
+    // A table of a hundred thousand cells is filled without a repaint or signal per cell.
+    const QSignalBlocker quiet(sg1);
+    sg1->setUpdatesEnabled(false);
     filling_ = true;
+    sg1->clearContents();
     sg1->setRowCount(g.RowCount());
     sg1->setColumnCount(g.ColCount());
     for (int r = 0; r < g.RowCount(); ++r)
-        for (int c = 0; c < g.ColCount(); ++c) SetCell(r, c, g.Cell(r, c));
+        for (int c = 0; c < g.ColCount(); ++c) {
+            auto* it = new QTableWidgetItem(ui::ToQ(g.Cell(r, c)));
+            if (c < 2) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            sg1->setItem(r, c, it);
+        }
     filling_ = false;
+    sg1->setUpdatesEnabled(true);
     modified_ = true;
 }
 

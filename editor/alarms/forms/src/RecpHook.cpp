@@ -70,11 +70,12 @@ void RegisterNames(bool on) {
     shell::SetNameSources(src);
 }
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+// The dialogs live with their manager, so no window may own them.
+constexpr QWidget* kNoParent = nullptr;
 
 class ProjectRecipes final : public TRecpMgr {
 public:
-    explicit ProjectRecipes(shell::TNdPrjClass& prj) : prj_(prj), editor_(Host().SelectVar, DialogParent()) {
+    explicit ProjectRecipes(shell::TNdPrjClass& prj) : prj_(prj), editor_(Host().SelectVar, kNoParent) {
         SetEditor(&editor_);
         ShowTree = [](const TRecpMgr& m) {
             QTreeWidgetItem* b = EmptiedBranch(pbRecipes);
@@ -101,7 +102,7 @@ private:
 
 class ProjectUsers final : public TUserGrpUIMgr {
 public:
-    explicit ProjectUsers(shell::TNdPrjClass& prj) : prj_(prj), dialog_(*this, DialogParent()) {
+    explicit ProjectUsers(shell::TNdPrjClass& prj) : prj_(prj), dialog_(*this, kNoParent) {
         SetDialogs(&dialog_);
         ShowTree = [](const TUserGrpUIMgr& m) {
             QTreeWidgetItem* b = EmptiedBranch(pbUsers);
@@ -127,7 +128,7 @@ private:
 
 class ProjectVarLogs final : public TVarLogMgr {
 public:
-    explicit ProjectVarLogs(shell::TNdPrjClass& prj) : prj_(prj), dialog_(Host().SelectVar, DialogParent()) {
+    explicit ProjectVarLogs(shell::TNdPrjClass& prj) : prj_(prj), dialog_(Host().SelectVar, kNoParent) {
         SetDialog(&dialog_);
         ShowTree = [](const TVarLogMgr& m) {
             QTreeWidgetItem* b = EmptiedBranch(pbVarLogs);
