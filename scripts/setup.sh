@@ -7,7 +7,7 @@ packages=(
   # toolchain
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
   # libraries
-  qt6-base-dev libsqlite3-dev zlib1g-dev libjpeg-dev libpugixml-dev
+  qt6-base-dev libsqlite3-dev zlib1g-dev libjpeg-dev libpugixml-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests call
   libxml2-utils imagemagick socat libmodbus-dev mbpoll tshark poppler-utils

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "../../../data/tests/dict_fixture.h"
-#include "../../tests/project_fixture.h"
+#include "editor_fixture.h"
 #include "EditorDialogs.h"
 #include "TfrmAbout.h"
 #include "TfrmCompileDlg.h"
@@ -36,38 +36,7 @@ namespace {
 
 QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
-// The main window with the dialogs installed and the template project open.
-struct EditorWithProject {
-    EditorWithProject() {
-        nd::maker::EnvOption() = nd::maker::TEnvOption{};
-        w = std::make_unique<nd::maker::TfrmMain>();
-        w->StartDialogOnShow = false;
-        dialogs = InstallEditorDialogs(*w);
-        s.MakeTemplateProject();
-        EXPECT_TRUE(nd::shell::OpenProject(s.PrjFile()));
-        QApplication::processEvents();
-    }
-    ~EditorWithProject() {
-        if (nd::shell::CurPrj) {
-            nd::shell::CurPrj->DiscardChanges = true;
-            nd::shell::CloseProjectNow();
-            delete nd::shell::CurPrj;
-            nd::shell::CurPrj = nullptr;
-        }
-        dialogs.reset();
-        w.reset();
-    }
-    QTreeWidgetItem* Child(int branch, const QString& text) const {
-        QTreeWidgetItem* b = frmPrjMgr->FindPrjTreeNode(branch);
-        for (int i = 0; i < b->childCount(); ++i)
-            if (b->child(i)->text(0) == text) return b->child(i);
-        return nullptr;
-    }
-    prjtest::Messages msgs;
-    prjtest::Scratch s;
-    std::unique_ptr<nd::maker::TfrmMain> w;
-    EditorDialogsPtr dialogs;
-};
+using dlgtest::EditorWithProject;
 
 TEST(PrjMgrWindow, TheOpenProjectShowsItsTreeInTheDock) {
     EditorWithProject e;

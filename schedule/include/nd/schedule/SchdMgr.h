@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NdSchdEx.h"
+#include "nd/crypto/password.h"
 #include "nd/ustring.h"
 
 namespace nd {
@@ -144,9 +145,8 @@ private:
 // The scramble of older schedule files, kept to read their passwords.
 inline constexpr char16_t kPasswordMask = 0x5AA5;
 UString ScramblePassword(UStringView text);
-// A salted, iterated hash of a password in the text form stored under "psw".
-UString HashPassword(UStringView clear);
-bool IsPasswordHash(UStringView stored);
-bool VerifyPasswordHash(UStringView stored, UStringView clear);
+// The stored form under "psw" is the project's one password hash.
+using crypto::HashPassword;
+using crypto::IsPasswordHash;
 
 }  // namespace nd

@@ -15,6 +15,7 @@
 #include "TfrmLangStrMgr.h"
 #include "TfrmPrjPrint.h"
 #include "nd/DictMgr.h"
+#include "nd/alarms/forms/RecpHook.h"
 #include "nd/GroupMgr.h"
 #include "nd/alarms/AlarmEditorActions.h"
 #include "nd/maker/MainCommands.h"
@@ -63,9 +64,7 @@ public:
         c.Ui = &forms_;
         c.Tree = &tree_;
         c.Compiler = &prj.Compiler();
-        // The users module is not built, so no group can be known as deleted: keep every
-        // stored id rather than clear them all.
-        c.SecurityGroupExists = [](int32_t) { return true; };
+        c.SecurityGroupExists = [](int32_t id) { return alarms::forms::SecurityGroupExists(id); };
     }
     ~ProjectScripts() override { Unregister(); }
     bool Load() override {
@@ -182,6 +181,21 @@ public:
     void NewNlt() override { alarms::RunAction(alarms::EditorActions().NewNlt); }
     void EditNlt(const UString& n) override { alarms::RunAction(alarms::EditorActions().EditNlt, n); }
     void DeleteNlt(const UString& n) override { alarms::RunAction(alarms::EditorActions().DeleteNlt, n); }
+    // Recipes, users and security groups, data records.
+    void NewRecipe() override { alarms::forms::NewRecipe(); }
+    void EditRecipe(const UString& name) override { alarms::forms::EditRecipe(name); }
+    void DeleteRecipe(const UString& name) override { alarms::forms::DeleteRecipe(name); }
+    bool RenameRecipe(const UString& old, const UString& name) override { return alarms::forms::RenameRecipe(old, name); }
+    void NewVarLog() override { alarms::forms::NewVarLog(); }
+    void EditVarLog(intptr_t record) override { alarms::forms::EditVarLog(record); }
+    void DeleteVarLog(intptr_t record) override { alarms::forms::DeleteVarLog(record); }
+    void AddUser() override { alarms::forms::AddUser(); }
+    void AddGroup() override { alarms::forms::AddGroup(); }
+    void DeleteUser(intptr_t user) override { alarms::forms::DeleteUser(user); }
+    void DeleteGroup(intptr_t group) override { alarms::forms::DeleteGroup(group); }
+    void EditUser(intptr_t user) override { alarms::forms::EditUser(user); }
+    void EditGroup(intptr_t group) override { alarms::forms::EditGroup(group); }
+    int GroupId(intptr_t group) override { return alarms::forms::GroupId(group); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -229,6 +243,9 @@ public:
         : main_(m), services_(m), target_(m), compileDlg_(new TfrmCompileDlg(&m)), about_(new TfrmAbout(AboutUrl(), &m)) {
         compileDlg_->SetTarget(&target_);
         services_.pages = &pages_;
+        alarms::forms::InstallRecordManagers({[](int b) { return frmPrjMgr ? frmPrjMgr->FindPrjTreeNode(b) : nullptr; },
+            [](QTreeWidgetItem* p, const QString& t, int i, intptr_t d) { return frmPrjMgr->AddNode(p, t, i, d); },
+            [](int filter, bool props) { return SelectVarNameFrom({}, filter, props ? 0 : vpNoProps8); }});
         prevHost_ = shell::SetPrjHost(this);
         prevCmd_ = maker::SetCommandProvider(this);
         prevHook_ = shell::SetPrjManagerHook([this](shell::TNdPrjClass& prj) {
