@@ -11,6 +11,7 @@
 #include "nd/appfiles.h"
 #include "nd/draw/surface.h"
 #include "nd/maker/Startup.h"
+#include "nd/picedit/PicEditor.h"
 #include "nd/namedmutex.h"
 #include "nd/props/ProjectAnswers.h"
 #include "nd/props/TablePreview.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         TfrmMain w;
         nd::ui::InitDialogKit(&w);
         const nd::dialogs::EditorDialogsPtr dialogs = nd::dialogs::InstallEditorDialogs(w);
+        const nd::picedit::PicEditorPtr pictures = nd::picedit::InstallPicEditor(w, nd::dialogs::RefreshPictureTree);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

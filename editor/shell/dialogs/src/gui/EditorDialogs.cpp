@@ -16,6 +16,7 @@
 #include "nd/GroupMgr.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
+#include "nd/picedit/PicUI.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
@@ -147,6 +148,12 @@ public:
         if (auto* m = Scripts()) m->DeleteScript(ScriptItem(item));
     }
     UString ScriptCode(intptr_t item) override { return item ? ScriptItem(item)->GetExpression() : UString(); }
+    // Pictures (picture editor).
+    bool PictureOpen(const UString& n) override { return picedit::PictureOpen(n); }
+    void OpenPicture(const UString& n) override { picedit::OpenPicture(n); }
+    void ActivatePicture(const UString& n) override { picedit::ActivatePicture(n); }
+    void DeletePicture(const UString& n) override { picedit::DeletePicture(n); }
+    void CopyActivePicture() override { picedit::CopyActivePicture(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -315,6 +322,10 @@ private:
     shell::PrjManagerHook prevHook_;
     script::TSpecFunMgr specFuns_;
 };
+
+void RefreshPictureTree() {
+    if (frmPrjMgr) frmPrjMgr->FillPictures();
+}
 
 void EditorDialogsDeleter::operator()(EditorDialogs* d) const { delete d; }
 
