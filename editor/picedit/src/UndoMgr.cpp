@@ -77,6 +77,15 @@ void TUndoMgr::Push(std::unique_ptr<TUndoBase> item) {
     Refresh();
 }
 
+void TUndoMgr::BeforeSwap() {
+    // Before the swap: the controller still holds the elements about to be freed, and the
+    // live window element among them.
+    if (TPicEd* ed = Owner ? Owner->Editor() : nullptr) {
+        ed->DeactivateWinObject();
+        ed->Cancel();
+    }
+}
+
 void TUndoMgr::AfterSwap() {
     // The selection and any live window referred to the elements that are now gone.
     if (Owner && Owner->Editor()) {
@@ -88,8 +97,7 @@ void TUndoMgr::AfterSwap() {
 
 void TUndoMgr::Undo() {
     if (UndoList.empty()) return;
-    // Cancel before the swap: the controller still holds the elements about to be freed.
-    if (Owner && Owner->Editor()) Owner->Editor()->Cancel();
+    BeforeSwap();
     std::unique_ptr<TUndoBase> item = std::move(UndoList.back());
     UndoList.pop_back();
     bytes_ -= std::min(bytes_, item->Bytes());
@@ -102,7 +110,7 @@ void TUndoMgr::Undo() {
 
 void TUndoMgr::Redo() {
     if (RedoList.empty()) return;
-    if (Owner && Owner->Editor()) Owner->Editor()->Cancel();
+    BeforeSwap();
     std::unique_ptr<TUndoBase> item = std::move(RedoList.back());
     RedoList.pop_back();
     item->Redo();

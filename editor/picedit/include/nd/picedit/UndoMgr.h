@@ -55,6 +55,11 @@ public:
     bool IsModified() const { return int32_t(UndoList.size()) != SavedPos; }
     void MarkSaved(size_t keep);
     size_t Bytes() const { return bytes_; }
+    void SetBounds(size_t maxSteps, size_t maxBytes) {
+        maxSteps_ = maxSteps;
+        maxBytes_ = maxBytes;
+        Trim();
+    }
 
     std::deque<std::unique_ptr<TUndoBase>> UndoList;
     std::deque<std::unique_ptr<TUndoBase>> RedoList;
@@ -65,6 +70,7 @@ private:
     void DropOldest();
     void Trim();
     void Refresh();
+    void BeforeSwap();
     void AfterSwap();
     size_t maxSteps_, maxBytes_;
     size_t bytes_ = 0;
