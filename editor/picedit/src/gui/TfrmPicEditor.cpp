@@ -196,7 +196,7 @@ bool TfrmPicEditor::eventFilter(QObject* watched, QEvent* e) {
     // Beyond the page the pointer still moves bands and outlines.
     if (watched == inner && e->type() == QEvent::MouseMove) {
         const auto* m = static_cast<QMouseEvent*>(e);
-        const QPoint v = pedtsb1->viewport()->mapFrom(inner, m->position().toPoint());
+        const QPoint v = inner->mapToParent(m->position().toPoint());
         BoxMove(Shift(m), v.x() + pedtsb1->horizontalScrollBar()->value(), v.y() + pedtsb1->verticalScrollBar()->value());
     }
     return QWidget::eventFilter(watched, e);
