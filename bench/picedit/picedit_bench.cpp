@@ -1,4 +1,5 @@
-// The picture editor's speed: a full repaint of a large page on both drawing paths, undo
+// The picture editor's speed: a full repaint of a large page (ellipses, rectangles, lines and
+// polygons) on both drawing paths, undo
 // snapshots and swaps of a large picture, loading a project's pictures and reopening editors.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +8,7 @@
 #include "nd/CNdEllipse.h"
 #include "nd/CNdLine.h"
 #include "nd/CNdRndRect.h"
-#include "nd/CNdText.h"
+#include "nd/CNdPoly.h"
 #include "nd/GraphicClasses.h"
 #include "nd/ObjArFactory.h"
 #include "nd/draw/surface.h"
@@ -30,9 +31,13 @@ void Fill(CNdPicture& pic, int n, int w, int h) {
             case 1: el = new CNdRndRect(); break;
             case 2: el = new CNdLine(); break;
             default: {
-                auto* t = new CNdText();
-                t->SetText(nd::UString(u"文本"));
-                el = t;
+                // Texts need the font system of a GUI application, which a benchmark has not.
+                auto* poly = new CNdPoly();
+                poly->AppendPoint(x, y + 30);
+                poly->AppendPoint(x + 25, y);
+                poly->AppendPoint(x + 50, y + 30);
+                pic.AppendObject(poly);
+                continue;
             }
         }
         el->SetRect(x, y, x + 50, y + 30);
