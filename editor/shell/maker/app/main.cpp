@@ -13,6 +13,7 @@
 #include "nd/appfiles.h"
 #include "nd/draw/surface.h"
 #include "nd/maker/Startup.h"
+#include "nd/picedit/PicEditor.h"
 #include "nd/namedmutex.h"
 #include "nd/props/ProjectAnswers.h"
 #include "nd/props/TablePreview.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         TfrmMain w;
         nd::ui::InitDialogKit(&w);
         const nd::dialogs::EditorDialogsPtr dialogs = nd::dialogs::InstallEditorDialogs(w);
+        const nd::picedit::PicEditorPtr pictures = nd::picedit::InstallPicEditor(w, nd::dialogs::RefreshPictureTree);
         const nd::dialogs::DataFormsWiringPtr dataForms = nd::dialogs::InstallDataForms(w);
         const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });

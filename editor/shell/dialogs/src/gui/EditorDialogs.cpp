@@ -20,6 +20,7 @@
 #include "nd/alarms/AlarmEditorActions.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
+#include "nd/picedit/PicUI.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
@@ -196,6 +197,12 @@ public:
     void EditUser(intptr_t user) override { alarms::forms::EditUser(user); }
     void EditGroup(intptr_t group) override { alarms::forms::EditGroup(group); }
     int GroupId(intptr_t group) override { return alarms::forms::GroupId(group); }
+    // Pictures (picture editor).
+    bool PictureOpen(const UString& n) override { return picedit::PictureOpen(n); }
+    void OpenPicture(const UString& n) override { picedit::OpenPicture(n); }
+    void ActivatePicture(const UString& n) override { picedit::ActivatePicture(n); }
+    void DeletePicture(const UString& n) override { picedit::DeletePicture(n); }
+    void CopyActivePicture() override { picedit::CopyActivePicture(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -371,6 +378,10 @@ private:
     shell::PrjManagerHook prevHook_;
     script::TSpecFunMgr specFuns_;
 };
+
+void RefreshPictureTree() {
+    if (frmPrjMgr) frmPrjMgr->FillPictures();
+}
 
 void EditorDialogsDeleter::operator()(EditorDialogs* d) const { delete d; }
 

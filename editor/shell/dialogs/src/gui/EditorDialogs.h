@@ -22,4 +22,7 @@ using EditorDialogsPtr = std::unique_ptr<EditorDialogs, EditorDialogsDeleter>;
 // the main window).
 EditorDialogsPtr InstallEditorDialogs(maker::TfrmMain& main);
 
+// Fills the project tree's picture nodes again (when the tree is shown).
+void RefreshPictureTree();
+
 }  // namespace nd::dialogs

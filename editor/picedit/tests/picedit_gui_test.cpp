@@ -1,0 +1,230 @@
+// The picture editor in the real main window, offscreen: pictures imported, drawn in their
+// pages at their size, closed and opened again from the project tree, reopened at the next
+// start; the surface's pointer routing, the key hook and the hidden parent's message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include "../../shell/tests/project_fixture.h"
+#include "EditorDialogs.h"
+#include "PicEditorGui.h"
+#include "TfrmMain.h"
+#include "TfrmPicEditor.h"
+#include "TfrmPrjMgr.h"
+#include "nd/CNdEllipse.h"
+#include "nd/maker/EnvOption.h"
+#include "nd/picedit/PicEditor.h"
+#include "nd/picedit/UndoMgr.h"
+#include "nd/shell/NdPrjClass.h"
+#include "nd/ui/qtext.h"
+
+using namespace nd::picedit;
+using nd::UString;
+
+namespace {
+
+// The editor with the dialogs and the picture editor installed, over a template project.
+struct Editor {
+    Editor() {
+        nd::maker::EnvOption() = nd::maker::TEnvOption{};
+        nd::maker::EnvOption().isShowGrid = false;
+        w = std::make_unique<nd::maker::TfrmMain>();
+        w->StartDialogOnShow = false;
+        dialogs = nd::dialogs::InstallEditorDialogs(*w);
+        pictures = InstallPicEditor(*w, nd::dialogs::RefreshPictureTree);
+        s.MakeTemplateProject();
+        Open();
+    }
+    ~Editor() {
+        Close(true);
+        pictures.reset();
+        dialogs.reset();
+        w.reset();
+    }
+    void Open() {
+        EXPECT_TRUE(nd::shell::OpenProject(s.PrjFile()));
+        QApplication::processEvents();
+    }
+    void Close(bool discard) {
+        if (!nd::shell::CurPrj) return;
+        nd::shell::CurPrj->DiscardChanges = discard;
+        nd::shell::CloseProjectNow();
+        delete nd::shell::CurPrj;
+        nd::shell::CurPrj = nullptr;
+        QApplication::processEvents();
+    }
+    // A picture file outside the project with a red ellipse, imported through the command.
+    TPicUI* Import(const char16_t* stem) {
+        const std::string file = (s.root / (nd::ToUtf8(UString(stem)) + ".ndpic")).string();
+        CNdPicDoc doc;
+        doc.SetInfo(stem, u"", nd::NdRect{0, 0, 400, 300});
+        doc.Prop.BkColor = 0xFFFFFF;
+        auto* e = new CNdEllipse();
+        e->SetRect(100, 50, 200, 120);
+        e->Brush.SetColor(0x0000FF);
+        doc.Picture.AppendObject(e);
+        EXPECT_TRUE(SavePicDocXml(file, doc));
+        pictures->ChooseImportFile = [file] { return file; };
+        w->Action("actPrjImportPic")->trigger();
+        QApplication::processEvents();
+        return CurPicUIMgr() ? CurPicUIMgr()->FindByName(stem) : nullptr;
+    }
+    QTreeWidgetItem* PicNode(const QString& text) const {
+        QTreeWidgetItem* b = nd::dialogs::frmPrjMgr->FindPrjTreeNode(nd::dialogs::pbPictures);
+        for (int i = 0; i < b->childCount(); ++i)
+            if (b->child(i)->text(0) == text) return b->child(i);
+        return nullptr;
+    }
+    int PicPages() const { return w->pgMain->count() - nd::maker::TfrmMain::kFirstPicPage; }
+    prjtest::Messages msgs;
+    prjtest::Scratch s;
+    std::unique_ptr<nd::maker::TfrmMain> w;
+    nd::dialogs::EditorDialogsPtr dialogs;
+    PicEditorPtr pictures;
+};
+
+// Records what the controller asks of the property dialogs, the rest as the editor has it.
+struct PropsProbe : IPicEdUi {
+    PropsProbe() { old = SetPicEdUi(this); }
+    ~PropsProbe() override { SetPicEdUi(old); }
+    bool ShowElementProps(CNdControl&) override {
+        ++shown;
+        return false;
+    }
+    int shown = 0;
+    IPicEdUi* old;
+};
+
+TEST(PicEditorWindow, PicturesOpenFromTheTreeDrawnAtTheirSize) {
+    Editor e;
+    e.w->show();
+    TPicUI* p = e.Import(u"画面1");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(e.PicPages(), 1);
+    EXPECT_EQ(e.w->pgMain->tabText(e.w->pgMain->currentIndex()), QStringLiteral("画面1"));
+    TfrmPicEditor* f = e.pictures->ActiveForm();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->pedtpb->size(), QSize(400, 300));
+    EXPECT_EQ(f->PageImage().Pixel(150, 85), 0x0000FFu);
+    EXPECT_EQ(f->PageImage().Pixel(25, 25), 0xFFFFFFu);
+    ASSERT_NE(e.PicNode(QStringLiteral("画面1")), nullptr);
+    EXPECT_EQ(e.PicNode(QStringLiteral("画面1"))->data(0, nd::dialogs::kImageRole).toInt(), nd::dialogs::piPicOpen);
+    const QString shot = QString::fromStdString((e.s.root / "picture.png").string());
+    EXPECT_TRUE(e.w->grab().save(shot));
+    if (const char* keep = std::getenv("ND_PICEDIT_SHOT")) e.w->grab().save(QString::fromUtf8(keep));
+
+    // Closed from its page, opened again by a double click on its node.
+    e.w->Action("actPicClose")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(e.PicPages(), 0);
+    EXPECT_FALSE(p->IsEditorOpen());
+    QTreeWidgetItem* node = e.PicNode(QStringLiteral("画面1"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->data(0, nd::dialogs::kImageRole).toInt(), nd::dialogs::piPicClosed);
+    QString text;
+    nd::dialogs::frmPrjMgr->HandleNode(1, node, text);
+    QApplication::processEvents();
+    EXPECT_EQ(e.PicPages(), 1);
+    EXPECT_TRUE(p->IsEditorOpen());
+
+    // The next start opens the same page again.
+    e.Close(false);
+    EXPECT_EQ(e.PicPages(), 0);
+    e.Open();
+    ASSERT_EQ(e.PicPages(), 1);
+    TPicUI* again = CurPicUIMgr()->FindByName(u"画面1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsEditorOpen());
+    EXPECT_EQ(e.pictures->ActivePicture(), again);
+}
+
+TEST(PicEditorWindow, ExportAndDeleteFromTheTree) {
+    Editor e;
+    TPicUI* p = e.Import(u"画面1");
+    ASSERT_NE(p, nullptr);
+    const std::string out = (e.s.root / "out.ndpic").string();
+    e.pictures->ChooseExportFile = [out](const UString&) { return out; };
+    e.w->Action("actToolExportPic")->trigger();
+    CNdPicDoc doc;
+    ASSERT_TRUE(LoadPicDoc(out, doc));
+    EXPECT_EQ(doc.Picture.GetObjectCount(), 1);
+    const std::string file = p->GetFileName();
+    e.msgs.answers = {nd::ui::mrOk};
+    nd::picedit::DeletePicture(u"画面1");
+    QApplication::processEvents();
+    EXPECT_FALSE(nd::FileExists(file));
+    EXPECT_EQ(e.PicPages(), 0);
+    EXPECT_EQ(e.PicNode(QStringLiteral("画面1")), nullptr);
+}
+
+TEST(PicEditorSurface, PointerRouting) {
+    Editor e;
+    e.w->show();
+    TPicUI* p = e.Import(u"画面1");
+    ASSERT_NE(p, nullptr);
+    TfrmPicEditor* f = e.pictures->ActiveForm();
+    TPicEd* ed = p->Editor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w.get()));
+    PropsProbe probe;
+    auto send = [f](QEvent::Type t) {
+        const QPoint at(150, 85);
+        QMouseEvent m(t, at, f->pedtpb->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(f->pedtpb, &m);
+    };
+    // A release with no press on this surface first (the end of the click that opened it).
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(ed->Selection.empty());
+    EXPECT_EQ(ed->Mode, PMOD_IDLE);
+    // A double click as Qt delivers it: press, release, double click, release.
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease})
+        send(t);
+    EXPECT_EQ(ed->Selection.size(), 1u);
+    EXPECT_EQ(probe.shown, 1);
+    EXPECT_EQ(ed->Mode, PMOD_SELECT);
+    // Beyond the page the scroll offsets are added.
+    f->pedtsb1->resize(200, 150);
+    e.w->resize(300, 200);
+    QApplication::processEvents();
+    f->pedtsb1->horizontalScrollBar()->setValue(30);
+    f->pedtsb1->verticalScrollBar()->setValue(20);
+    const QPoint inView(10, 12);
+    const QPoint inInner = f->inner->mapFrom(f->pedtsb1->viewport(), inView);
+    QMouseEvent move(QEvent::MouseMove, inInner, f->inner->mapToGlobal(inInner), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(f->inner, &move);
+    EXPECT_EQ(ed->LastX, 10 + f->pedtsb1->horizontalScrollBar()->value());
+    EXPECT_EQ(ed->LastY, 12 + f->pedtsb1->verticalScrollBar()->value());
+}
+
+TEST(PicEditorSurface, TabThroughTheKeyHookAndTheHiddenParentsMessage) {
+    Editor e;
+    e.w->show();
+    TPicUI* p = e.Import(u"画面1");
+    ASSERT_NE(p, nullptr);
+    TfrmPicEditor* f = e.pictures->ActiveForm();
+    f->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f);
+    QTest::keyClick(f, Qt::Key_Tab);
+    EXPECT_EQ(p->Editor()->FirstSelected, p->Picture.GetObject(0));
+    EXPECT_EQ(QApplication::focusWidget(), f) << "the focus stays";
+    QTest::keyClick(f, Qt::Key_Right);
+    EXPECT_EQ(p->Picture.GetObject(0)->Left, 101);
+    PropsProbe probe;
+    for (intptr_t lparam : {intptr_t(1), intptr_t(0)}) {
+        QCoreApplication::postEvent(e.pictures->WinParent(), new PicMsgEvent(WM_PICED_PROPS, 0, lparam));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(probe.shown, 1);
+    QCoreApplication::postEvent(f, new PicMsgEvent(WM_PICED_PROPS, 0, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(probe.shown, 2);
+    // Undo through the edit command of the focused editor.
+    e.w->Action("actGEdtUndo")->trigger();
+    EXPECT_EQ(p->Picture.GetObject(0)->Left, 100);
+}
+
+}  // namespace
