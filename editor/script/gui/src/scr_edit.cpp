@@ -343,7 +343,10 @@ void TfrmScrEdit::showEvent(QShowEvent* e) {
     errorLine_ = 0;
     SynEdit1->setExtraSelections({});
     RefreshLocalNames(false);
+    // Coloured now rather than on the highlighter's own posted call, which a dialog
+    // answered from a timer may close before it runs.
     myNdLangSyn->setDocument(SynEdit1->document());
+    myNdLangSyn->rehighlight();
     SynEdit1->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "../../tests/appscript_reader.h"
 #include "../../tests/test_dict.h"
@@ -223,6 +224,41 @@ TEST_F(ScrEditTest, TypingAids) {
         QTest::keyClicks(e.SynEdit1, QStringLiteral("n=1;"));
         EXPECT_EQ(Plain(), QStringLiteral("if(b){\n\tn=1;\n}"));
     });
+}
+
+// The colour the highlighter gave the character at (line, column); black when none.
+QColor ColourAt(const QPlainTextEdit* edit, int line, int column) {
+    const QTextBlock b = edit->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+        if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+    return QColor(0, 0, 0);
+}
+
+TEST_F(ScrEditTest, ShownColouredByWordListsEveryTimeItOpens) {
+    struct Case {
+        const char* what;
+        int line, column;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"a reserved word", 0, 0, QColor(0, 0, 255)},
+        {"a local name", 1, 0, QColor(0, 128, 0)},
+        {"a name the dictionary lacks", 1, 4, QColor(0, 0, 0)},
+        {"a dictionary variable", 1, 13, QColor(0, 128, 0)},
+        {"a system function", 1, 17, QColor(255, 127, 0)},
+        {"a variable property", 1, 23, QColor(128, 0, 0)},
+        {"a number", 1, 35, QColor(255, 0, 0)},
+        {"a comment", 1, 40, QColor(128, 128, 0)},
+    };
+    const UString text = u"long k;\r\nk = nosuch + n + Sin(r.MaxValue) + 12; // c";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        // Looked at as soon as the window shows, before anything else runs.
+        Run(text, [&](TfrmScrEdit& e) {
+            for (const Case& c : cases)
+                EXPECT_EQ(ColourAt(e.SynEdit1, c.line, c.column), c.colour) << c.what;
+        });
+    }
 }
 
 TEST_F(ScrEditTest, CheckMarksTheErrorLineUntilTheNextKey) {
