@@ -122,14 +122,17 @@ public:
     void SetAlarmGroupFilter(const UString& g) override { almFilter_ = g; }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
     void ShowLangEditor() override {
-        if (!shell::CurPrj) return;
+        if (shell::CurPrj) shell::CurPrj->Languages().ShowEditor();
+    }
+    // The language manager's editor window.
+    bool OpenLangEditor(shell::TLanguageMgr& mgr) {
         if (!langForm_) {
             langForm_ = new TfrmLangStrMgr(&main_);
             langForm_->EditLangSettings = [] {
                 if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, ppMultiLang);
             };
         }
-        langForm_->ShowEditor(shell::CurPrj->Languages());
+        return langForm_->ShowEditor(mgr) == QDialog::Accepted;
     }
     void ShowOptions(int page) override {
         if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, page);
@@ -195,6 +198,7 @@ public:
         compileDlg_->SetTarget(&target_);
         prevHost_ = shell::SetPrjHost(this);
         prevCmd_ = maker::SetCommandProvider(this);
+        prevLangOpener_ = shell::SetLangEditorOpener([this](shell::TLanguageMgr& m) { return services_.OpenLangEditor(m); });
         prevHook_ = shell::SetPrjManagerHook([this](shell::TNdPrjClass& prj) {
             if (prevHook_) prevHook_(prj);
             prj.ReplaceSlot(shell::psAppScripts, std::make_unique<ProjectScripts>(prj));
@@ -203,6 +207,7 @@ public:
     }
     ~EditorDialogs() override {
         shell::SetPrjManagerHook(prevHook_);
+        shell::SetLangEditorOpener(prevLangOpener_);
         script::ScriptFormsContext& fc = script::FormsContext();
         if (fc.SpecFuns == &specFuns_) fc = {};
         DestroyPrjMgrWindow();
@@ -313,6 +318,7 @@ private:
     shell::IPrjHost* prevHost_ = nullptr;
     maker::ICommandProvider* prevCmd_ = nullptr;
     shell::PrjManagerHook prevHook_;
+    shell::LangEditorOpener prevLangOpener_;
     script::TSpecFunMgr specFuns_;
 };
 
