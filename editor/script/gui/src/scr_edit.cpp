@@ -583,6 +583,17 @@ bool TfrmScrEdit::eventFilter(QObject* watched, QEvent* event) {
 
 TfrmScrEdit& ScrEditForm() { return OneForm<TfrmScrEdit>(); }
 
+bool RefreshSpecialFunctions(const std::string& appDir) {
+    TSpecFunMgr* mgr = FormsContext().SpecFuns;
+    if (!mgr) return false;
+    const bool ok = mgr->LoadFromFile(appDir);
+    if (TfrmScrEdit* f = ExistingForm<TfrmScrEdit>()) {
+        f->FillSpecialFunctions();
+        f->specFunsFilled_ = true;
+    }
+    return ok;
+}
+
 bool EditScriptText(const UString& title, UString& text) { return ScrEditForm().Execute(title, text); }
 
 }  // namespace nd::script

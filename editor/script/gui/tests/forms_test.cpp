@@ -11,9 +11,14 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <array>
+#include <filesystem>
+
 #include "../../tests/appscript_reader.h"
 #include "../../tests/test_dict.h"
+#include "nd/ObjArFactory.h"
 #include "nd/files.h"
+#include "nd/numtext.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/script/hotkey.h"
 #include "nd/test/tempdir.h"
@@ -380,6 +385,72 @@ TEST_F(ScrEditTest, ScriptFilesRoundTrip) {
                           {"s=\"\xCE\xC2\";", u"s=\"温\";"} /* GBK */};
     for (const Case& c : cases)
         EXPECT_EQ(DecodeScriptFile(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())), c.text);
+}
+
+// ---- the special-function catalogue reloaded ----
+
+// IDATA/SpecFunc.xml of an installation folder with parameterless functions
+// (catalogue, display name, code); none: no file.
+void WriteCatalogue(const std::string& appDir, const std::vector<std::array<UString, 3>>& funs) {
+    const std::string path = appDir + "/IDATA/SpecFunc.xml";
+    std::filesystem::create_directories(appDir + "/IDATA");
+    std::filesystem::remove(path);
+    if (funs.empty()) return;
+    auto ar = CreateObjArForWrite(FromUtf8(path), ObjArXml);
+    ar->WriteInt(u"Count", int32_t(funs.size()));
+    for (size_t i = 0; i < funs.size(); ++i) {
+        ar->EnterNode(u"Fun" + IntToText(int(i + 1)));
+        ar->WriteString(u"IntName", u"F" + IntToText(int(i + 1)));
+        ar->WriteString(u"Catalog", funs[i][0]);
+        ar->WriteString(u"DispName", funs[i][1]);
+        ar->WriteString(u"Code", funs[i][2]);
+        ar->WriteInt(u"Count", 0);
+        ar->LeaveNode();
+    }
+    ar->Close();
+}
+
+TEST_F(ScrEditTest, RefreshSpecFunRefillsTheTreeFromTheReloadedCatalogue) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<UString, 3>> after;
+        bool loaded;
+        QStringList tree;  // "catalogue/function", in tree order
+        QString inserted;  // Ctrl+click on the first function
+    };
+    const Case cases[] = {
+        {"another catalogue", {{u"组B", u"新功能", u"Beep();"}, {u"组B", u"二", u"n=2;"}}, true,
+         {QStringLiteral("组B/新功能"), QStringLiteral("组B/二")}, QStringLiteral("//新功能\nBeep();\n")},
+        {"the file gone", {}, false, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir("specfun");
+        WriteCatalogue(dir.Path(), {{u"组A", u"旧功能", u"Old();"}});
+        TSpecFunMgr mgr;
+        ASSERT_TRUE(mgr.LoadFromFile(dir.Path()));
+        FormsContext().SpecFuns = &mgr;
+        Run(u"", [](TfrmScrEdit&) {});  // the tree is filled on the first showing
+        WriteCatalogue(dir.Path(), c.after);
+        EXPECT_EQ(RefreshSpecialFunctions(dir.Path()), c.loaded);
+        Run(u"", [&](TfrmScrEdit& e) {
+            QStringList tree;
+            QTreeWidgetItem* first = nullptr;
+            for (int i = 0; i < e.TreeView1->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* cat = e.TreeView1->topLevelItem(i);
+                for (int k = 0; k < cat->childCount(); ++k) {
+                    tree << cat->text(0) + QLatin1Char('/') + cat->child(k)->text(0);
+                    if (!first) first = cat->child(k);
+                }
+            }
+            EXPECT_EQ(tree, c.tree);
+            if (first) e.InsertSpecialFunction(first, true);  // reads the function the node points to
+            EXPECT_EQ(Plain(), c.inserted);
+        });
+        FormsContext().SpecFuns = nullptr;
+        RefreshSpecialFunctions(dir.Path());  // no catalogue: nothing to reload
+        ScrEditForm().TreeView1->clear();
+    }
 }
 
 // ---- the main path: a timer script from the command to AppScript.dat ----
