@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <array>
+#include <map>
 #include <filesystem>
 
 #include "../../tests/appscript_reader.h"
@@ -385,6 +386,23 @@ TEST_F(ScrEditTest, ScriptFilesRoundTrip) {
                           {"s=\"\xCE\xC2\";", u"s=\"温\";"} /* GBK */};
     for (const Case& c : cases)
         EXPECT_EQ(DecodeScriptFile(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())), c.text);
+}
+
+TEST_F(ScrEditTest, ClosingKeepsTheGridAndTheHighlighterInTheSettings) {
+    struct Recorder : CompileSettings {
+        UString ReadString(UStringView, UStringView, UStringView d) override { return UString(d); }
+        void WriteString(UStringView s, UStringView k, UStringView v) override {
+            written[UString(s) + u"|" + UString(k)] = UString(v);
+        }
+        void Flush() override {}
+        std::map<UString, UString> written;
+    } ini;
+    FormsContext().Settings = &ini;
+    Run(u"", [](TfrmScrEdit&) {});
+    FormsContext().Settings = nullptr;
+    EXPECT_EQ(ini.written[u"ScrEditDictGrid|Width"], kScrEditDictGridDefault);
+    EXPECT_EQ(ini.written[u"ScrEditHighlighter|KeyWords"], u"bool,else,float,if,long,string,while");
+    EXPECT_EQ(ini.written[u"ScrEditHighlighter\\Key5Word|Foreground"], u"32767") << "orange as COLORREF";
 }
 
 // ---- the special-function catalogue reloaded ----

@@ -17,6 +17,7 @@
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
 #include "nd/script/gui/script_forms.h"
+#include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
 #include "nd/shell/names.h"
@@ -92,6 +93,15 @@ private:
     script::TAppScriptMgr* self_ = this;
     script::AppScriptForms forms_;
     ScriptTreeBranch tree_;
+};
+
+// The script forms' settings (the dictionary grid's layout, the highlighter) in the
+// editor's settings file; a layout that cannot be written is not worth an error.
+class ScriptFormSettings final : public script::CompileSettings {
+public:
+    UString ReadString(UStringView s, UStringView k, UStringView d) override { return shell::EditorIni().ReadString(s, k, d); }
+    void WriteString(UStringView s, UStringView k, UStringView v) override { shell::EditorIni().WriteString(s, k, v); }
+    void Flush() override {}
 };
 
 // The managers the editor has now: the group trees of the data layer and the main
@@ -258,6 +268,7 @@ public:
         if (!host().LoadSpecialFunctions() || !specFuns_.LoadFromFile(shell::AppDir())) return false;
         script::ScriptFormsContext& fc = script::FormsContext();
         fc.SpecFuns = &specFuns_;
+        fc.Settings = &formSettings_;
         fc.Funcs = &shell::RuntimeFuncMgr();
         fc.SelectVarName = [](int filter, const UString& initial) { return SelectVarNameFrom(initial, filter, 0); };
         return true;
@@ -320,6 +331,7 @@ private:
     shell::PrjManagerHook prevHook_;
     shell::LangEditorOpener prevLangOpener_;
     script::TSpecFunMgr specFuns_;
+    ScriptFormSettings formSettings_;
 };
 
 void EditorDialogsDeleter::operator()(EditorDialogs* d) const { delete d; }

@@ -128,6 +128,7 @@ private:
     QStringListModel* completions_;
     class DictModel;
     DictModel* dictModel_;
+    std::vector<int> hiddenWidths_, hiddenVisible_;  // as the layout gave them
 };
 
 // The one script editor and the calls of the other parts of the editor.
