@@ -471,6 +471,122 @@ TEST_F(ScrEditTest, RefreshSpecFunRefillsTheTreeFromTheReloadedCatalogue) {
     }
 }
 
+// ---- the special-function dialog ----
+
+TEST_F(FormsTest, SpecialFunctionDialogThroughKeysAndClicks) {
+    TSpecFun fun;
+    fun.DispName = u"测试";
+    fun.Code = u"BitSet(%{1}%, %{2}%, %{3}%, %{4}%);";
+    auto param = [&](char16_t type, const char16_t* name) {
+        fun.Params.push_back(std::make_unique<TSpecFunParam>());
+        TSpecFunParam& p = *fun.Params.back();
+        p.MainType = type;
+        p.Name = name;
+        return &p;
+    };
+    param(u'V', u"变量")->SubType = kSubVNum;
+    param(u'I', u"位")->Max = 15;
+    TSpecFunParam* state = param(u'L', u"状态");
+    state->DispList = std::vector<UString>{u"开", u"关"};
+    state->InternalList = std::vector<UString>{u"1", u"0"};
+    param(u'S', u"说明")->Len = 8;
+
+    TfrmSpecFunEditor& f = SpecFunEditorForm();
+    auto edit = [&](int param) {
+        QWidget* w = f.sg1->cellWidget(param + 1, 1);
+        auto* e = qobject_cast<QLineEdit*>(w);
+        return e ? e : w->findChild<QLineEdit*>();
+    };
+    // Types into a parameter's box and leaves it, as a person moving on would.
+    auto type = [&](int param, const char* text) {
+        QLineEdit* e = edit(param);
+        QApplication::setActiveWindow(&f);  // a message box closed before leaves none active
+        e->setFocus();
+        e->selectAll();  // a person replaces what the box holds
+        for (QChar ch : QString::fromUtf8(text)) {  // QTest types ASCII only
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &press);
+        }
+        f.memComment->setFocus();
+    };
+    auto ok = [&] {
+        f.btnDlgOk->click();
+        if (f.isVisible()) f.btnDlgCancel->click();
+    };
+    int pickerFilter = -1;
+    FormsContext().SelectVarName = [&](int filter, const UString&) {
+        pickerFilter = filter;
+        return UString(u"r");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<UString> messages;
+        UString code;  // empty: cancelled
+    };
+    const Case cases[] = {
+        {"picked, typed and chosen",
+         [&] {
+             f.sg1->cellWidget(1, 1)->findChild<QPushButton*>()->click();
+             type(1, "7");
+             QTest::keyClick(qobject_cast<QComboBox*>(f.sg1->cellWidget(3, 1)), Qt::Key_Down);
+             type(3, "说明文字");
+             ok();
+         },
+         {}, u"//测试\nBitSet(r, 7, 0, \"说明文字\");\n"},
+        {"an unknown variable is cleared where it was typed",
+         [&] {
+             type(0, "nosuch");
+             EXPECT_EQ(edit(0)->text(), QString());
+             type(0, "n");
+             ok();
+         },
+         {u"找不到变量:nosuch"}, u"//测试\nBitSet(n, 0, 1, \"\");\n"},
+        {"a double quote in a text is cleared",
+         [&] {
+             type(3, "a\"b");
+             type(0, "n");
+             ok();
+         },
+         {u"a\"b:字符串中不能含有双引号或换行"}, u"//测试\nBitSet(n, 0, 1, \"\");\n"},
+        {"the number box takes digits only",
+         [&] {
+             type(0, "n");
+             type(1, "1x2");
+             ok();
+         },
+         {}, u"//测试\nBitSet(n, 12, 1, \"\");\n"},
+        {"a text longer than its length is cut",
+         [&] {
+             type(0, "n");
+             type(3, "123456789");
+             ok();
+         },
+         {}, u"//测试\nBitSet(n, 0, 1, \"12345678\");\n"},
+        {"an empty variable keeps the dialog open", [&] { ok(); }, {u"参数[变量]不可为空"}, u""},
+        {"Escape cancels",
+         [&] {
+             type(0, "n");
+             QTest::keyClick(&f, Qt::Key_Escape);
+         },
+         {}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogHook hook;
+        hook.Answer([&](QDialog&) { c.act(); });
+        for (size_t i = 0; i < c.messages.size(); ++i) hook.Answer(DialogHook::Key(Qt::Key_Return));
+        pickerFilter = -1;
+        EXPECT_EQ(TSpecFunMgr::EditCall(fun, f), c.code);
+        ASSERT_EQ(hook.Shown().size(), 1 + c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(hook.Shown()[i + 1].text, c.messages[i]);
+        EXPECT_EQ(hook.Shown()[0].caption, u"特殊功能编辑器--测试");
+        if (std::string_view(c.what) == "picked, typed and chosen") {
+            EXPECT_EQ(pickerFilter, 1) << "numeric variables";
+        }
+    }
+}
+
 // ---- the main path: a timer script from the command to AppScript.dat ----
 
 TEST_F(FormsTest, TimerScriptFromTheCommandToTheCompiledFile) {
