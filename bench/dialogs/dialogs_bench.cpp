@@ -83,7 +83,7 @@ void LangEditorFillSort20000(benchmark::State& state) {
     for (auto _ : state) {
         f.Load(mgr);
         f.SortByColumn(1);
-        benchmark::DoNotOptimize(f.sgdisp->rowCount());
+        benchmark::DoNotOptimize(f.sgdisp->model()->rowCount());
     }
 }
 BENCHMARK(LangEditorFillSort20000)->Unit(benchmark::kMillisecond);

@@ -36,10 +36,12 @@ static void BM_Compile500Scripts(benchmark::State& state) {
         item->PropInt = 1;
         mgr.List(kind)->push_back(std::move(item));
     }
+    bool ok = true;
     for (auto _ : state) {
         compiler.ClearMessages();
-        benchmark::DoNotOptimize(mgr.Compile(dir.Path()));
+        ok = mgr.Compile(dir.Path()) && ok;
     }
+    if (!ok) state.SkipWithError("the scripts did not compile");
 }
 BENCHMARK(BM_Compile500Scripts)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "nd/numtext.h"
 #include "nd/script/gui/script_forms.h"
@@ -41,12 +42,21 @@ Setup& S() {
 
 static void BM_ShowEditorOn2000Lines(benchmark::State& state) {
     TfrmScrEdit& f = ScrEditForm();
+    bool coloured = true;
     for (auto _ : state) {
         ui::DialogHook hook;
-        hook.Answer([&](QDialog&) { f.btnDlgCancel->click(); });
+        // Shown means coloured and painted: run what the window has queued (the
+        // highlighter colours on a posted call), paint the editor, then close.
+        hook.Answer([&](QDialog&) {
+            QCoreApplication::processEvents();
+            f.SynEdit1->viewport()->repaint();
+            coloured = coloured && !f.SynEdit1->document()->lastBlock().layout()->formats().isEmpty();
+            f.btnDlgCancel->click();
+        });
         UString t = S().text;
         f.Execute(u"bench", t);
     }
+    if (!coloured) state.SkipWithError("the script was not coloured before the window closed");
 }
 BENCHMARK(BM_ShowEditorOn2000Lines)->Unit(benchmark::kMillisecond);
 

@@ -2,12 +2,29 @@
 
 #include <algorithm>
 
+#include "nd/numtext.h"
+#include "nd/script/compile_msg.h"
+
 namespace nd::script {
 
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+constexpr int32_t kNoColour = 0x1FFFFFFF;
+enum : int32_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
+
+int32_t ToColorRef(const QBrush& b) {
+    if (b.style() == Qt::NoBrush) return kNoColour;
+    const QColor c = b.color();
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+QBrush FromColorRef(int32_t v) {
+    if (v == kNoColour) return QBrush();
+    return QBrush(QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF));
+}
 
 }  // namespace
 
@@ -169,6 +186,53 @@ void TSynCustomLangSyn::UseScriptEditorStyle() {
     f[ltKey4].setForeground(QColor(0, 128, 0));   // dictionary variables
     f[ltKey5].setForeground(QColor(255, 127, 0));  // system functions
     rehighlight();
+}
+
+void TSynCustomLangSyn::LoadFromSettings(CompileSettings& ini, UStringView section) {
+    const UString words = ini.ReadString(section, u"KeyWords", u"");
+    if (!words.empty()) {
+        std::vector<UString> list;
+        for (UString& w : Split(words, u','))
+            if (!w.empty()) list.push_back(std::move(w));
+        rules_.SetList(1, std::move(list));
+    }
+    for (int k = ltComment; k <= ltSymbol; ++k) {
+        const UString name = FromUtf8(StorageName(LangTokenKind(k)));
+        if (name.empty()) continue;
+        const UString sub = UString(section) + u"\\" + name;
+        QTextCharFormat& f = formats_[size_t(k)];
+        if (const auto v = TextToInt(ini.ReadString(sub, u"Foreground", u""))) f.setForeground(FromColorRef(*v));
+        if (const auto v = TextToInt(ini.ReadString(sub, u"Background", u""))) f.setBackground(FromColorRef(*v));
+        if (const auto v = TextToInt(ini.ReadString(sub, u"Style", u""))) {
+            f.setFontWeight(*v & kBold ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(*v & kItalic);
+            f.setFontUnderline(*v & kUnderline);
+            f.setFontStrikeOut(*v & kStrikeOut);
+        }
+    }
+    formats_[ltUnknown] = formats_[ltSymbol];
+    rehighlight();
+}
+
+void TSynCustomLangSyn::SaveToSettings(CompileSettings& ini, UStringView section) const {
+    // The editor saves on every close; only what changed is written.
+    auto put = [&ini](UStringView s, UStringView k, const UString& v) {
+        if (ini.ReadString(s, k, u"") != v) ini.WriteString(s, k, v);
+    };
+    UString words;
+    for (const UString& w : rules_.List(1)) words += (words.empty() ? u"" : u",") + w;
+    put(section, u"KeyWords", words);
+    for (int k = ltComment; k <= ltSymbol; ++k) {
+        const UString name = FromUtf8(StorageName(LangTokenKind(k)));
+        if (name.empty()) continue;
+        const UString sub = UString(section) + u"\\" + name;
+        const QTextCharFormat& f = formats_[size_t(k)];
+        const int32_t style = (f.fontWeight() >= QFont::Bold ? kBold : 0) | (f.fontItalic() ? kItalic : 0) |
+                              (f.fontUnderline() ? kUnderline : 0) | (f.fontStrikeOut() ? kStrikeOut : 0);
+        put(sub, u"Foreground", IntToText(ToColorRef(f.foreground())));
+        put(sub, u"Background", IntToText(ToColorRef(f.background())));
+        put(sub, u"Style", IntToText(style));
+    }
 }
 
 void TSynCustomLangSyn::SetList(int list, std::vector<UString> words) {

@@ -2,11 +2,16 @@
 // across lines, numbers, strings and the colours the document receives.
 #include "nd/script/lang_highlighter.h"
 
+#include <map>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include "nd/script/compile_msg.h"
 
 namespace nd::script {
 namespace {
@@ -102,6 +107,95 @@ TEST(TSynCustomLangSyn, ColoursTheDocumentWithBlockStates) {
     EXPECT_EQ(last[1].format.foreground().color(), QColor(0, 128, 0));
     EXPECT_FALSE(last[0].format.fontItalic());
     EXPECT_STREQ(TSynCustomLangSyn::StorageName(ltKey5), "Key5Word");
+}
+
+// ---- the settings kept between runs ----
+
+class MapSettings : public CompileSettings {
+public:
+    UString ReadString(UStringView s, UStringView k, UStringView d) override {
+        const auto it = values.find(UString(s) + u"|" + UString(k));
+        return it == values.end() ? UString(d) : it->second;
+    }
+    void WriteString(UStringView s, UStringView k, UStringView v) override {
+        values[UString(s) + u"|" + UString(k)] = UString(v);
+        ++writes;
+    }
+    void Flush() override {}
+    std::map<UString, UString> values;
+    int writes = 0;
+};
+
+TEST(LangHighlighterSettings, StoredValuesReplaceTheSetOnes) {
+    struct Case {
+        const char* what;
+        std::map<UString, UString> stored;
+        LangTokenKind kind;
+        QColor foreground;  // invalid: no colour
+        bool bold, italic;
+    };
+    const QColor olive(128, 128, 0), red(255, 0, 0);
+    const Case cases[] = {
+        {"nothing stored", {}, ltComment, olive, false, true},
+        {"a colour and a style", {{u"S\\Comment|Foreground", u"255"}, {u"S\\Comment|Style", u"1"}}, ltComment, red,
+         true, false},
+        {"unreadable values", {{u"S\\Comment|Foreground", u"olive"}, {u"S\\Comment|Style", u"x"}}, ltComment, olive,
+         false, true},
+        {"no colour", {{u"S\\Number|Foreground", u"536870911"}}, ltNumber, QColor(), false, false},
+        {"the unknown character follows the symbol", {{u"S\\Symbol|Foreground", u"16711680"}}, ltUnknown,
+         QColor(0, 0, 255), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument doc;
+        TSynCustomLangSyn h(&doc);
+        MapSettings ini;
+        ini.values = c.stored;
+        h.LoadFromSettings(ini, u"S");
+        const QTextCharFormat& f = h.Attribute(c.kind);
+        if (c.foreground.isValid()) {
+            EXPECT_EQ(f.foreground().color(), c.foreground);
+        } else {
+            EXPECT_EQ(f.foreground().style(), Qt::NoBrush);
+        }
+        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+    }
+}
+
+TEST(LangHighlighterSettings, OnlyTheFirstListIsKeptAndASecondRunReadsWhatTheFirstSaved) {
+    QTextDocument doc;
+    TSynCustomLangSyn first(&doc);
+    first.Rules().SetList(1, {u"if", u"while"});
+    first.Rules().SetList(4, {u"pump"});
+    first.Attribute(ltString).setForeground(QColor(1, 2, 3));
+    first.Attribute(ltKey).setFontUnderline(true);
+    MapSettings ini;
+    first.SaveToSettings(ini, u"S");
+    EXPECT_EQ(ini.values[u"S|KeyWords"], u"if,while");
+    EXPECT_EQ(ini.values[u"S\\String|Foreground"], u"197121") << "COLORREF 0x00BBGGRR";
+    EXPECT_EQ(ini.values[u"S\\ReservedWord|Style"], u"5");
+    EXPECT_EQ(ini.values.count(u"S|Key4Words"), 0u);
+    const int writes = ini.writes;
+    first.SaveToSettings(ini, u"S");
+    EXPECT_EQ(ini.writes, writes) << "nothing changed, nothing written";
+
+    QTextDocument doc2;
+    TSynCustomLangSyn second(&doc2);
+    second.LoadFromSettings(ini, u"S");
+    EXPECT_EQ(second.Rules().List(1), (std::vector<UString>{u"if", u"while"}));
+    EXPECT_TRUE(second.Rules().List(4).empty());
+    // What a stored attribute holds: colours (or none), and the four style bits.
+    auto kept = [](const QTextCharFormat& f) {
+        auto colour = [](const QBrush& b) { return b.style() == Qt::NoBrush ? QString() : b.color().name(); };
+        return std::tuple(colour(f.foreground()), colour(f.background()), f.fontWeight() >= QFont::Bold,
+                          f.fontItalic(), f.fontUnderline(), f.fontStrikeOut());
+    };
+    for (int k = ltComment; k <= ltUnknown; ++k) {
+        SCOPED_TRACE(k);
+        if (k == ltNull) continue;
+        EXPECT_EQ(kept(second.Attribute(LangTokenKind(k))), kept(first.Attribute(LangTokenKind(k))));
+    }
 }
 
 }  // namespace

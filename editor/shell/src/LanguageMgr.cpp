@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "nd/bytes.h"
 #include "nd/codepage.h"
@@ -571,5 +572,19 @@ bool TLanguageMgr::ApplyDisplayGrid() {
     EndUpdate();
     return Save();
 }
+
+namespace {
+LangEditorOpener& Opener() {
+    static LangEditorOpener opener;
+    return opener;
+}
+}  // namespace
+
+LangEditorOpener SetLangEditorOpener(LangEditorOpener opener) {
+    std::swap(Opener(), opener);
+    return opener;
+}
+
+bool TLanguageMgr::ShowEditor() { return Opener() && Opener()(*this); }
 
 }  // namespace nd::shell

@@ -28,6 +28,7 @@ using ui::ToQ;
 namespace {
 
 constexpr int kMaxLines = 2000;
+constexpr const char16_t* kHighlighterSection = u"ScrEditHighlighter";
 constexpr int kGridColumns = 12;
 const char16_t* const kOperators[] = {u"+",  u"-", u"*", u"/", u"=", u"&&", u"||", u"!",  u"&", u"|",
                                       u"~",  u"^", u"%", u">", u"<", u">=", u"<=", u"==", u"!="};
@@ -265,6 +266,7 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
     TreeView1->viewport()->installEventFilter(this);
 
     if (CompileSettings* ini = FormsContext().Settings) {
+        myNdLangSyn->LoadFromSettings(*ini, kHighlighterSection);
         const UString w = ini->ReadString(u"ScrEditDictGrid", u"Width", u"");
         if (!w.empty() && !ApplyGridLayout(w)) ApplyGridLayout(kScrEditDictGridDefault);
         else if (w.empty()) ApplyGridLayout(kScrEditDictGridDefault);
@@ -343,7 +345,10 @@ void TfrmScrEdit::showEvent(QShowEvent* e) {
     errorLine_ = 0;
     SynEdit1->setExtraSelections({});
     RefreshLocalNames(false);
+    // Coloured now rather than on the highlighter's own posted call, which a dialog
+    // answered from a timer may close before it runs.
     myNdLangSyn->setDocument(SynEdit1->document());
+    myNdLangSyn->rehighlight();
     SynEdit1->setFocus();
 }
 
@@ -506,6 +511,8 @@ bool TfrmScrEdit::ApplyGridLayout(const UString& layout) {
         h->moveSection(h->visualIndex(o[size_t(i)]), i);
         sgDict->setColumnHidden(i, v[size_t(i)] == 0 || w[size_t(i)] == 0);
     }
+    hiddenWidths_ = w;
+    hiddenVisible_ = v;
     return true;
 }
 
@@ -514,9 +521,11 @@ UString TfrmScrEdit::GridLayout() const {
     UString w, o, v;
     for (int i = 0; i < kGridColumns; ++i) {
         const UString sep = i ? u"," : u"";
-        w += sep + IntToText(sgDict->isColumnHidden(i) ? h->sectionSize(i) : sgDict->columnWidth(i));
+        // A hidden column has no width of its own: it keeps the one it was given.
+        const bool hidden = sgDict->isColumnHidden(i) && size_t(i) < hiddenWidths_.size();
+        w += sep + IntToText(hidden ? hiddenWidths_[size_t(i)] : sgDict->columnWidth(i));
         o += sep + IntToText(h->logicalIndex(i));
-        v += sep + (sgDict->isColumnHidden(i) ? u"0" : u"1");
+        v += sep + (hidden ? IntToText(hiddenVisible_[size_t(i)]) : UString(u"1"));
     }
     return IntToText(kGridColumns) + u"#" + w + u"#" + o + u"#" + v;
 }
@@ -530,7 +539,10 @@ void TfrmScrEdit::btnDlgOkClick() {
 }
 
 void TfrmScrEdit::done(int r) {
-    if (CompileSettings* ini = FormsContext().Settings) ini->WriteString(u"ScrEditDictGrid", u"Width", GridLayout());
+    if (CompileSettings* ini = FormsContext().Settings) {
+        ini->WriteString(u"ScrEditDictGrid", u"Width", GridLayout());
+        myNdLangSyn->SaveToSettings(*ini, kHighlighterSection);
+    }
     TfrmCommonDlgBase::done(r);
 }
 
@@ -579,6 +591,17 @@ bool TfrmScrEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TfrmScrEdit& ScrEditForm() { return OneForm<TfrmScrEdit>(); }
+
+bool RefreshSpecialFunctions(const std::string& appDir) {
+    TSpecFunMgr* mgr = FormsContext().SpecFuns;
+    if (!mgr) return false;
+    const bool ok = mgr->LoadFromFile(appDir);
+    if (TfrmScrEdit* f = ExistingForm<TfrmScrEdit>()) {
+        f->FillSpecialFunctions();
+        f->specFunsFilled_ = true;
+    }
+    return ok;
+}
 
 bool EditScriptText(const UString& title, UString& text) { return ScrEditForm().Execute(title, text); }
 

@@ -9,10 +9,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+
+#include <array>
+#include <map>
+#include <filesystem>
 
 #include "../../tests/appscript_reader.h"
 #include "../../tests/test_dict.h"
+#include "nd/ObjArFactory.h"
 #include "nd/files.h"
+#include "nd/numtext.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/script/hotkey.h"
 #include "nd/test/tempdir.h"
@@ -225,6 +232,41 @@ TEST_F(ScrEditTest, TypingAids) {
     });
 }
 
+// The colour the highlighter gave the character at (line, column); black when none.
+QColor ColourAt(const QPlainTextEdit* edit, int line, int column) {
+    const QTextBlock b = edit->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+        if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+    return QColor(0, 0, 0);
+}
+
+TEST_F(ScrEditTest, ShownColouredByWordListsEveryTimeItOpens) {
+    struct Case {
+        const char* what;
+        int line, column;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"a reserved word", 0, 0, QColor(0, 0, 255)},
+        {"a local name", 1, 0, QColor(0, 128, 0)},
+        {"a name the dictionary lacks", 1, 4, QColor(0, 0, 0)},
+        {"a dictionary variable", 1, 13, QColor(0, 128, 0)},
+        {"a system function", 1, 17, QColor(255, 127, 0)},
+        {"a variable property", 1, 23, QColor(128, 0, 0)},
+        {"a number", 1, 35, QColor(255, 0, 0)},
+        {"a comment", 1, 40, QColor(128, 128, 0)},
+    };
+    const UString text = u"long k;\r\nk = nosuch + n + Sin(r.MaxValue) + 12; // c";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        // Looked at as soon as the window shows, before anything else runs.
+        Run(text, [&](TfrmScrEdit& e) {
+            for (const Case& c : cases)
+                EXPECT_EQ(ColourAt(e.SynEdit1, c.line, c.column), c.colour) << c.what;
+        });
+    }
+}
+
 TEST_F(ScrEditTest, CheckMarksTheErrorLineUntilTheNextKey) {
     Run(u"n=1;\r\nr=2;\r\nn=;", [&](TfrmScrEdit& e) {
         DialogHook box;
@@ -344,6 +386,205 @@ TEST_F(ScrEditTest, ScriptFilesRoundTrip) {
                           {"s=\"\xCE\xC2\";", u"s=\"温\";"} /* GBK */};
     for (const Case& c : cases)
         EXPECT_EQ(DecodeScriptFile(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())), c.text);
+}
+
+TEST_F(ScrEditTest, ClosingKeepsTheGridAndTheHighlighterInTheSettings) {
+    struct Recorder : CompileSettings {
+        UString ReadString(UStringView, UStringView, UStringView d) override { return UString(d); }
+        void WriteString(UStringView s, UStringView k, UStringView v) override {
+            written[UString(s) + u"|" + UString(k)] = UString(v);
+        }
+        void Flush() override {}
+        std::map<UString, UString> written;
+    } ini;
+    FormsContext().Settings = &ini;
+    Run(u"", [](TfrmScrEdit&) {});
+    FormsContext().Settings = nullptr;
+    EXPECT_EQ(ini.written[u"ScrEditDictGrid|Width"], kScrEditDictGridDefault);
+    EXPECT_EQ(ini.written[u"ScrEditHighlighter|KeyWords"], u"bool,else,float,if,long,string,while");
+    EXPECT_EQ(ini.written[u"ScrEditHighlighter\\Key5Word|Foreground"], u"32767") << "orange as COLORREF";
+}
+
+// ---- the special-function catalogue reloaded ----
+
+// IDATA/SpecFunc.xml of an installation folder with parameterless functions
+// (catalogue, display name, code); none: no file.
+void WriteCatalogue(const std::string& appDir, const std::vector<std::array<UString, 3>>& funs) {
+    const std::string path = appDir + "/IDATA/SpecFunc.xml";
+    std::filesystem::create_directories(appDir + "/IDATA");
+    std::filesystem::remove(path);
+    if (funs.empty()) return;
+    auto ar = CreateObjArForWrite(FromUtf8(path), ObjArXml);
+    ar->WriteInt(u"Count", int32_t(funs.size()));
+    for (size_t i = 0; i < funs.size(); ++i) {
+        ar->EnterNode(u"Fun" + IntToText(int(i + 1)));
+        ar->WriteString(u"IntName", u"F" + IntToText(int(i + 1)));
+        ar->WriteString(u"Catalog", funs[i][0]);
+        ar->WriteString(u"DispName", funs[i][1]);
+        ar->WriteString(u"Code", funs[i][2]);
+        ar->WriteInt(u"Count", 0);
+        ar->LeaveNode();
+    }
+    ar->Close();
+}
+
+TEST_F(ScrEditTest, RefreshSpecFunRefillsTheTreeFromTheReloadedCatalogue) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<UString, 3>> after;
+        bool loaded;
+        QStringList tree;  // "catalogue/function", in tree order
+        QString inserted;  // Ctrl+click on the first function
+    };
+    const Case cases[] = {
+        {"another catalogue", {{u"组B", u"新功能", u"Beep();"}, {u"组B", u"二", u"n=2;"}}, true,
+         {QStringLiteral("组B/新功能"), QStringLiteral("组B/二")}, QStringLiteral("//新功能\nBeep();\n")},
+        {"the file gone", {}, false, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir("specfun");
+        WriteCatalogue(dir.Path(), {{u"组A", u"旧功能", u"Old();"}});
+        TSpecFunMgr mgr;
+        ASSERT_TRUE(mgr.LoadFromFile(dir.Path()));
+        FormsContext().SpecFuns = &mgr;
+        Run(u"", [](TfrmScrEdit&) {});  // the tree is filled on the first showing
+        WriteCatalogue(dir.Path(), c.after);
+        EXPECT_EQ(RefreshSpecialFunctions(dir.Path()), c.loaded);
+        Run(u"", [&](TfrmScrEdit& e) {
+            QStringList tree;
+            QTreeWidgetItem* first = nullptr;
+            for (int i = 0; i < e.TreeView1->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* cat = e.TreeView1->topLevelItem(i);
+                for (int k = 0; k < cat->childCount(); ++k) {
+                    tree << cat->text(0) + QLatin1Char('/') + cat->child(k)->text(0);
+                    if (!first) first = cat->child(k);
+                }
+            }
+            EXPECT_EQ(tree, c.tree);
+            if (first) e.InsertSpecialFunction(first, true);  // reads the function the node points to
+            EXPECT_EQ(Plain(), c.inserted);
+        });
+        FormsContext().SpecFuns = nullptr;
+        RefreshSpecialFunctions(dir.Path());  // no catalogue: nothing to reload
+        ScrEditForm().TreeView1->clear();
+    }
+}
+
+// ---- the special-function dialog ----
+
+TEST_F(FormsTest, SpecialFunctionDialogThroughKeysAndClicks) {
+    TSpecFun fun;
+    fun.DispName = u"测试";
+    fun.Code = u"BitSet(%{1}%, %{2}%, %{3}%, %{4}%);";
+    auto param = [&](char16_t type, const char16_t* name) {
+        fun.Params.push_back(std::make_unique<TSpecFunParam>());
+        TSpecFunParam& p = *fun.Params.back();
+        p.MainType = type;
+        p.Name = name;
+        return &p;
+    };
+    param(u'V', u"变量")->SubType = kSubVNum;
+    param(u'I', u"位")->Max = 15;
+    TSpecFunParam* state = param(u'L', u"状态");
+    state->DispList = std::vector<UString>{u"开", u"关"};
+    state->InternalList = std::vector<UString>{u"1", u"0"};
+    param(u'S', u"说明")->Len = 8;
+
+    TfrmSpecFunEditor& f = SpecFunEditorForm();
+    auto edit = [&](int param) {
+        QWidget* w = f.sg1->cellWidget(param + 1, 1);
+        auto* e = qobject_cast<QLineEdit*>(w);
+        return e ? e : w->findChild<QLineEdit*>();
+    };
+    // Types into a parameter's box and leaves it, as a person moving on would.
+    auto type = [&](int param, const char* text) {
+        QLineEdit* e = edit(param);
+        QApplication::setActiveWindow(&f);  // a message box closed before leaves none active
+        e->setFocus();
+        e->selectAll();  // a person replaces what the box holds
+        for (QChar ch : QString::fromUtf8(text)) {  // QTest types ASCII only
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &press);
+        }
+        f.memComment->setFocus();
+    };
+    auto ok = [&] {
+        f.btnDlgOk->click();
+        if (f.isVisible()) f.btnDlgCancel->click();
+    };
+    int pickerFilter = -1;
+    FormsContext().SelectVarName = [&](int filter, const UString&) {
+        pickerFilter = filter;
+        return UString(u"r");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<UString> messages;
+        UString code;  // empty: cancelled
+    };
+    const Case cases[] = {
+        {"picked, typed and chosen",
+         [&] {
+             f.sg1->cellWidget(1, 1)->findChild<QPushButton*>()->click();
+             type(1, "7");
+             QTest::keyClick(qobject_cast<QComboBox*>(f.sg1->cellWidget(3, 1)), Qt::Key_Down);
+             type(3, "说明文字");
+             ok();
+         },
+         {}, u"//测试\nBitSet(r, 7, 0, \"说明文字\");\n"},
+        {"an unknown variable is cleared where it was typed",
+         [&] {
+             type(0, "nosuch");
+             EXPECT_EQ(edit(0)->text(), QString());
+             type(0, "n");
+             ok();
+         },
+         {u"找不到变量:nosuch"}, u"//测试\nBitSet(n, 0, 1, \"\");\n"},
+        {"a double quote in a text is cleared",
+         [&] {
+             type(3, "a\"b");
+             type(0, "n");
+             ok();
+         },
+         {u"a\"b:字符串中不能含有双引号或换行"}, u"//测试\nBitSet(n, 0, 1, \"\");\n"},
+        {"the number box takes digits only",
+         [&] {
+             type(0, "n");
+             type(1, "1x2");
+             ok();
+         },
+         {}, u"//测试\nBitSet(n, 12, 1, \"\");\n"},
+        {"a text longer than its length is cut",
+         [&] {
+             type(0, "n");
+             type(3, "123456789");
+             ok();
+         },
+         {}, u"//测试\nBitSet(n, 0, 1, \"12345678\");\n"},
+        {"an empty variable keeps the dialog open", [&] { ok(); }, {u"参数[变量]不可为空"}, u""},
+        {"Escape cancels",
+         [&] {
+             type(0, "n");
+             QTest::keyClick(&f, Qt::Key_Escape);
+         },
+         {}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogHook hook;
+        hook.Answer([&](QDialog&) { c.act(); });
+        for (size_t i = 0; i < c.messages.size(); ++i) hook.Answer(DialogHook::Key(Qt::Key_Return));
+        pickerFilter = -1;
+        EXPECT_EQ(TSpecFunMgr::EditCall(fun, f), c.code);
+        ASSERT_EQ(hook.Shown().size(), 1 + c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(hook.Shown()[i + 1].text, c.messages[i]);
+        EXPECT_EQ(hook.Shown()[0].caption, u"特殊功能编辑器--测试");
+        if (std::string_view(c.what) == "picked, typed and chosen") {
+            EXPECT_EQ(pickerFilter, 1) << "numeric variables";
+        }
+    }
 }
 
 // ---- the main path: a timer script from the command to AppScript.dat ----

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 #include "../../../data/tests/dict_fixture.h"
@@ -16,6 +17,7 @@
 #include "TfrmAbout.h"
 #include "TfrmCompileDlg.h"
 #include "TfrmGetVarName.h"
+#include "TfrmLangStrMgr.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "nd/GroupMgr.h"
@@ -176,6 +178,59 @@ TEST(PrjMgrWindow, NewScriptActionShowsTheScriptAndWritesTheScriptFile) {
             EXPECT_EQ(reread.ItemAt(SCR_TIMER, 0)->PropTime, 1000);
         }
     }
+}
+
+TEST(PrjMgrWindow, EveryPathToTheLanguageEditorOpensIt) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorWithProject&)> ask;
+    };
+    const Case cases[] = {
+        {"the language manager", [](EditorWithProject&) { nd::shell::CurPrj->Languages().ShowEditor(); }},
+        {"the main window's command", [](EditorWithProject& e) { e.w->Action("actWdLangStr")->trigger(); }},
+        {"the tree's branch opened",
+         [](EditorWithProject&) {
+             QString text;
+             frmPrjMgr->HandleNode(1, frmPrjMgr->FindPrjTreeNode(pbLanguages), text);
+         }},
+        {"the tree's menu entry",
+         [](EditorWithProject&) {
+             frmPrjMgr->PrjTree->setCurrentItem(frmPrjMgr->FindPrjTreeNode(pbLanguages));
+             frmPrjMgr->Execute("actLangTable");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorWithProject e;
+        DialogHook hook;
+        hook.Answer([](QDialog& d) { d.close(); });
+        c.ask(e);
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].name, u"TfrmLangStrMgr");
+    }
+}
+
+TEST(PrjMgrWindow, TheLanguageManagerHearsWhetherItsEditorSaved) {
+    EditorWithProject e;
+    nd::shell::TLanguageMgr& mgr = nd::shell::CurPrj->Languages();
+    mgr.CompileBegin();
+    int32_t id = 0;
+    mgr.RegisterString(id, u"Start", u"o");
+    ASSERT_TRUE(mgr.CompileEnd(nd::shell::CurPrj->PrjDir));
+    for (int answer : {nd::ui::mrYes, nd::ui::mrNo}) {
+        SCOPED_TRACE(answer);
+        e.msgs.answers = {answer};
+        const QString text = answer == nd::ui::mrYes ? QStringLiteral("kept") : QStringLiteral("dropped");
+        DialogHook hook;
+        hook.Answer([&](QDialog& d) {
+            static_cast<TfrmLangStrMgr&>(d).SetCell(0, 4, text);
+            d.close();
+        });
+        EXPECT_EQ(mgr.ShowEditor(), answer == nd::ui::mrYes);
+    }
+    const nd::shell::TStrGrid& t = mgr.Table();
+    ASSERT_GT(t.RowCount(), nd::shell::kFirstStringRow);
+    EXPECT_EQ(t.Cell(nd::shell::kFirstStringRow, nd::shell::lcFirstLang), u"kept");
 }
 
 TEST(PrjMgrWindow, HoverTextAndClicksBesideANode) {

@@ -13,6 +13,8 @@
 
 namespace nd::script {
 
+class CompileSettings;
+
 enum LangTokenKind : int {
     ltComment = 0, ltIdentifier = 1, ltKey = 2, ltKey2 = 3, ltKey3 = 4, ltKey4 = 5, ltKey5 = 6, ltNull = 7,
     ltNumber = 8, ltPreprocessor = 9, ltSpace = 10, ltString = 11, ltSymbol = 12, ltUnknown = 13,
@@ -62,6 +64,13 @@ public:
     static const char* StorageName(LangTokenKind k);
     // The script editor's settings: not italic comments, plain reserved words, black identifiers.
     void UseScriptEditorStyle();
+
+    // Kept in a settings file: "KeyWords" (comma-separated) in the section, then each
+    // attribute in "<section>\<storage name>" as Foreground and Background (COLORREF,
+    // 0x1FFFFFFF for none) and Style (1 bold, 2 italic, 4 underline, 8 strike-out). The
+    // other four lists are not kept. A missing or unreadable value keeps what is set.
+    void LoadFromSettings(CompileSettings& ini, UStringView section);
+    void SaveToSettings(CompileSettings& ini, UStringView section) const;
 
 protected:
     void highlightBlock(const QString& text) override;

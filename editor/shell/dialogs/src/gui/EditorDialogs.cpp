@@ -22,6 +22,7 @@
 #include "nd/maker/Services.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/script/gui/script_forms.h"
+#include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
 #include "nd/shell/names.h"
@@ -97,6 +98,15 @@ private:
     ScriptTreeBranch tree_;
 };
 
+// The script forms' settings (the dictionary grid's layout, the highlighter) in the
+// editor's settings file; a layout that cannot be written is not worth an error.
+class ScriptFormSettings final : public script::CompileSettings {
+public:
+    UString ReadString(UStringView s, UStringView k, UStringView d) override { return shell::EditorIni().ReadString(s, k, d); }
+    void WriteString(UStringView s, UStringView k, UStringView v) override { shell::EditorIni().WriteString(s, k, v); }
+    void Flush() override {}
+};
+
 // The managers the editor has now: the group trees of the data layer and the main
 // window's actions; the others keep the services' defaults until their issues land.
 class EditorTreeServices : public IPrjTreeServices {
@@ -124,14 +134,17 @@ public:
     }
     void ShowIOVarPage() override { main_.ShowIOVarPage(); }
     void ShowLangEditor() override {
-        if (!shell::CurPrj) return;
+        if (shell::CurPrj) shell::CurPrj->Languages().ShowEditor();
+    }
+    // The language manager's editor window.
+    bool OpenLangEditor(shell::TLanguageMgr& mgr) {
         if (!langForm_) {
             langForm_ = new TfrmLangStrMgr(&main_);
             langForm_->EditLangSettings = [] {
                 if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, ppMultiLang);
             };
         }
-        langForm_->ShowEditor(shell::CurPrj->Languages());
+        return langForm_->ShowEditor(mgr) == QDialog::Accepted;
     }
     void ShowOptions(int page) override {
         if (shell::CurPrj) PrjOptDialog().ShowPrjOptions(*shell::CurPrj, page);
@@ -255,6 +268,7 @@ public:
             [](int filter, bool props) { return SelectVarNameFrom({}, filter, props ? 0 : vpNoProps8); }});
         prevHost_ = shell::SetPrjHost(this);
         prevCmd_ = maker::SetCommandProvider(this);
+        prevLangOpener_ = shell::SetLangEditorOpener([this](shell::TLanguageMgr& m) { return services_.OpenLangEditor(m); });
         prevHook_ = shell::SetPrjManagerHook([this](shell::TNdPrjClass& prj) {
             if (prevHook_) prevHook_(prj);
             prj.ReplaceSlot(shell::psAppScripts, std::make_unique<ProjectScripts>(prj));
@@ -263,6 +277,7 @@ public:
     }
     ~EditorDialogs() override {
         shell::SetPrjManagerHook(prevHook_);
+        shell::SetLangEditorOpener(prevLangOpener_);
         script::ScriptFormsContext& fc = script::FormsContext();
         if (fc.SpecFuns == &specFuns_) fc = {};
         DestroyPrjMgrWindow();
@@ -315,6 +330,7 @@ public:
         if (!host().LoadSpecialFunctions() || !specFuns_.LoadFromFile(shell::AppDir())) return false;
         script::ScriptFormsContext& fc = script::FormsContext();
         fc.SpecFuns = &specFuns_;
+        fc.Settings = &formSettings_;
         fc.Funcs = &shell::RuntimeFuncMgr();
         fc.SelectVarName = [](int filter, const UString& initial) { return SelectVarNameFrom(initial, filter, 0); };
         return true;
@@ -376,7 +392,9 @@ private:
     shell::IPrjHost* prevHost_ = nullptr;
     maker::ICommandProvider* prevCmd_ = nullptr;
     shell::PrjManagerHook prevHook_;
+    shell::LangEditorOpener prevLangOpener_;
     script::TSpecFunMgr specFuns_;
+    ScriptFormSettings formSettings_;
 };
 
 void RefreshPictureTree() {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -13,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <unordered_map>
 
 #include "GridFileDlg.h"
 #include "nd/dialogs/GridFile.h"
@@ -74,13 +78,67 @@ private:
     std::vector<Change> changes_;
 };
 
+// The shown rows over the manager's display table in the form's order; edits go through
+// the form's undo stack.
+class LangTableModel final : public QAbstractTableModel {
+public:
+    explicit LangTableModel(TfrmLangStrMgr& f) : QAbstractTableModel(&f), f_(f) {}
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void CellChanged(int row, int col) { Q_EMIT dataChanged(index(row, col), index(row, col)); }
+    int rowCount(const QModelIndex& p) const override { return p.isValid() || !f_.mgr_ ? 0 : int(f_.order_.size()); }
+    int columnCount(const QModelIndex& p) const override {
+        return p.isValid() || !f_.mgr_ ? 0 : f_.mgr_->Display().ColCount();
+    }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (!i.isValid() || !f_.mgr_) return {};
+        const UString& cell = f_.mgr_->Display().Cell(f_.ModelRow(i.row()), i.column());
+        if (i.column() == 2) {
+            if (role == Qt::CheckStateRole) return cell == u"1" ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return ToQ(cell);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& i) const override {
+        Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (i.column() == 2) fl |= Qt::ItemIsUserCheckable;
+        else if (f_.Editable(i.column())) fl |= Qt::ItemIsEditable;
+        return fl;
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override {
+        if (!i.isValid() || !f_.mgr_ || !f_.Editable(i.column())) return false;
+        QString text;
+        if (i.column() == 2 && role == Qt::CheckStateRole)
+            text = v.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+        else if (i.column() != 2 && role == Qt::EditRole)
+            text = v.toString();
+        else
+            return false;
+        f_.SetCell(i.row(), i.column(), text);
+        return true;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || !f_.mgr_ || section >= f_.mgr_->Display().ColCount())
+            return {};
+        return ToQ(f_.mgr_->Display().Cell(0, section));
+    }
+
+private:
+    TfrmLangStrMgr& f_;
+};
+
 TfrmLangStrMgr::TfrmLangStrMgr(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmLangStrMgr"));
     setWindowTitle(Q(u"多语言字符串编辑器"));
     resize(800, 560);
     undo = new QUndoStack(this);
-    sgdisp = new QTableWidget(this);
+    sgdisp = new QTableView(this);
     sgdisp->setObjectName(QStringLiteral("sgdisp"));
+    model_ = new LangTableModel(*this);
+    sgdisp->setModel(model_);
     sgdisp->setItemDelegate(new MultiLineDelegate(sgdisp));
     sgdisp->verticalHeader()->hide();
     lbStatus = new QLabel(this);
@@ -112,6 +170,7 @@ TfrmLangStrMgr::TfrmLangStrMgr(QWidget* parent) : QDialog(parent) {
     actRedo = act("actRedo", u"重做", "Ctrl+Y", [this] { undo->redo(); });
     actLangSetting = act("actLangSetting", u"多语言设置", "", [this] {
         if (!mgr_ || !EditLangSettings) return;
+        CommitOpenEditor();
         mgr_->ApplyDisplayGrid();
         EditLangSettings();
         Load(*mgr_);
@@ -129,22 +188,14 @@ TfrmLangStrMgr::TfrmLangStrMgr(QWidget* parent) : QDialog(parent) {
     lay->addWidget(sgdisp, 1);
     lay->addWidget(lbStatus);
     connect(sgdisp->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
-    connect(sgdisp, &QTableWidget::currentCellChanged, this, [this](int r, int c, int, int) {
-        lbStatus->setText(Q(u"选中单元格:") + (r >= 0 && c >= 0 ? CellText(r, c) : QString()));
-    });
-    connect(sgdisp, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
-        if (filling_) return;
-        const int col = it->column();
-        const QString text = col == 2 ? (it->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"))
-                                      : it->text();
-        const QString before = ToQ(mgr_->Display().Cell(ModelRow(it->row()), col));
-        if (text == before) return;
-        undo->push(new CellEdit(*this, {{ModelRow(it->row()), col, before, text}}));
-    });
+    connect(sgdisp->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& at, const QModelIndex&) {
+                lbStatus->setText(Q(u"选中单元格:") + (at.isValid() ? CellText(at.row(), at.column()) : QString()));
+            });
 }
 
 bool TfrmLangStrMgr::Editable(int col) const {
-    const int cols = sgdisp->columnCount();
+    const int cols = model_->columnCount({});
     return col == 2 || (col >= 4 && col < cols - 1);
 }
 
@@ -155,6 +206,7 @@ void TfrmLangStrMgr::Load(shell::TLanguageMgr& mgr) {
     order_.resize(size_t(std::max(rows, 0)));
     for (int i = 0; i < rows; ++i) order_[size_t(i)] = i + 1;
     prevOrder_.clear();
+    shownAt_.clear();
     sortCol_ = -1;
     undo->clear();
     modified_ = false;
@@ -163,25 +215,9 @@ void TfrmLangStrMgr::Load(shell::TLanguageMgr& mgr) {
 }
 
 void TfrmLangStrMgr::Fill() {
-    filling_ = true;
-    const shell::TStrGrid& d = mgr_->Display();
-    const int cols = d.ColCount();
-    sgdisp->clear();
-    sgdisp->setColumnCount(cols);
-    sgdisp->setRowCount(int(order_.size()));
-    for (int c = 0; c < cols; ++c) sgdisp->setHorizontalHeaderItem(c, new QTableWidgetItem(ToQ(d.Cell(0, c))));
-    for (int r = 0; r < int(order_.size()); ++r)
-        for (int c = 0; c < cols; ++c) {
-            auto* it = new QTableWidgetItem(c == 2 ? QString() : ToQ(d.Cell(ModelRow(r), c)));
-            if (c == 2) {
-                it->setFlags((it->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-                it->setCheckState(d.Cell(ModelRow(r), c) == u"1" ? Qt::Checked : Qt::Unchecked);
-            } else if (!Editable(c)) {
-                it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-            }
-            sgdisp->setItem(r, c, it);
-        }
-    filling_ = false;
+    shownAt_.assign(size_t(mgr_->Display().RowCount()), -1);
+    for (size_t r = 0; r < order_.size(); ++r) shownAt_[size_t(order_[r])] = int(r);
+    model_->Reset();
 }
 
 QString TfrmLangStrMgr::CellText(int row, int col) const { return ToQ(mgr_->Display().Cell(ModelRow(row), col)); }
@@ -189,13 +225,8 @@ QString TfrmLangStrMgr::CellText(int row, int col) const { return ToQ(mgr_->Disp
 void TfrmLangStrMgr::WriteModel(int modelRow, int col, const QString& text) {
     mgr_->Display().Cell(modelRow, col) = FromQ(text);
     modified_ = true;
-    const auto at = std::find(order_.begin(), order_.end(), modelRow);
-    if (at == order_.end()) return;
-    filling_ = true;
-    QTableWidgetItem* it = sgdisp->item(int(at - order_.begin()), col);
-    if (col == 2) it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-    else it->setText(text);
-    filling_ = false;
+    if (size_t(modelRow) < shownAt_.size() && shownAt_[size_t(modelRow)] >= 0)
+        model_->CellChanged(shownAt_[size_t(modelRow)], col);
 }
 
 void TfrmLangStrMgr::SetCell(int row, int col, const QString& text) {
@@ -210,10 +241,11 @@ void TfrmLangStrMgr::SortByColumn(int col) {
         sortCol_ = -1;
     } else {
         prevOrder_ = order_;
+        // Folded once per row: comparing folded texts is the case-insensitive order.
         const shell::TStrGrid& d = mgr_->Display();
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-            return ToQ(d.Cell(a, col)).compare(ToQ(d.Cell(b, col)), Qt::CaseInsensitive) < 0;
-        });
+        std::vector<QString> keys(size_t(d.RowCount()));
+        for (int r : order_) keys[size_t(r)] = ToQ(d.Cell(r, col)).toCaseFolded();
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         sortCol_ = col;
     }
     Fill();
@@ -221,14 +253,14 @@ void TfrmLangStrMgr::SortByColumn(int col) {
 
 namespace {
 // The selection's bounding rectangle; none when nothing is selected.
-bool SelectionRect(QTableWidget* t, int& top, int& left, int& bottom, int& right) {
-    const auto ranges = t->selectedRanges();
+bool SelectionRect(QTableView* t, int& top, int& left, int& bottom, int& right) {
+    const QItemSelection ranges = t->selectionModel()->selection();
     if (ranges.isEmpty()) return false;
     top = left = INT_MAX;
     bottom = right = -1;
-    for (const auto& r : ranges) {
-        top = std::min(top, r.topRow()), left = std::min(left, r.leftColumn());
-        bottom = std::max(bottom, r.bottomRow()), right = std::max(right, r.rightColumn());
+    for (const QItemSelectionRange& r : ranges) {
+        top = std::min(top, r.top()), left = std::min(left, r.left());
+        bottom = std::max(bottom, r.bottom()), right = std::max(right, r.right());
     }
     return true;
 }
@@ -253,12 +285,12 @@ void TfrmLangStrMgr::PasteSelection() {
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     const QStringList lines = text.split(QLatin1Char('\n'));
     std::vector<CellEdit::Change> changes;
-    for (int i = 0; i < lines.size() && t + i < sgdisp->rowCount(); ++i) {
+    for (int i = 0; i < lines.size() && t + i < model_->rowCount({}); ++i) {
         const QStringList cells = lines[i].split(QLatin1Char('\t'));
-        for (int k = 0; k < cells.size() && l + k < sgdisp->columnCount(); ++k) {
+        for (int k = 0; k < cells.size() && l + k < model_->columnCount({}); ++k) {
             const int row = t + i, col = l + k;
             // Only translations take pasted text; the no-merge box is a check mark.
-            if (col < 4 || col >= sgdisp->columnCount() - 1 || CellText(row, col) == cells[k]) continue;
+            if (col < 4 || col >= model_->columnCount({}) - 1 || CellText(row, col) == cells[k]) continue;
             changes.push_back({ModelRow(row), col, CellText(row, col), cells[k]});
         }
     }
@@ -267,26 +299,75 @@ void TfrmLangStrMgr::PasteSelection() {
 
 void TfrmLangStrMgr::ClearSelection() {
     std::vector<CellEdit::Change> changes;
-    for (QTableWidgetItem* it : sgdisp->selectedItems())
-        if (it->column() >= 4 && it->column() < sgdisp->columnCount() - 1 && !CellText(it->row(), it->column()).isEmpty())
-            changes.push_back({ModelRow(it->row()), it->column(), CellText(it->row(), it->column()), QString()});
+    const int cols = model_->columnCount({});
+    for (const QModelIndex& it : sgdisp->selectionModel()->selectedIndexes())
+        if (it.column() >= 4 && it.column() < cols - 1 && !CellText(it.row(), it.column()).isEmpty())
+            changes.push_back({ModelRow(it.row()), it.column(), CellText(it.row(), it.column()), QString()});
     if (!changes.empty()) undo->push(new CellEdit(*this, std::move(changes)));
 }
 
 void TfrmLangStrMgr::CopyFromSource() {
     std::vector<CellEdit::Change> changes;
-    for (QTableWidgetItem* it : sgdisp->selectedItems()) {
-        const int row = it->row(), col = it->column();
-        if (col < 4 || col >= sgdisp->columnCount() - 1 || !CellText(row, col).trimmed().isEmpty()) continue;
+    const int cols = model_->columnCount({});
+    for (const QModelIndex& it : sgdisp->selectionModel()->selectedIndexes()) {
+        const int row = it.row(), col = it.column();
+        if (col < 4 || col >= cols - 1 || !CellText(row, col).trimmed().isEmpty()) continue;
         changes.push_back({ModelRow(row), col, CellText(row, col), CellText(row, 1)});
     }
     if (!changes.empty()) undo->push(new CellEdit(*this, std::move(changes)));
 }
 
 void TfrmLangStrMgr::AutoSize() {
-    sgdisp->resizeColumnsToContents();
-    sgdisp->resizeRowsToContents();
-    const int cols = sgdisp->columnCount();
+    const int cols = model_->columnCount({}), rows = model_->rowCount({});
+    if (cols == 0) return;
+    const shell::TStrGrid& d = mgr_->Display();
+    // Measuring every cell through the delegate costs seconds at project size. Character
+    // advances summed per line find each column's widest few cells and each row's line
+    // count; only those cells are measured exactly.
+    const QFontMetrics fm(sgdisp->font());
+    std::vector<int> advance(0x10000, -1);
+    auto lineWidths = [&](const UString& t, int& widest) {
+        int lines = 1, w = 0;
+        widest = 0;
+        for (char16_t ch : t) {
+            if (ch == u'\n') {
+                ++lines, w = 0;
+                continue;
+            }
+            int& a = advance[ch];
+            if (a < 0) a = fm.horizontalAdvance(QChar(ch));
+            widest = std::max(widest, w += a);
+        }
+        return lines;
+    };
+    constexpr size_t kMeasured = 8;
+    std::vector<int> lines(size_t(rows), 1);
+    const int grid = sgdisp->showGrid() ? 1 : 0;
+    for (int c = 0; c < cols; ++c) {
+        std::vector<std::pair<int, int>> widest;  // (estimate, row), widest first
+        for (int r = 0; r < rows; ++r) {
+            int w = 0;
+            lines[size_t(r)] = std::max(lines[size_t(r)], lineWidths(d.Cell(ModelRow(r), c), w));
+            if (widest.size() == kMeasured && w <= widest.back().first) continue;
+            if (widest.size() == kMeasured) widest.pop_back();
+            widest.insert(std::upper_bound(widest.begin(), widest.end(), std::pair{w, r},
+                                           [](const auto& a, const auto& b) { return a.first > b.first; }),
+                          {w, r});
+        }
+        int width = sgdisp->horizontalHeader()->sectionSizeHint(c);
+        for (const auto& [w, r] : widest) width = std::max(width, sgdisp->sizeHintForIndex(model_->index(r, c)).width() + grid);
+        sgdisp->setColumnWidth(c, width);
+    }
+    QHeaderView* v = sgdisp->verticalHeader();
+    auto rowHeight = [&](int r) {
+        int h = 0;
+        for (int c = 0; c < cols; ++c) h = std::max(h, sgdisp->sizeHintForIndex(model_->index(r, c)).height() + grid);
+        return std::max(h, v->minimumSectionSize());
+    };
+    const auto oneLine = std::find(lines.begin(), lines.end(), 1);
+    if (oneLine != lines.end()) v->setDefaultSectionSize(rowHeight(int(oneLine - lines.begin())));
+    for (int r = 0; r < rows; ++r)
+        if (lines[size_t(r)] > 1) v->resizeSection(r, rowHeight(r));
     for (int c = 1; c < cols; ++c) {
         if (c == 2 || c == 3) continue;
         const int hi = c == cols - 1 ? 300 : 400;
@@ -334,8 +415,19 @@ void TfrmLangStrMgr::Import() {
     Load(*mgr_);
 }
 
+// An open cell editor gives its text to the table, wherever the focus is: closing from
+// the menu or the title bar leaves it open but unfocused.
+void TfrmLangStrMgr::CommitOpenEditor() {
+    for (QPlainTextEdit* ed : sgdisp->viewport()->findChildren<QPlainTextEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (!ed->isVisible()) continue;
+        Q_EMIT sgdisp->itemDelegate()->commitData(ed);
+        Q_EMIT sgdisp->itemDelegate()->closeEditor(ed);
+    }
+}
+
 void TfrmLangStrMgr::Save() {
     if (!mgr_) return;
+    CommitOpenEditor();
     modified_ = false;
     mgr_->ApplyDisplayGrid();
 }
@@ -348,9 +440,7 @@ int TfrmLangStrMgr::ShowEditor(shell::TLanguageMgr& mgr) {
 
 void TfrmLangStrMgr::done(int r) {
     if (closing_) return QDialog::done(r);
-    // An open cell editor gives its text to the table first.
-    if (QWidget* ed = QApplication::focusWidget(); ed && sgdisp->isAncestorOf(ed) && ed != sgdisp->viewport())
-        Q_EMIT sgdisp->itemDelegate()->commitData(ed);
+    CommitOpenEditor();
     int result = QDialog::Rejected;
     if (modified_ && ui::AskYesNo(ui::Sc(ui::ScId::ts_203))) {
         mgr_->ApplyDisplayGrid();

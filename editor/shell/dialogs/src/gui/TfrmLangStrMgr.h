@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUndoStack>
 
 #include <functional>
@@ -15,6 +15,8 @@
 #include "nd/shell/LanguageMgr.h"
 
 namespace nd::dialogs {
+
+class LangTableModel;
 
 class TfrmLangStrMgr : public QDialog {
 public:
@@ -44,7 +46,9 @@ public:
     // The project options at their languages page ("多语言设置").
     std::function<void()> EditLangSettings;
 
-    QTableWidget* sgdisp;
+    // The shown rows are read from the manager's display table through a model, so that
+    // tens of thousands of texts fill and sort without a widget item per cell.
+    QTableView* sgdisp;
     QLabel* lbStatus;
     QUndoStack* undo;
     QAction *actImport, *actExport, *actSave, *actQuit, *actCopy, *actPaste, *actClear, *actAutoSize, *actUndo,
@@ -55,15 +59,18 @@ protected:
 
 private:
     friend class CellEdit;
+    friend class LangTableModel;
     void Fill();
+    void CommitOpenEditor();
     void WriteModel(int modelRow, int col, const QString& text);
     bool Editable(int col) const;
     int ModelRow(int row) const { return order_[size_t(row)]; }
     shell::TLanguageMgr* mgr_ = nullptr;
+    LangTableModel* model_;
     std::vector<int> order_, prevOrder_;
+    std::vector<int> shownAt_;  // the shown row of each display-table row, -1 for none
     int sortCol_ = -1;
     bool modified_ = false;
-    bool filling_ = false;
     bool closing_ = false;
 };
 

@@ -82,6 +82,14 @@ std::vector<uint8_t> CompiledTableBytes(const TStrGrid& g, int32_t usedMask);
 // A text is offered for translation unless, trimmed, it is empty or only "0-9", "-" and ".".
 bool IsTranslatableText(UStringView text);
 
+class TLanguageMgr;
+
+// The string editor is a window of the editor program, above this library; the program
+// installs it (the previous opener is answered). It answers whether the window was
+// closed with OK.
+using LangEditorOpener = std::function<bool(TLanguageMgr&)>;
+LangEditorOpener SetLangEditorOpener(LangEditorOpener opener);
+
 class TLanguageMgr {
 public:
     using MsgSink = std::function<void(int level, int category, const UString& text)>;
@@ -125,6 +133,10 @@ public:
     TStrGrid& Table() { return table_; }
     uint32_t IdBase() const { return base_; }
     void SetIdBase(uint32_t base) { base_ = base; }
+
+    // Opens the string editor on this table; true when it was closed with OK, the table
+    // then saved. False while no editor is installed.
+    bool ShowEditor();
 
     // The string editor's display table.
     TStrGrid& Display() { return display_; }

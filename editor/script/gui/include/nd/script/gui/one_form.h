@@ -6,12 +6,19 @@
 
 namespace nd::script {
 
+// The form when it has been made; none before its first use.
+template <class Form>
+QPointer<Form>& ExistingForm() {
+    static QPointer<Form> form;
+    return form;
+}
+
 template <class Form>
 Form& OneForm() {
-    static QPointer<Form> form;
+    QPointer<Form>& form = ExistingForm<Form>();
     if (!form) {
         form = new Form;
-        qAddPostRoutine([] { delete form.data(); });
+        qAddPostRoutine([] { delete ExistingForm<Form>().data(); });
     }
     return *form;
 }

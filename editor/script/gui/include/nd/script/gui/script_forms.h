@@ -69,6 +69,8 @@ inline constexpr const char16_t* kScrEditDictGridDefault =
     u"12#40,0,121,48,121,107,64,64,64,64,64,64#0,1,2,3,4,5,6,7,8,9,10,11#1,1,1,1,1,1,0,0,0,0,0,0";
 
 class TfrmScrEdit : public ui::TfrmCommonDlgBase {
+    friend bool RefreshSpecialFunctions(const std::string& appDir);
+
 public:
     explicit TfrmScrEdit(QWidget* parent = nullptr);
 
@@ -126,11 +128,16 @@ private:
     QStringListModel* completions_;
     class DictModel;
     DictModel* dictModel_;
+    std::vector<int> hiddenWidths_, hiddenVisible_;  // as the layout gave them
 };
 
 // The one script editor and the calls of the other parts of the editor.
 TfrmScrEdit& ScrEditForm();
 bool EditScriptText(const UString& title, UString& text);
+// "RefreshSpecFun": reloads the context's special-function catalogue from the
+// installation folder and refills the script editor's tree at once, since its nodes
+// point into the catalogue. False when there is no catalogue or it could not be read.
+bool RefreshSpecialFunctions(const std::string& appDir);
 
 class TfrmEventScrEdit : public ui::TfrmCommonDlgBase {
 public:
