@@ -172,10 +172,11 @@ void CComThread::PostStatus(const NdVarDesc* d, int32_t value) {
 
 void CComThread::DrainResults(CRealDB& db) {
     db.FixAlarmTime(1);
-    values_.Drain([&db](ResultRing::Entry& e) {
+    values_.Drain([this, &db](ResultRing::Entry& e) {
         // A write still on its way makes any value read before it stale.
         if (NdQueuedWritesGet(e.desc) > 0) return;
         db.StoreDeviceValue(e.desc->varNumber, e.desc->dataType, e.desc->area, e.value);
+        ++taken_;
     });
     db.FixAlarmTime(0);
     done_.Drain([&db](ResultRing::Entry& e) { db.StoreWriteDone(e.desc->varNumber); });

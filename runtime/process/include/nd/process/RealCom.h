@@ -122,6 +122,8 @@ public:
     void DrainResults(CRealDB& db);
     void DropQueued(const NdVarDesc* d) { values_.Drop(d); }
     uint64_t DroppedValues() const { return values_.Dropped() + done_.Dropped(); }
+    // Values handed to the database so far (UI thread).
+    uint64_t ValuesTaken() const { return taken_; }
     bool Stopping() const { return stop_.load(std::memory_order_acquire); }
 
 private:
@@ -134,6 +136,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     int64_t lastTick_ = 0;
+    uint64_t taken_ = 0;
     ResultRing values_;
     ResultRing done_;
 };
