@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 
 #include "nd/bstr.h"
@@ -411,9 +412,11 @@ int32_t CPort::DriverTrace(const uint8_t* bytes, int32_t count, const char16_t* 
     // The bytes are the most detailed level there is; below the trace level nothing is built.
     if (traceLevel > infolog::infoFullDebug || !bytes || count <= 0) return 1;
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    // Past what one datagram's text holds nothing would arrive anyway.
+    const size_t shown = std::min(size_t(count), infolog::kMaxTextChars / 3);
     UString text = name + u":";
-    text.reserve(text.size() + size_t(count) * 3);
-    for (int32_t i = 0; i < count; ++i) {
+    text.reserve(text.size() + shown * 3);
+    for (size_t i = 0; i < shown; ++i) {
         text += u' ';
         text += kHex[bytes[i] >> 4];
         text += kHex[bytes[i] & 15];
