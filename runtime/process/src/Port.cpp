@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <chrono>
 
 #include "nd/bstr.h"
+#include "nd/infolog/InfoLogPkg.h"
 #include "nd/numtext.h"
 #include "nd/process/Convert.h"
 #include "nd/process/RealCom.h"
@@ -21,10 +23,14 @@ void FreeNode(NdItemNode* n) {
 
 bool Enabled(const NdVarDesc* d) { return __atomic_load_n(&d->enabled, __ATOMIC_ACQUIRE) != 0; }
 
-// The driver's trace and message callbacks: accepted, sent nowhere.
-int32_t NoTrace(void*, const uint8_t*, int32_t, const char16_t*, int32_t) { return 1; }
-int32_t NoMessage(void*, const char16_t*, const char16_t*, int32_t) { return 1; }
-const NdHostHelper kHelper = {NoTrace, NoMessage};
+// The driver's callbacks; the host context is the port.
+int32_t OnTrace(void* port, const uint8_t* bytes, int32_t count, const char16_t* tag, int32_t) {
+    return port ? static_cast<CPort*>(port)->DriverTrace(bytes, count, tag) : 1;
+}
+int32_t OnMessage(void* port, const char16_t* text, const char16_t* tag, int32_t level) {
+    return port ? static_cast<CPort*>(port)->DriverMessage(text, tag, level) : 1;
+}
+const NdHostHelper kHelper = {OnTrace, OnMessage};
 
 }  // namespace
 
@@ -172,10 +178,11 @@ void CComThread::PostStatus(const NdVarDesc* d, int32_t value) {
 
 void CComThread::DrainResults(CRealDB& db) {
     db.FixAlarmTime(1);
-    values_.Drain([&db](ResultRing::Entry& e) {
+    values_.Drain([this, &db](ResultRing::Entry& e) {
         // A write still on its way makes any value read before it stale.
         if (NdQueuedWritesGet(e.desc) > 0) return;
         db.StoreDeviceValue(e.desc->varNumber, e.desc->dataType, e.desc->area, e.value);
+        ++taken_;
     });
     db.FixAlarmTime(0);
     done_.Drain([&db](ResultRing::Entry& e) { db.StoreWriteDone(e.desc->varNumber); });
@@ -354,6 +361,11 @@ bool CPort::Open(int& code) {
         }
     }
     if (ok) thread = std::make_unique<CComThread>(*this);
+    {
+        std::lock_guard<std::mutex> g(logMutex_);
+        if (infoLogPort) log_.Open("", traceLevel, infoLogPort);
+        else log_.Open("", traceLevel);
+    }
     if (funcs.getHelper) funcs.getHelper(&kHelper);
     opened = ok;
     return ok;
@@ -386,6 +398,34 @@ void CPort::Close() {
     }
     for (CRequestList* l : {&stagedWrites, &stagedReads, &pendingWrites, &pendingReads, &threadWrites, &threadReads})
         l->Clear();
+}
+
+int32_t CPort::SendLog(UStringView text, UStringView source, int level) {
+    std::lock_guard<std::mutex> g(logMutex_);
+    log_.Send(text, source, level);
+    return 1;
+}
+
+int32_t CPort::LogMessage(const UString& text, int level) { return SendLog(text, u"Nordalune", level); }
+
+int32_t CPort::DriverTrace(const uint8_t* bytes, int32_t count, const char16_t* tag) {
+    // The bytes are the most detailed level there is; below the trace level nothing is built.
+    if (traceLevel > infolog::infoFullDebug || !bytes || count <= 0) return 1;
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    // Past what one datagram's text holds nothing would arrive anyway.
+    const size_t shown = std::min(size_t(count), infolog::kMaxTextChars / 3);
+    UString text = name + u":";
+    text.reserve(text.size() + shown * 3);
+    for (size_t i = 0; i < shown; ++i) {
+        text += u' ';
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 15];
+    }
+    return SendLog(text, tag ? tag : u"", infolog::infoFullDebug);
+}
+
+int32_t CPort::DriverMessage(const char16_t* text, const char16_t* tag, int32_t level) {
+    return SendLog(name + u": " + (text ? text : u""), tag ? tag : u"", level);
 }
 
 void CPort::DrainResults(CRealDB& db) {

@@ -120,7 +120,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
             auto p = std::make_unique<CSerialPort>();
             p->kindCode = 1;
             NdSerialPortParams& s = p->portParams;
-            s.hostContext = p.get();
+            s.hostContext = static_cast<CPort*>(p.get());
             s.comNumber = uint16_t(Num(e, "ComNumber"));
             s.dataBits = uint16_t(Num(e, "DataBits"));
             s.baudRate = uint32_t(Num(e, "BaudRate"));
@@ -136,7 +136,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
             auto p = std::make_unique<CNetPort>();
             p->kindCode = 7;
             NdNetPortParams& s = p->portParams;
-            s.hostContext = p.get();
+            s.hostContext = static_cast<CPort*>(p.get());
             if (e.AttrUtf8("ProtocolType")) s.protocolType = uint32_t(Num(e, "ProtocolType"));
             const UString ip = Text(e, "IpAddr");
             if (ip.size() > 15) {
@@ -154,7 +154,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
             p->serverProgId = Text(e, "ServerProgID");
             p->hostAddr = Text(e, "HostAddr");
             NdOpcPortParams& s = p->portParams;
-            s.hostContext = p.get();
+            s.hostContext = static_cast<CPort*>(p.get());
             s.serverProgId = p->serverProgId.c_str();
             s.hostAddr = p->hostAddr.c_str();
             s.timeOut = timeOut, s.failTimes = failTimes, s.comDelay = comDelay;
@@ -172,6 +172,7 @@ bool CRealCom::ParsePorts(const xml::Document& doc) {
         p.name = Cut(Text(e, "Name"), 31);
         p.driverFile = Text(e, "DriverFile") + u".dll";
         p.traceLevel = traceLevel_;
+        p.infoLogPort = infoLogPort_;
         p.stopLimitMs = stopLimitMs_;
         p.deadline = &deadline_;
         p.appLog = log_;

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <thread>
 
+#include "InfoLogReceiver.h"
 #include "db_fixture.h"
 #include "fakebus/fakebus.h"
 #include "nd/bstr.h"
 #include "nd/bytes.h"
 #include "nd/files.h"
+#include "nd/infolog/InfoLogPkg.h"
 #include "nd/process/ProcessStores.h"
 
 namespace {
@@ -130,6 +132,16 @@ struct Rig {
         }
         return false;
     }
+    // In read once, then its reads failing until the device is marked failed.
+    void ReadThenFail() {
+        ASSERT_EQ(Load(), 0);
+        bus->Reset();
+        Use({18});
+        stores.StartPorts();
+        EXPECT_TRUE(WaitFor([&] { return db.GetIntAttr(18, 3) == 1001; }));
+        bus->mode = fakebus::kFailReads;
+        EXPECT_TRUE(WaitFor([&] { return db.GetBoolAttr(20, 3) == 1; }));
+    }
     CPort& Port() { return *com.Ports()[0]; }
     CDeviceRecord& Dev() { return *com.Devices()[0]; }
     bool Logged(const std::string& part) const {
@@ -141,6 +153,57 @@ struct Rig {
         if (bus) bus->Reset();
     }
 };
+
+// The information logger's side: the datagrams the ports sent, as the logger reads them.
+struct Logger {
+    nd::infolog::InfoLogReceiver rx;
+    std::vector<nd::infolog::InfoLogRecord> got;
+    bool Start() {
+        std::string error;
+        return rx.Start("127.0.0.1", 0, false, error);
+    }
+    size_t Take() {
+        std::vector<nd::infolog::TExtInfoLogPkg> in;
+        rx.Swap(in);
+        for (const auto& p : in)
+            if (auto r = nd::infolog::ReadPkg(p.datagram.data(), p.datagram.size())) got.push_back(*r);
+        return in.size();
+    }
+    bool Has(const UString& source, int level, const UString& text) const {
+        for (const auto& r : got)
+            if (r.source == source && r.level == level && r.text == text) return true;
+        return false;
+    }
+    // Until nothing more comes for 100 ms (at most 5 s).
+    void Settle() {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        for (int quiet = 0; quiet < 20 && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(5ms);
+            quiet = Take() ? 0 : quiet + 1;
+        }
+    }
+};
+
+TEST(Ports, MessagesAndDriverTracesReachTheLoggerFromTheTraceLevelUp) {
+    struct Case {
+        int traceLevel;
+        bool trace, driverMessage, portMessage;
+    } const cases[] = {{0, true, true, true}, {3, false, true, true}, {5, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.traceLevel);
+        Logger log;
+        ASSERT_TRUE(log.Start());
+        Rig r;
+        r.com.SetTraceLevel(c.traceLevel);
+        r.com.SetInfoLogPort(log.rx.Port());
+        r.ReadThenFail();
+        r.com.CloseAll();  // the thread has sent all it will
+        log.Settle();
+        EXPECT_EQ(log.Has(u"FakeBus Tx", 0, u"Line: 01 00"), c.trace);  // In's request, address 1
+        EXPECT_EQ(log.Has(u"FakeBus Rx", 5, u"Line: Receive timeout."), c.driverMessage);
+        EXPECT_EQ(log.Has(u"Nordalune", 4, u"Dev0:read fail,commu error."), c.portMessage);
+    }
+}
 
 TEST(Ports, CyclicReadsOnlyForUsedVariablesAndSamplingForTheRest) {
     Rig r;
@@ -163,13 +226,7 @@ TEST(Ports, CyclicReadsOnlyForUsedVariablesAndSamplingForTheRest) {
 
 TEST(Ports, FailingDeviceIsMarkedDropsItsWritesAndComesBackOnAProbe) {
     Rig r;
-    ASSERT_EQ(r.Load(), 0);
-    r.bus->Reset();
-    r.Use({18});
-    r.stores.StartPorts();
-    EXPECT_TRUE(r.WaitFor([&] { return r.db.GetIntAttr(18, 3) == 1001; }));
-    r.bus->mode = fakebus::kFailReads;
-    EXPECT_TRUE(r.WaitFor([&] { return r.db.GetBoolAttr(20, 3) == 1; }));
+    r.ReadThenFail();
     EXPECT_EQ(r.Dev().failed.load(), 1);
     const int writes = r.bus->writes;
     r.db.SetIntValue(19, 3, 99, 0);  // dropped: the device is failed

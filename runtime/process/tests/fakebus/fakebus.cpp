@@ -1,5 +1,6 @@
 // A driver plug-in for the port tests: answers every node at once (or fails, or hangs)
 // as the test sets it through FakeBusState.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,8 +13,10 @@ fakebus::State g_state;
 // A port's opening results come from its parameters "OpenPort=0" and "OpenDevice=0".
 struct Obj {
     int openPort = 1, openDevice = 1;
+    void* host = nullptr;  // the context the callbacks get back
 };
 Obj* g_lastPort = nullptr;
+std::atomic<const NdHostHelper*> g_helper{nullptr};
 }  // namespace
 
 extern "C" {
@@ -36,15 +39,28 @@ ND_DRIVER_EXPORT NdDeviceHandle NdAddDevice(NdPortHandle port, const char16_t*, 
 }
 ND_DRIVER_EXPORT void NdDeleteDevice(NdDeviceHandle d) { delete reinterpret_cast<Obj*>(d); }
 #ifndef FAKEBUS_NO_OPEN
-ND_DRIVER_EXPORT int32_t NdOpenPort(NdPortHandle p, const void*) { return reinterpret_cast<Obj*>(p)->openPort; }
+ND_DRIVER_EXPORT int32_t NdOpenPort(NdPortHandle p, const void* params) {
+    auto* o = reinterpret_cast<Obj*>(p);
+    o->host = static_cast<const NdNetPortParams*>(params)->hostContext;
+    return o->openPort;
+}
 ND_DRIVER_EXPORT void NdClosePort(NdPortHandle) {}
 ND_DRIVER_EXPORT int32_t NdOpenDevice(NdDeviceHandle d) { return reinterpret_cast<Obj*>(d)->openDevice; }
 ND_DRIVER_EXPORT void NdCloseDevice(NdDeviceHandle) {}
 #endif
-ND_DRIVER_EXPORT void NdGetHelper(const NdHostHelper*) {}
+// The host keeps the record for the run.
+ND_DRIVER_EXPORT void NdGetHelper(const NdHostHelper* h) { g_helper = h; }
 ND_DRIVER_EXPORT int32_t NdEnableDevice(NdDeviceHandle, int32_t) { return ++g_state.enableCalls; }
-ND_DRIVER_EXPORT int32_t NdProcess(NdPortHandle, NdItemNode* reads, NdItemNode* writes) {
+ND_DRIVER_EXPORT int32_t NdProcess(NdPortHandle port, NdItemNode* reads, NdItemNode* writes) {
     ++g_state.inProcess;
+    void* host = reinterpret_cast<Obj*>(port)->host;
+    const NdHostHelper* helper = g_helper;
+    // A read's request on the wire: its address, low byte first.
+    for (NdItemNode* n = reads; helper && n; n = n->next) {
+        const uint8_t a[2] = {uint8_t(n->desc->address), uint8_t(n->desc->address >> 8)};
+        if (!n->status) helper->trace(host, a, 2, u"FakeBus Tx", 0);
+    }
+    if (helper && reads && g_state.mode == fakebus::kFailReads) helper->message(host, u"Receive timeout.", u"FakeBus Rx", 5);
     while (g_state.mode == fakebus::kStuck) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int32_t r = 0;
     for (NdItemNode* n = reads; n; n = n->next) {

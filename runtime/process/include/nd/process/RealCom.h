@@ -16,6 +16,7 @@
 #include "nd/dynlib.h"
 #include "nd/ndriver.h"
 #include "nd/process/RealDB.h"
+#include "nd/runtime/InfoLogClient.h"
 #include "nd/ustring.h"
 
 namespace nd::xml {
@@ -122,6 +123,8 @@ public:
     void DrainResults(CRealDB& db);
     void DropQueued(const NdVarDesc* d) { values_.Drop(d); }
     uint64_t DroppedValues() const { return values_.Dropped() + done_.Dropped(); }
+    // Values handed to the database so far (UI thread).
+    uint64_t ValuesTaken() const { return taken_; }
     bool Stopping() const { return stop_.load(std::memory_order_acquire); }
 
 private:
@@ -134,6 +137,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     int64_t lastTick_ = 0;
+    uint64_t taken_ = 0;
     ResultRing values_;
     ResultRing done_;
 };
@@ -159,7 +163,11 @@ public:
     virtual const void* GetParams() const { return nullptr; }
     void SmsSend(UStringView device, const char16_t* target, const char16_t* text);
     void SmsRecv(UStringView device, void* r1, void* r2, void* r3);
-    int32_t LogMessage(const UString& /*text*/, int /*level*/) { return 1; }  // accepted, sent nowhere
+    // The port's own messages, and its driver's traces and messages, go to the information
+    // logger through the port's client (minimum level: the trace level). Any thread.
+    int32_t LogMessage(const UString& text, int level);
+    int32_t DriverTrace(const uint8_t* bytes, int32_t count, const char16_t* tag);
+    int32_t DriverMessage(const char16_t* text, const char16_t* tag, int32_t level);
 
     // Port thread.
     void OnTick(int64_t elapsedMs);
@@ -179,6 +187,7 @@ public:
     bool autoRetry = false;
     int64_t retryIntervalMs = 0, retryWindowMs = 0;
     int traceLevel = 3;
+    uint16_t infoLogPort = 0;  // 0: the logger's configured port
     int64_t stopLimitMs = 65000;  // the 60 s for queued writes, and a little more
     StopDeadline* deadline = nullptr;
     std::function<void(const UString&, int)> appLog;  // the application's information log
@@ -199,7 +208,10 @@ protected:
 
 private:
     NdItemNode* NewNode(const NdVarDesc* d, uint8_t grouped, const IoValue* v);
+    int32_t SendLog(UStringView text, UStringView source, int level);
     uint64_t lastDrops_ = 0;
+    std::mutex logMutex_;
+    CInfoLogClient log_;
     friend class CComThread;
 };
 
@@ -231,6 +243,7 @@ public:
     void SetDriversDir(std::string dir) { driversDir_ = std::move(dir); }
     void SetProjectDir(std::string dir) { dir_ = std::move(dir); }
     void SetTraceLevel(int level) { traceLevel_ = level; }
+    void SetInfoLogPort(uint16_t port) { infoLogPort_ = port; }
     void SetStopLimit(int64_t ms) { stopLimitMs_ = ms; }
 
     bool LoadDevices();
@@ -283,6 +296,7 @@ private:
     std::string driversDir_;
     std::string dir_;
     int traceLevel_ = 3;
+    uint16_t infoLogPort_ = 0;
     int64_t stopLimitMs_ = 65000;
     std::vector<std::unique_ptr<CPort>> ports_;
     std::vector<std::unique_ptr<CDeviceRecord>> devices_;
