@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     ScriptStores stores(db, com, scripts, folders.project);
     RuntimeScriptHost scriptHost;
     scriptHost.script = &scripts;
+    CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
+    scriptHost.recipes = &recipes;
     scriptHost.log = [&send](const nd::UString& t, int level) { send(t, level); };
     scriptHost.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     scriptHost.exit = [f](int) { f->close(); };

@@ -7,6 +7,7 @@
 
 #include "nd/process/AppScript.h"
 #include "nd/process/ProcessStores.h"
+#include "nd/process/Recipe.h"
 
 namespace nd::rt {
 
@@ -40,6 +41,7 @@ private:
 class RuntimeScriptHost : public IScriptHost {
 public:
     CScript* script = nullptr;
+    CRecipe* recipes = nullptr;
     std::function<void(const UString&, int)> log;
     std::function<void(const UString&)> message;
     std::function<void(int)> exit;
@@ -55,6 +57,17 @@ public:
     void Exit(int mode) override {
         if (exit) exit(mode);
     }
+    int RecipeLoad(const UString& f, const UString& i) override { return recipes ? recipes->LoadItem(f, i) : 0; }
+    int RecipeSave(const UString& f, const UString& i) override { return recipes ? recipes->SaveItem(f, i) : 0; }
+    int RecipeNext(const UString& f, UString& n) override { return recipes ? recipes->NextItemName(f, n) : 0; }
+    int RecipePrev(const UString& f, UString& n) override { return recipes ? recipes->PrevItemName(f, n) : 0; }
+    int RecipeSelect(const UString& f, UString& n, const UString& c) override {
+        return recipes ? recipes->SelectItemName(f, n, c) : 0;
+    }
+    int RecipeInsert(const UString& f, const UString& i, const UString& b) override {
+        return recipes ? recipes->InsertItem(f, i, b) : 0;
+    }
+    int RecipeDelete(const UString& f, const UString& i) override { return recipes ? recipes->DeleteItem(f, i) : 0; }
     int SetLocalTime(int y, int mo, int d, int h, int mi, int s) override;
     bool StartApp(const UString& file) override;
 };
