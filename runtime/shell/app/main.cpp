@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     scriptHost.script = &scripts;
     CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
     scriptHost.recipes = &recipes;
+    CAppSchedule schedule(folders.project, folders.program + "libNdSchdEx.so", clock,
+                          [&scripts](const nd::UString& name) { scripts.RunNamedScript(name); });
+    stores.SetSchedule(&schedule);
     scriptHost.log = [&send](const nd::UString& t, int level) { send(t, level); };
     scriptHost.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     scriptHost.exit = [f](int) { f->close(); };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "nd/process/AppSchedule.h"
 #include "nd/process/AppScript.h"
 #include "nd/process/ProcessStores.h"
 #include "nd/process/Recipe.h"
@@ -30,9 +31,17 @@ public:
     void RunStartScript() override { script_.RunStartScript(); }
     void RunTimerScripts() override { script_.OnTimer(); }
     void RunExitScript() override { script_.RunExitScript(); }
+    void SetSchedule(CAppSchedule* s) { schedule_ = s; }
+    void LoadSchedule() override {
+        if (schedule_) schedule_->Load();
+    }
+    void RunDueSchedule(double now) override {
+        if (schedule_) schedule_->RunDueItems(now);
+    }
 
 private:
     CScript& script_;
+    CAppSchedule* schedule_ = nullptr;
     std::string dir_;
 };
 
