@@ -57,7 +57,7 @@ constexpr size_t kMaxTokenText = 131;
 bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool EndsIdent(char16_t c) {
     switch (c) {
-        case 0: case u' ': case u',': case u';': case u'+': case u'-': case u'*': case u'/': case u'%':
+        case 0: case u' ': case u'\t': case u',': case u';': case u'+': case u'-': case u'*': case u'/': case u'%':
         case u'&': case u'!': case u'~': case u'|': case u'^': case u'<': case u'>': case u'=': case u'{':
         case u'}': case u'(': case u')': case u'[': case u']': case u'\r': case u'\n':
             return true;
@@ -104,8 +104,11 @@ struct Lexer {
             }
             if (p[0] == u'/' && p[1] == u'/') {
                 const char16_t* q = p + 2;
-                while (*q && !(q[0] == u'\r' && q[1] == u'\n')) ++q;
-                p = *q ? q + 2 : q;
+                // Ends at CR LF, CR or LF, as the editor's checker reads it.
+                while (*q && *q != u'\r' && *q != u'\n') ++q;
+                if (*q == u'\r') ++q;
+                if (*q == u'\n') ++q;
+                p = q;
                 continue;
             }
             break;

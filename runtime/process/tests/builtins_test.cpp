@@ -193,8 +193,9 @@ TEST_F(ScriptDb, TraceFormatsOnlyTheConversionsItNames) {
         Run(c.text);
         if (!c.line) {
             for (const auto& [t, lv] : host.logs) EXPECT_LE(t.size(), 127u * 3) << nd::ToUtf8(c.text);
-            if (std::u16string_view(c.text).find(u"999999") == std::u16string_view::npos)
+            if (std::u16string_view(c.text).find(u"999999") == std::u16string_view::npos) {
                 EXPECT_TRUE(host.logs.empty()) << nd::ToUtf8(c.text);
+            }
             continue;
         }
         ASSERT_EQ(host.logs.size(), 1u) << nd::ToUtf8(c.text);

@@ -93,8 +93,11 @@ TEST_F(Recipes, ItemsLoadAndSaveTheVariablesWithTheLeastBytesWritten) {
     const std::vector<uint8_t> after = File("Mix.RCP");
     ASSERT_EQ(after.size(), before.size());
     const size_t from = kHead + 256, to = kHead + kRec;  // the first item's values
-    for (size_t i = 0; i < after.size(); ++i)
-        if (i < from || i >= to) ASSERT_EQ(after[i], before[i]) << i;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < from || i >= to) {
+            ASSERT_EQ(after[i], before[i]) << i;
+        }
+    }
     int32_t saved;
     std::memcpy(&saved, after.data() + from, 4);
     EXPECT_EQ(saved, 42);

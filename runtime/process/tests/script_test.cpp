@@ -49,11 +49,12 @@ TEST_F(ScriptDb, LexerReadsTokensAndResolvesNamesInItsOrder) {
         {u"abs(1)", ""},                     // built-ins match with exact case
         {u"If", ""},                         // so do keywords
         {u"if else while return continue break", "k8 k9 k10 k11 k12 k13"},
-        {u"I\t= 1", ""},                     // a tab belongs to the name
+        {u"I\t= 1", "v18.3:8 o61 n1:8"},     // a tab ends a name
         {u"1.2.3", "n1.2:2"},
         {u".", "n0:2"},
         {u"12", "n12:8"},
-        {u"// note\nI = 1", ""},             // a lone line feed does not end the comment
+        {u"// note\nI = 1", "v18.3:8 o61 n1:8"},  // a line feed or a carriage return ends it
+        {u"// note\rI", "v18.3:8"},
         {u"// note\r\nI = 1", "v18.3:8 o61 n1:8"},
         {u"/* open", ""},
         {u"/* a */ /* b */ I", "v18.3:8"},
