@@ -27,16 +27,12 @@ constexpr Keyword kExpKeywordTable[] = {
     {u"char", etkReserved}, {u"byte", etkReserved},    {u"double", etkReserved},
 };
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
 ExpTokenKind FindKeyword(UStringView id) {
     if (id.size() < 2 || id.size() > 6) return etkError;
     for (const auto& k : kExpKeywordTable) {
         const UStringView name(k.name);
         if (name.size() != id.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < id.size() && same; ++i) same = AsciiLower(id[i]) == name[i];
-        if (same) return k.kind;
+        if (id == name) return k.kind;  // exact case, as the runtime's compiler matches them
     }
     return etkError;
 }

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(ExpChk, CheckTable, ::testing::ValuesIn(std::vector<Che
     {"", 0, 0, 0, ""},
     {"/* c */ // line\r\n  ", 0, 0, 0, ""},
     {"long a; a = 1;", 0, 0, 0, ""},
-    {"IF (b) x = 1;", 0, 0, 0, ""},
+    {"if (b) x = 1;", 0, 0, 0, ""},
     {"} x = 1; {", 0, 0, 0, ""},
     {"x = -(a); x = -a; x = ~n; b = !b;", 0, 0, 0, ""},
     {"string t; t = \"a\" + \"b\";", 0, 0, 0, ""},
@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(ExpChk, CheckTable, ::testing::ValuesIn(std::vector<Che
      213, 1028, 1031, ""},
     {"s = \"" + Rep('q', 132) + "\";", 217, 5, 137, ""},
     {"x = Abs (1);", 218, 4, 7, "Abs"},
+    {"IF (b) x = 1;", 218, 0, 2, "IF"},  // keywords match with exact case, as the runtime reads them
     {"x = " + Rep('q', 131) + ";", 218, 4, 135, Rep('q', 131)},
     {"x = \"a\";", 219, 7, 8, ""},
     {"long x = -1;", 219, 9, 10, ""},

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QWindowStateChangeEvent>
@@ -30,6 +31,29 @@ void OnHangUp(int) {
 }
 
 }  // namespace
+
+uint16_t WindowsKeyCode(int k) {
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return uint16_t(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(0x70 + (k - Qt::Key_F1));
+    static const std::pair<int, uint16_t> kNamed[] = {
+        {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09}, {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Escape, 0x1B}, {Qt::Key_Space, 0x20}, {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22},
+        {Qt::Key_End, 0x23}, {Qt::Key_Home, 0x24}, {Qt::Key_Left, 0x25}, {Qt::Key_Up, 0x26},
+        {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28}, {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E},
+    };
+    for (auto [q, vk] : kNamed)
+        if (q == k) return vk;
+    return 0;
+}
+
+void MainFrame::keyReleaseEvent(QKeyEvent* e) {
+    const uint16_t vk = WindowsKeyCode(e->key());
+    if (vk && hotKey_ && !e->isAutoRepeat()) {
+        const auto m = e->modifiers();
+        hotKey_(vk, m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
+    }
+    QWidget::keyReleaseEvent(e);
+}
 
 uint16_t ModifierKeys(Qt::KeyboardModifiers m) {
     return rt::ModifierKeys(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier));

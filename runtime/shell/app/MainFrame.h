@@ -33,6 +33,9 @@ public:
     // The desktop session ends: the whole close sequence runs, then the program ends.
     void SessionEnding();
 
+    // Released keys as the hot-key scripts take them: the Windows key code and the modifiers.
+    void SetHotKeyHandler(std::function<void(uint16_t, bool, bool, bool)> h) { hotKey_ = std::move(h); }
+
     // The system's simple beep; tests count them instead.
     void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
@@ -42,6 +45,7 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     struct Timer {
@@ -57,6 +61,7 @@ private:
     RuntimeCore* core_ = nullptr;
     std::map<int, Timer> timers_;
     std::function<void()> beep_;
+    std::function<void(uint16_t, bool, bool, bool)> hotKey_;
     bool placed_ = false;  // shown where the desktop put it; later moves are the operator's
     QPoint pinned_;
 };
@@ -65,6 +70,9 @@ private:
 // the keyboard as it is now.
 uint16_t ModifierKeys(Qt::KeyboardModifiers m);
 uint16_t CurrentModifierKeys();
+// The Windows key code of a Qt key (letters, digits, function keys and the common named
+// keys), 0 for others.
+uint16_t WindowsKeyCode(int qtKey);
 
 // SIGHUP (the desktop log-out) delivered to `onHangUp` on the UI thread.
 void WatchHangUp(QObject* owner, std::function<void()> onHangUp);

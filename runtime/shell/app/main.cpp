@@ -10,7 +10,7 @@
 #include "nd/namedmutex.h"
 #include "nd/power.h"
 #include "nd/process.h"
-#include "nd/process/ProcessStores.h"
+#include "nd/process/AppScriptStores.h"
 #include "nd/runtime/InfoLogClient.h"
 #include "nd/runtime/RuntimeCore.h"
 #include "nd/ui/qtext.h"
@@ -79,11 +79,27 @@ int main(int argc, char** argv) {
     com.SetTraceLevel(traceLevel);
     com.SetMessages(f);
     com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
-    ProcessStores stores(db, com);
+    CScript scripts(db, clock);
+    ScriptStores stores(db, com, scripts, folders.project);
+    RuntimeScriptHost scriptHost;
+    scriptHost.script = &scripts;
+    CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
+    scriptHost.recipes = &recipes;
+    CAppSchedule schedule(folders.project, folders.program + "libNdSchdEx.so", clock,
+                          [&scripts](const nd::UString& name) { scripts.RunNamedScript(name); });
+    stores.SetSchedule(&schedule);
+    scriptHost.log = [&send](const nd::UString& t, int level) { send(t, level); };
+    scriptHost.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
+    scriptHost.exit = [f](int) { f->close(); };
+    SetScriptEnv(&db, &scriptHost);
+    f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
+        scripts.OnHotKey(key, shift, ctrl, alt, nullptr);
+    });
     NoPictureWindows pictures;
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
-    FrameHooks hooks;
+    ScriptHooks hooks;
+    hooks.script = &scripts;
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     hooks.language = [&core](nd::UStringView code) { core.SetLanguage(code); };
     hooks.log = [&send](const nd::UString& t, int level) { send(t, level); };
@@ -103,5 +119,6 @@ int main(int argc, char** argv) {
     core.OpenStartPictures();
     const int rc = app.exec();
     f->SetCore(nullptr);
+    SetScriptEnv(nullptr, nullptr);
     return rc;
 }

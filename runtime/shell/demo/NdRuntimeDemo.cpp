@@ -1,7 +1,8 @@
 // Writes the demo's runtime folder from DemoProject.xml with the editor's writers:
 // project.ndeprj (the project object), VarDB.dat (the dictionary's compiled form),
 // MultiLang.dat (the string table's compile step), LinearTable.dat, and the port on the
-// simulated PLC: PrjDevice.xml and VarIO.dat (the device and IO managers' compile steps).
+// simulated PLC: PrjDevice.xml and VarIO.dat (the device and IO managers' compile steps),
+// and the system scripts: AppScript.dat (the system-script manager's compile step).
 //
 //   NdRuntimeDemo <installation folder> <DemoProject.xml> <runtime folder>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "nd/files.h"
 #include "nd/numtext.h"
 #include "nd/runtime/LanguageMgr.h"
+#include "nd/script/app_script.h"
 #include "nd/shell/LanguageMgr.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/xml.h"
@@ -164,6 +166,26 @@ bool WriteDictionaryAndPort(const std::string& install, const xml::Element& demo
     return true;
 }
 
+// <Script Kind="Start|Stop|Timer|User" Period=".." Name="..">text</Script>
+std::vector<uint8_t> AppScripts(const xml::Element& demo) {
+    script::TAppScriptMgr mgr;
+    for (xml::Element e = demo.FirstChild(u"Script"); e; e = e.NextSibling(u"Script")) {
+        const UString kind = e.AttrOr(u"Kind", u"");
+        const UString text = script::ToCrLf(e.Text());
+        if (kind == u"Start") mgr.StartItem().Exp = text;
+        else if (kind == u"Stop") mgr.StopItem().Exp = text;
+        else {
+            auto item = std::make_unique<script::CNdAppScrptItem>();
+            item->ScrType = kind == u"Timer" ? script::SCR_TIMER : script::SCR_USER;
+            item->Exp = text;
+            item->PropTime = Int(e, u"Period", 1000);
+            item->PropStr = e.AttrOr(u"Name", u"");
+            mgr.List(item->ScrType)->push_back(std::move(item));
+        }
+    }
+    return mgr.CompiledBytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +228,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes;
     };
     const File files[] = {{"MultiLang.dat", MultiLang(demo, used)},
-                          {"LinearTable.dat", LinearTables(demo)}};
+                          {"LinearTable.dat", LinearTables(demo)},
+                          {"AppScript.dat", AppScripts(demo)}};
     for (const File& f : files)
         if (!WriteWholeFile(ResolveForCreate(JoinPath(out, f.name)), f.bytes, &err)) return Fail(err);
     std::printf("NdRuntimeDemo: wrote %s\n", out.c_str());

@@ -1,0 +1,110 @@
+// The interpreter's state as the statement runner, the evaluator and the built-ins share it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "nd/process/Script.h"
+
+namespace nd::rt {
+
+constexpr size_t kMaxText = 127;
+
+// A value inside the engine; ScriptValue is its form at the interfaces.
+struct Val {
+    int32_t type = svReal;
+    double d = 0;
+    UString s;
+    bool HasText() const { return type == svString; }
+    static Val Num(int32_t t, double v) { return {t, v, {}}; }
+    static Val Str(UString s) { return {svString, 0, std::move(s)}; }
+};
+
+struct ScriptLocalRec {
+    int32_t type = svReal;
+    bool array = false;
+    std::vector<double> nums;
+    std::vector<UString> texts;
+    size_t Count() const { return type == svString ? texts.size() : nums.size(); }
+};
+
+// Ends a run; the message goes to the log.
+struct ScriptAbort : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Interp {
+public:
+    explicit Interp(const ScriptToken* t) : t_(t) {}
+
+    // Expressions.
+    Val Expr() { return Logical(); }
+    Val Logical();
+    Val Bitwise();
+    Val Compare();
+    Val Additive();
+    Val Term();
+    Val Primary();
+
+    // Statements.
+    void RunBlock();
+    void RunIf();
+    void RunWhile();
+    void SkipStatement();
+    void SkipElse();
+    void Declare();
+
+    // Helpers for the built-ins.
+    const ScriptToken& Cur() const { return t_[pos_]; }
+    const ScriptToken& At(size_t i) const { return t_[i]; }
+    size_t Pos() const { return pos_; }
+    void SetPos(size_t p) { pos_ = p; }
+    void Step() {
+        if (t_[pos_].kind != tokEnd) ++pos_;
+    }
+    bool IsOp(uint16_t code) const { return t_[pos_].kind == tokOperator && t_[pos_].Word(0) == code; }
+    void StepOp(uint16_t code) {
+        if (IsOp(code)) ++pos_;
+    }
+    // The next argument (stepping over a comma before it when one is there).
+    Val Arg();
+    bool AtCallEnd() const { return IsOp(u')') || t_[pos_].kind == tokEnd; }
+    // Stores into the target that the token at `at` names; false when it names none.
+    bool StoreNumberToTarget(size_t at, double v);
+    bool StoreTextToTarget(size_t at, const UString& s);
+    // The position after a target argument (the token and an element index).
+    size_t SkipTarget();
+    Val CallBuiltin(int row);
+
+    void Deeper() {
+        if (++depth_ > kMaxDepth) throw ScriptAbort("nesting too deep");
+    }
+    void Shallower() { --depth_; }
+    void Round();  // one loop round: the watchdog
+
+    bool ret = false;
+
+private:
+    static constexpr int kMaxDepth = 256;
+    ScriptLocalRec& LocalAt(uint16_t slot);
+    ScriptLocalRec* TargetElement(size_t at, int64_t& index);  // none: not a local or out of bounds
+    Val ReadVar(const ScriptToken& tk) const;
+    void StoreVar(const ScriptToken& tk, const Val& v);
+    void StoreLocal(ScriptLocalRec& l, int64_t index, const Val& v);
+    int64_t ElementIndex(ScriptLocalRec& l, bool& ok);
+    size_t MatchingOpen(size_t close) const;
+
+    const ScriptToken* t_;
+    size_t pos_ = 0;
+    int depth_ = 0;
+    int64_t rounds_ = 0;
+    std::chrono::steady_clock::time_point start_{};
+    std::vector<std::unique_ptr<ScriptLocalRec>> locals_;
+};
+
+UString CutText(UString s);
+bool Truth(const Val& v);
+
+}  // namespace nd::rt

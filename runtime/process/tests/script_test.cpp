@@ -1,0 +1,329 @@
+// The script compiler and interpreter over a loaded database.
+#include <gtest/gtest.h>
+
+#include "nd/process/RealDB.h"
+#include "nd/script/builtin_functions.h"
+#include "script_fixture.h"
+
+namespace {
+
+using namespace nd::rt;
+using nd::UString;
+using rtp::ScriptDb;
+
+std::string Dump(const ScriptToken* t) {
+    std::string out;
+    for (; t->kind != tokEnd; ++t) {
+        if (!out.empty()) out += ' ';
+        switch (t->kind) {
+            case tokOperator: out += "o" + std::to_string(t->Word(0)); break;
+            case tokVariable: case tokAttribute:
+                out += (t->kind == tokVariable ? "v" : "a") + std::to_string(t->Word(0)) + "." +
+                       std::to_string(t->Word(1)) + ":" + std::to_string(t->type);
+                break;
+            case tokNumber: out += "n" + nd::ToUtf8(nd::FloatToText(t->Number())) + ":" + std::to_string(t->type); break;
+            case tokString: out += "s'" + nd::ToUtf8(t->Text()) + "'"; break;
+            case tokFunction: out += "f" + std::to_string(t->Word(0)) + ":" + std::to_string(t->type); break;
+            case tokLocal: out += "l" + std::to_string(t->Word(0)) + ":" + std::to_string(t->type); break;
+            default: out += "k" + std::to_string(t->kind); break;
+        }
+    }
+    return out;
+}
+
+struct LexCase {
+    const char16_t* text;
+    const char* tokens;
+};
+
+TEST_F(ScriptDb, LexerReadsTokensAndResolvesNamesInItsOrder) {
+    const LexCase cases[] = {
+        {u"I.maxvalue", "a18.5:8"},          // attribute names ignore case
+        {u"R.MaxValue", "a19.5:2"},
+        {u"I.Foo", "v18.3:8"},               // an unknown attribute is the value
+        {u"S.MaxValue", "v21.3:1"},          // not in the string sub-table
+        {u"Net\\I", "v18.3:8"},              // the name after the last backslash
+        {u"Unknown.Attr = 1", ""},           // unknown variable with a point: empty
+        {u"Abs(1)", "f18:2 o40 n1:8 o41"},
+        {u"Abs (1)", "f18:2 o40 n1:8 o41"},  // blanks before "("
+        {u"abs(1)", ""},                     // built-ins match with exact case
+        {u"If", ""},                         // so do keywords
+        {u"if else while return continue break", "k8 k9 k10 k11 k12 k13"},
+        {u"I\t= 1", "v18.3:8 o61 n1:8"},     // a tab ends a name
+        {u"1.2.3", "n1.2:2"},
+        {u".", "n0:2"},
+        {u"12", "n12:8"},
+        {u"// note\nI = 1", "v18.3:8 o61 n1:8"},  // a line feed or a carriage return ends it
+        {u"// note\rI", "v18.3:8"},
+        {u"// note\r\nI = 1", "v18.3:8 o61 n1:8"},
+        {u"/* open", ""},
+        {u"/* a */ /* b */ I", "v18.3:8"},
+        {u"S = \"abc", "v21.3:1 o61"},       // an open literal ends the text
+        {u"\"x y\"", "s'x y'"},
+        {u"I<=J!=I==J>=I&&J||I&J|I^~!J<I>I",
+         "v18.3:8 o2 v22.3:8 o6 v18.3:8 o5 v22.3:8 o4 v18.3:8 o7 v22.3:8 o8 v18.3:8 o9 v22.3:8 o10 v18.3:8 o11 "
+         "o126 o33 v22.3:8 o1 v18.3:8 o3 v18.3:8"},
+        {u", + - * / % ; ( ) [ ] { } =", "o44 o43 o45 o42 o47 o37 o59 o40 o41 o91 o93 o123 o125 o61"},
+        {u"long x; long x; x = 1;", "k18 l0:8 o59 k18 l0:8 o59 l0:8 o61 n1:8 o59"},
+        {u"float f; bool b; string s;", "k19 l0:2 o59 k20 l1:4 o59 k21 l2:1 o59"},
+        {u"I = x; long x;", ""},             // used above its declaration, no such variable
+        {u"I = J; long J;", "v18.3:8 o61 l0:8 o59 k18 l0:8 o59"},  // the local hides J
+    };
+    for (const LexCase& c : cases) {
+        auto t = Compile(c.text);
+        EXPECT_EQ(Dump(t.t), c.tokens) << nd::ToUtf8(c.text);
+    }
+}
+
+TEST_F(ScriptDb, RefusedTextsCompileEmptyWithALogLineNamingTheScript) {
+    const struct {
+        UString text;
+        const char* line;  // empty: refused without a line
+    } cases[] = {
+        {u"Foo = 1;", "Timer1: 未定义的标识符:Foo"},
+        {u"int x;", "Timer1: 不支持的关键字:int"},
+        {u"double d;", "不支持的关键字:double"},
+        {u"S = \"" + UString(132, u'a') + u"\";", "过长"},
+        {u"I = " + UString(132, u'1') + u";", "过长"},
+        {u"/* open", ""},
+    };
+    for (const auto& c : cases) {
+        host.logs.clear();
+        auto t = Compile(c.text.c_str(), u"Timer1");
+        EXPECT_EQ(t.Count(), 0u) << nd::ToUtf8(c.text);
+        if (*c.line) EXPECT_TRUE(Logged(c.line)) << nd::ToUtf8(c.text);
+        else EXPECT_TRUE(host.logs.empty());
+    }
+    auto ok = Compile((u"S = \"" + UString(131, u'a') + u"\";").c_str());
+    EXPECT_EQ(ok.Count(), 4u);
+}
+
+struct ExprCase {
+    UString text;
+    int type;
+    double number;
+    std::string text_;
+};
+
+TEST_F(ScriptDb, ExpressionsFollowTheirPrecedenceTypesAndQuirks) {
+    db().SetIntValue(I, 3, 4, 0);
+    const ExprCase cases[] = {
+        {u"1 + 2 * 3", svInteger, 7, ""},
+        {u"(1 + 2) * 3", svInteger, 9, ""},
+        {u"10 - 2 - 3", svInteger, 5, ""},
+        {u"7 / 2", svInteger, 3.5, ""},       // the left type, the fraction kept until stored
+        {u"7 % 0", svInteger, 7, ""},
+        {u"7 / 0", svInteger, 7, ""},
+        {u"7 % 0.5", svInteger, 7, ""},
+        {u"-7 % 3", svInteger, -1, ""},
+        {u"1.5 + 1", svReal, 2.5, ""},
+        {u"1 + 1.5", svInteger, 2.5, ""},
+        {u"I * 2", svInteger, 8, ""},
+        {u"R", svReal, 0, ""},
+        {u"D", svDiscrete, 0, ""},
+        {u"0.1 + 0.2 == 0.3", svDiscrete, 1, ""},
+        {u"1.0000004 == 1.0000001", svDiscrete, 1, ""},
+        {u"1.000001 == 1.000002", svDiscrete, 0, ""},
+        {u"0.0000004 == 0", svDiscrete, 1, ""},
+        {u"Pow(10, 60) == Pow(10, 60)", svDiscrete, 1, ""},  // beyond any print buffer
+        {u"Pow(10, 60) > Pow(10, 59)", svDiscrete, 1, ""},
+        {u"Pow(10, 300) * 10 < 1", svDiscrete, 0, ""},
+        {u"\"ab\" == \"ab\"", svDiscrete, 1, ""},
+        {u"\"ab\" != \"ab\"", svDiscrete, 0, ""},
+        {u"\"ab\" != \"aB\"", svDiscrete, 1, ""},
+        {u"\"a\" < \"b\"", svDiscrete, 0, ""},
+        {u"\"b\" > \"a\"", svDiscrete, 0, ""},
+        {u"\"a\" <= \"b\"", svDiscrete, 1, ""},
+        {u"\"ab\" + \"cd\"", svString, 0, "abcd"},
+        {u"\"" + UString(100, u'a') + u"\" + \"" + UString(100, u'b') + u"\"", svString, 0,
+         std::string(100, 'a') + std::string(27, 'b')},
+        {u"1 < 2 && 0", svDiscrete, 0, ""},   // comparisons bind tighter than && and &
+        {u"5 & 3 == 1", svInteger, 0, ""},
+        {u"1 | 2 ^ 3", svInteger, 0, ""},     // one level, left to right
+        {u"6 & 3", svInteger, 2, ""},
+        {u"1.5 && 2", svReal, 1, ""},         // the left type kept
+        {u"0.5 || 0", svReal, 0, ""},         // 0.5 is false
+        {u"!0", svInteger, 1, ""},
+        {u"!0.5", svReal, 1, ""},
+        {u"-3 + 1", svInteger, -2, ""},
+        {u"~0", svInteger, -1, ""},
+        {u"3000000000 | 0", svInteger, -2147483648.0, ""},  // out of range: INT32_MIN
+        {u"2147483648 & 1", svInteger, 0, ""},
+        {u"Unknown + 1", svReal, 0, ""},      // no tokens: real 0
+        {u"", svReal, 0, ""},
+    };
+    for (const ExprCase& c : cases) {
+        const Result r = Eval(c.text.c_str());
+        EXPECT_EQ(r.type, c.type) << nd::ToUtf8(c.text);
+        EXPECT_DOUBLE_EQ(r.number, c.number) << nd::ToUtf8(c.text);
+        EXPECT_EQ(r.text, c.text_) << nd::ToUtf8(c.text);
+    }
+    ScriptValue* none = EvalExpr(nullptr);
+    EXPECT_EQ(none->type, svReal);
+    FreeScriptValue(none);
+}
+
+TEST_F(ScriptDb, SixDecimalRoundingMatchesPrintingAndReadingBack) {
+    const double values[] = {0.1 + 0.2, 1.0000004, 1.0000005, 2.5e-7, -2.5e-7, 123456.7890125, 0.0000015,
+                             1e15 + 0.3, 4.5e15, 1e-300, -7.0000005};
+    for (double v : values) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.6f", v);
+        EXPECT_EQ(RoundSixDecimals(v), std::strtod(buf, nullptr)) << buf;
+    }
+}
+
+struct StmtCase {
+    const char16_t* text;
+    const char* expect;  // name=value pairs after the run
+};
+
+TEST_F(ScriptDb, StatementsRunInPlaceWithTheirQuirks) {
+    const StmtCase cases[] = {
+        {u"I = 7 / 2;", "I=3"},
+        {u"R = 7 / 2;", "R=3.5"},
+        {u"D = 0.5;", "D=1"},
+        {u"I = 3000000000;", "I=-2000000000"},  // INT32_MIN, then the variable's range
+        {u"S = 5;", "S="},                       // a number stores nothing into a text
+        {u"I = \"x\";", "I=0"},
+        {u"I == 1;", "I=1"},                     // the token after the target is taken as "="
+        {u"if (0.5) { I = 1; } else { I = 2; }", "I=2"},
+        {u"if (-0.5) { I = 1; } else { I = 2; }", "I=2"},
+        {u"if (1.5) { I = 1; } else { I = 2; }", "I=1"},
+        {u"if (1) { I = 1; } else if (1) { I = 2; } else { I = 3; } J = 9;", "I=1,J=9"},
+        {u"if (0) { I = 1; } else if (1) { I = 2; } else { I = 3; } J = 9;", "I=2,J=9"},
+        {u"if (0) { I = 1; } else if (0) { I = 2; } else { I = 3; } J = 9;", "I=3,J=9"},
+        {u"if (1) I = 1; J = 2;", "I=1,J=2"},
+        {u"if (0) I = 1; J = 2;", "I=0,J=2"},
+        {u"long n = 0; while (n < 5) { n = n + 1; } I = n;", "I=5"},
+        {u"long n = 0; while (n < 5) { n = n + 1; if (n > 2) { break; } J = n; } I = n;", "I=5,J=2"},
+        {u"long n = 0; while (n < 3) { n = n + 1; continue; J = 7; } I = n;", "I=3,J=0"},
+        {u"long n = 0; while (n < 3) n = n + 1; I = n;", "I=1"},  // the braceless body runs to the end
+        {u"break; I = 1;", "I=0"},
+        {u"I = 1; return; I = 2;", "I=1"},
+        {u"I = 1; 5; I = 2;", "I=1"},            // a literal ends the block
+        {u"{ I = 1; } J = 2;", "I=1,J=2"},       // a bare block runs on
+        {u"bool b = 2.5; I = b;", "I=1"},
+        {u"long k = 7 / 2; I = k * 2;", "I=6"},
+        {u"float f = 7 / 2; I = f * 2;", "I=7"},
+        {u"long a[3] = {4, 5, 6}; I = a[0] + a[1] + a[2];", "I=15"},
+        {u"long a[3] = {4, 5}; I = a[1] + a[2];", "I=5"},
+        {u"long a[2] = {1, 2, 3}; I = a[0] + a[1];", "I=3"},
+        {u"long a[3]; a[3] = 5; I = a[3] + a[-1] + 1;", "I=1"},
+        {u"long a[J]; a[0] = 4; I = a[0];", "I=4"},  // no literal size: one element
+        {u"string s = \"ab\"; s = s + \"cd\"; S = s;", "S=abcd"},
+        {u"string s = 5; S = s + \"x\";", "S=x"},
+        {u"string t[2] = {\"p\", \"q\"}; S = t[1] + t[0];", "S=qp"},
+        {u"long n = 0; while (n < 2) { long m = 0; m = m + 1; n = n + m; J = J + m; } I = n;", "I=2,J=2"},
+        {u"R = 1; R = R / 0;", "R=1"},
+    };
+    for (const StmtCase& c : cases) {
+        db().SetIntValue(I, 3, 0, 0), db().SetIntValue(J, 3, 0, 0), db().SetRealValue(R, 3, 0, 0);
+        db().SetDiscreteValue(D, 3, 0, 0), db().SetStringValue(S, 3, u"", 0);
+        EXPECT_EQ(Run(c.text), 0) << nd::ToUtf8(c.text);
+        for (const UString& pair : nd::Split(nd::FromUtf8(c.expect), u',')) {
+            const size_t eq = pair.find(u'=');
+            const UString name = pair.substr(0, eq), want = pair.substr(eq + 1);
+            const int n = db().FindVarByName(name);
+            UString got;
+            switch (db().Kind(n)) {
+                case kStr: got = db().GetStringAttr(n, 3); break;
+                case kReal: got = nd::FloatToText(db().GetRealAttr(n, 3)); break;
+                case kInt: got = nd::IntToText(db().GetIntAttr(n, 3)); break;
+                default: got = nd::IntToText(db().GetBoolAttr(n, 3)); break;
+            }
+            EXPECT_EQ(nd::ToUtf8(got), nd::ToUtf8(want)) << nd::ToUtf8(c.text) << " " << nd::ToUtf8(name);
+        }
+    }
+}
+
+TEST_F(ScriptDb, RunsEndedByAnErrorReportIt) {
+    const struct {
+        const char16_t* text;
+        const char* line;
+        int i;  // I after the run
+    } cases[] = {
+        {u"long a[3]; I = 1; J = a[3];", "数组访问越界", 1},
+        {u"I = 1; long x 5; I = 2;", "脚本运行中止", 1},
+        {u"I = 1; I = WeekDay(1800, 1, 1); I = 2;", "WeekDay", 1},
+        {u"I = 1; while (1) { J = J + 1; }", "脚本运行中止", 1},
+    };
+    SetScriptLimits({1000, 0});
+    for (const auto& c : cases) {
+        host.logs.clear();
+        db().SetIntValue(I, 3, 0, 0);
+        Run(c.text);
+        EXPECT_TRUE(Logged(c.line)) << nd::ToUtf8(c.text);
+        EXPECT_EQ(db().GetIntAttr(I, 3), c.i) << nd::ToUtf8(c.text);
+    }
+    EXPECT_EQ(host.messages, std::vector<std::string>{"需要一个';'号"});
+}
+
+TEST_F(ScriptDb, TheWatchdogEndsEndlessLoopsByRoundsAndByTime) {
+    SetScriptLimits({500, 0});
+    EXPECT_EQ(Run(u"while (1) { I = I + 1; }"), 1);
+    EXPECT_EQ(db().GetIntAttr(I, 3), 500);
+    SetScriptLimits({0, 30});
+    EXPECT_EQ(Run(u"while (1) { }"), 1);
+    SetScriptLimits({});
+    EXPECT_EQ(Run(u"long n = 0; while (n < 100000) { n = n + 1; } I = n;"), 0);
+    EXPECT_EQ(db().GetIntAttr(I, 3), 100000);
+}
+
+TEST_F(ScriptDb, DeepNestingIsRefusedInsteadOfOverflowingTheStack) {
+    const UString deep = UString(5000, u'(') + u"1" + UString(5000, u')');
+    EXPECT_EQ(Run((u"I = " + deep + u";").c_str()), 1);
+    EXPECT_EQ(Eval(deep.c_str()).number, 0);
+    EXPECT_EQ(Eval((UString(50, u'(') + u"2" + UString(50, u')')).c_str()).number, 2);
+}
+
+TEST_F(ScriptDb, AssignExprValueStoresByTheTargetsTypeWithinRange) {
+    const struct {
+        const char16_t* target;
+        int type;
+        double number;
+        const char* expect;
+    } cases[] = {
+        {u"I", svReal, 12.9, "I=12"},
+        {u"I", svReal, 3e9, "I=0"},   // outside 32 bits: nothing stored
+        {u"D", svReal, 0.2, "D=1"},
+        {u"R", svInteger, 2.5, "R=2.5"},
+        {u"I.MaxValue", svInteger, 77, "I.MaxValue=77"},
+        {u"5", svReal, 1, "I=0"},
+    };
+    for (const auto& c : cases) {
+        db().SetIntValue(I, 3, 0, 0);
+        auto t = Compile(c.target);
+        ScriptValue v{};
+        v.type = c.type;
+        v.SetNumber(c.number);
+        AssignExprValue(t.t, &v);
+        const std::string e = c.expect;
+        const UString name = nd::FromUtf8(e.substr(0, e.find('=')));
+        auto read = Compile(name.c_str());
+        EXPECT_EQ(nd::ToUtf8(nd::FloatToText(Eval(name.c_str()).number)), e.substr(e.find('=') + 1)) << e;
+    }
+    auto s = Compile(u"S");
+    ScriptValue text{};
+    text.type = svString;
+    text.SetText(const_cast<char16_t*>(u"hello"));
+    AssignExprValue(s.t, &text);
+    EXPECT_EQ(db().GetStringAttr(S, 3), u"hello");
+}
+
+TEST_F(ScriptDb, CollectScriptVarsListsEachVariableOnceInOrder) {
+    auto t = Compile(u"J = I + I.MaxValue + R; long x; x = S;");
+    std::vector<uint16_t> list{uint16_t(R)};
+    CollectScriptVars(t.t, list);
+    EXPECT_EQ(list, (std::vector<uint16_t>{uint16_t(R), uint16_t(J), uint16_t(I), uint16_t(S)}));
+    CollectScriptVars(nullptr, list);
+    EXPECT_EQ(list.size(), 4u);
+    ScriptToken ref[2] = {};
+    ref[0].kind = tokVarRef;
+    ref[0].SetWord(0, 5);
+    ref[1].kind = tokEnd;
+    CollectScriptVars(ref, list);
+    EXPECT_EQ(list.back(), 60005);
+}
+
+}  // namespace
