@@ -17,18 +17,9 @@ if(TARGET nd_records_test)
   target_compile_definitions(nd_records_test PRIVATE ND_RECORDS_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
 endif()
 
-# Data selectors 11 and 12 are the alarm files' fuzzers, registered above this file;
-# the group must be gap-free, so without them the entries are only compiled.
-set(nd_records_fuzz fuzz/RecpCsvFuzz.cpp fuzz/UserPayloadFuzz.cpp fuzz/VarLogXmlFuzz.cpp)
-get_property(nd_data_fuzz GLOBAL PROPERTY ND_FUZZ_GROUP_data)
-if(nd_data_fuzz MATCHES "(^|;)12\\|")
-  nd_add_fuzzer(recipe_csv GROUP data SELECTOR 13 SOURCES fuzz/RecpCsvFuzz.cpp LIBS nd_alarms)
-  nd_add_fuzzer(users_payload GROUP data SELECTOR 14 SOURCES fuzz/UserPayloadFuzz.cpp LIBS nd_alarms)
-  nd_add_fuzzer(varlogs_xml GROUP data SELECTOR 15 SOURCES fuzz/VarLogXmlFuzz.cpp LIBS nd_alarms)
-elseif(NOT ND_TSAN)
-  add_library(nd_records_fuzz_entries OBJECT ${nd_records_fuzz})
-  target_link_libraries(nd_records_fuzz_entries PUBLIC nd_alarms)
-endif()
+nd_add_fuzzer(recipe_csv GROUP data SELECTOR 13 SOURCES fuzz/RecpCsvFuzz.cpp LIBS nd_alarms)
+nd_add_fuzzer(users_payload GROUP data SELECTOR 14 SOURCES fuzz/UserPayloadFuzz.cpp LIBS nd_alarms)
+nd_add_fuzzer(varlogs_xml GROUP data SELECTOR 15 SOURCES fuzz/VarLogXmlFuzz.cpp LIBS nd_alarms)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 nd_add_test(nd_records_gui_test OWN_MAIN SOURCES tests/RecordsGuiTest.cpp

@@ -1,5 +1,6 @@
 #include "DataFormsWiring.h"
 
+#include "DataPages.h"
 #include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
@@ -116,6 +117,7 @@ public:
     // The device slot may be gone by now: only what this slot owns is let go.
     ~IOSlot() override {
         DropNames();
+        DataPages::ReleaseIOManager(io_.get());
         if (io_ && shell::DictMgr) shell::DictMgr->SetIOLinks(nullptr);
         if (forms::Context().io == io_.get()) forms::Context().io = nullptr;
     }
@@ -141,6 +143,7 @@ public:
         if (!io_) return;
         if (shell::DictMgr) shell::DictMgr->SetIOLinks(nullptr), shell::DictMgr->SetEditor(nullptr);
         devices_.Mgr().Users = nullptr;
+        DataPages::ReleaseIOManager(io_.get());
         io_.reset();
         forms::Context().io = nullptr;
         forms::Context().dict = nullptr;

@@ -27,15 +27,22 @@ Frame* PlaceOn(QWidget* page) {
     return f;
 }
 
+DataPages* gPages = nullptr;
+
 }  // namespace
 
 void DataPages::SetIOManagerSource(std::function<TIOCfgMgr*()> source) { IOSource() = std::move(source); }
+
+void DataPages::ReleaseIOManager(TIOCfgMgr* mgr) {
+    if (mgr && gPages && gPages->io_->Manager() == mgr) gPages->io_->Attach(nullptr);
+}
 
 DataPages::DataPages(maker::TfrmMain& main)
     : main_(main),
       dict_(PlaceOn<grids::TfraDictTable>(main.pgMain->widget(0))),
       io_(PlaceOn<grids::TfraIOVarTable>(main.pgMain->widget(1))) {
     grids::fraDictTable = dict_;
+    gPages = this;
     dict_->Hooks.setPageCaption = [this](const UString& c) { main_.SetDictPageCaption(ui::ToQ(c)); };
     dict_->Hooks.pageActive = [this] { return main_.pgMain->currentIndex() == 0; };
     io_->Hooks.setPageCaption = [this](const UString& c) { main_.SetIOVarPageCaption(ui::ToQ(c)); };
@@ -53,6 +60,7 @@ DataPages::DataPages(maker::TfrmMain& main)
 
 DataPages::~DataPages() {
     Detach();
+    if (gPages == this) gPages = nullptr;
     if (grids::fraDictTable == dict_) grids::fraDictTable = nullptr;
     delete dict_;
     delete io_;

@@ -30,6 +30,8 @@ public:
 
     // Where the open project's IO manager is found (it lives in its manager slot).
     static void SetIOManagerSource(std::function<TIOCfgMgr*()> source);
+    // The IO manager is about to be freed: the IO page lets go of it first.
+    static void ReleaseIOManager(TIOCfgMgr* mgr);
 
 private:
     maker::TfrmMain& main_;
