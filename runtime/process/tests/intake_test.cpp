@@ -137,8 +137,10 @@ TEST_F(Intake, AnEqualValueMarksTheFirstUpdateOnly) {
     db().StoreWriteDone(22);
     db().StoreWriteDone(22);
     EXPECT_EQ(calls, (std::vector<std::string>{"script:22:30", "picture:22"}));
-    db().StoreDeviceValue(6, ND_INT16, 4, 9);  // a system variable takes no device value
-    EXPECT_NE(db().GetIntAttr(6, 3), 9);
+    // A system variable takes no device value. 6 follows the clock's seconds, so the
+    // value stored must be one no clock field can hold.
+    db().StoreDeviceValue(6, ND_INT16, 4, 9999);
+    EXPECT_NE(db().GetIntAttr(6, 3), 9999);
 }
 
 TEST_F(Intake, TextsAreCutTo127Units) {
