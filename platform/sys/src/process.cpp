@@ -44,6 +44,18 @@ std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, std::str
     return pid;
 }
 
+std::optional<pid_t> StartDetachedProgram(const std::vector<std::string>& argv, std::string* error) {
+    const auto pid = StartProgram(argv, error);
+    if (pid) {
+        std::thread([p = *pid] {
+            int status = 0;
+            while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    return pid;
+}
+
 namespace {
 
 int StatusToCode(int status) {

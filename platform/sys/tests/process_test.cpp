@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <thread>
+
 #include "nd/report.h"
 #include "nd/test/child.h"
 
@@ -46,6 +49,18 @@ TEST(Process, StartedChildStopsGracefully) {
     ASSERT_TRUE(pid.has_value());
     EXPECT_EQ(nd::StopProgram(*pid, 5s), nd::StopResult::Stopped);
     EXPECT_EQ(nd::StopProgram(*pid, 1s), nd::StopResult::NotRunning);
+}
+
+TEST(Process, ADetachedChildIsReapedWhenItEnds) {
+    // A child nobody waits for stays a zombie, and a zombie still answers kill(pid, 0).
+    auto pid = nd::StartDetachedProgram({"/bin/true"});
+    ASSERT_TRUE(pid.has_value());
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ::kill(*pid, 0) != 0 && errno == ESRCH;
+        if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(Process, ChildIgnoringTermIsForcedAfterTimeout) {

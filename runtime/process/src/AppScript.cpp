@@ -236,7 +236,7 @@ int RuntimeScriptHost::SetLocalTime(int y, int mo, int d, int h, int mi, int s) 
 
 bool RuntimeScriptHost::StartApp(const UString& file) {
     // One argument to the opener: the text never passes through a shell.
-    return StartProgram({"xdg-open", ToUtf8(file)}).has_value();
+    return StartDetachedProgram({"xdg-open", ToUtf8(file)}).has_value();
 }
 
 }  // namespace nd::rt

@@ -206,7 +206,7 @@ protected:
 void OpenWebSite() {
     const nd::UString address =
         nd::Trim(nd::IniFile(nd::SettingsFilePath(nd::ProgramPath())).ReadString(u"Web", u"Address", u""));
-    if (!address.empty()) nd::StartProgram({"xdg-open", nd::ToUtf8(address)});
+    if (!address.empty()) nd::StartDetachedProgram({"xdg-open", nd::ToUtf8(address)});
 }
 
 const char16_t* const kWarning[] = {

@@ -16,6 +16,10 @@ namespace nd {
 // On failure returns nothing, sets `error` and reports the error (nd::ReportError).
 std::optional<pid_t> StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
 
+// Starts a program nobody waits for (an opener, a viewer): a background thread reaps it
+// when it ends, so a long run does not collect one zombie per start.
+std::optional<pid_t> StartDetachedProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
+
 // Waits for a child started by StartProgram; its exit code, or 128 + signal number
 // when a signal ended it; nothing when it still runs after the time-out.
 std::optional<int> WaitProgram(pid_t pid, std::chrono::milliseconds timeout);
