@@ -3,6 +3,7 @@
 
 #include "nd/process/RealDB.h"
 #include "nd/process/Script.h"
+#include "nd/ini.h"
 #include "nd/script/builtin_functions.h"
 
 namespace nd::rt {
@@ -245,6 +246,14 @@ void LogRefusal(const Lexer& lx, const UString& owner) {
 void SetScriptEnv(CRealDB* db, IScriptHost* host) {
     gDB = db;
     gHost = host ? host : &gNoHost;
+}
+ScriptLimits ReadScriptLimits(const IniFile& settings) {
+    ScriptLimits l;
+    const int32_t rounds = settings.ReadInteger(u"Script", u"MaxLoopRounds", -1);
+    const int32_t ms = settings.ReadInteger(u"Script", u"MaxRunMs", -1);
+    if (rounds >= 0) l.maxRounds = rounds;
+    if (ms >= 0) l.maxMs = ms;
+    return l;
 }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
 ScriptLimits GetScriptLimits() { return gLimits; }

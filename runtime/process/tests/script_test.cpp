@@ -1,6 +1,7 @@
 // The script compiler and interpreter over a loaded database.
 #include <gtest/gtest.h>
 
+#include "nd/ini.h"
 #include "nd/process/RealDB.h"
 #include "nd/script/builtin_functions.h"
 #include "script_fixture.h"
@@ -268,6 +269,27 @@ TEST_F(ScriptDb, TheWatchdogEndsEndlessLoopsByRoundsAndByTime) {
     SetScriptLimits({});
     EXPECT_EQ(Run(u"long n = 0; while (n < 100000) { n = n + 1; } I = n;"), 0);
     EXPECT_EQ(db().GetIntAttr(I, 3), 100000);
+}
+
+TEST(ScriptLimitsSetting, KeysOverrideTheDefaultsOnlyWhenUsable) {
+    const ScriptLimits def;
+    struct Case {
+        const char16_t* text;
+        int64_t rounds, ms;
+    } const cases[] = {
+        {u"", def.maxRounds, def.maxMs},
+        {u"[Script]\r\nMaxLoopRounds=2000\r\nMaxRunMs=250\r\n", 2000, 250},
+        {u"[script]\r\nmaxrunms=0\r\n", def.maxRounds, 0},  // 0 switches the time limit off
+        {u"[Script]\r\nMaxLoopRounds=-5\r\nMaxRunMs=lots\r\n", def.maxRounds, def.maxMs},
+        {u"[Other]\r\nMaxLoopRounds=7\r\n", def.maxRounds, def.maxMs},
+    };
+    for (const auto& c : cases) {
+        nd::IniFile ini("unused.ini");
+        ini.LoadFromText(c.text);
+        const ScriptLimits l = ReadScriptLimits(ini);
+        EXPECT_EQ(l.maxRounds, c.rounds) << nd::ToUtf8(c.text);
+        EXPECT_EQ(l.maxMs, c.ms) << nd::ToUtf8(c.text);
+    }
 }
 
 TEST_F(ScriptDb, DeepNestingIsRefusedInsteadOfOverflowingTheStack) {

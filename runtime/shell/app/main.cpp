@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "nd/appfiles.h"
 #include "nd/files.h"
+#include "nd/ini.h"
 #include "nd/namedmutex.h"
 #include "nd/power.h"
 #include "nd/process.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     scriptHost.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     scriptHost.exit = [f](int) { f->close(); };
     SetScriptEnv(&db, &scriptHost);
+    SetScriptLimits(ReadScriptLimits(nd::IniFile(nd::SettingsFilePath(nd::ProgramPath()))));
     f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
         scripts.OnHotKey(key, shift, ctrl, alt, nullptr);
     });

@@ -11,6 +11,10 @@
 #include "nd/runtime/ScriptToken.h"
 #include "nd/ustring.h"
 
+namespace nd {
+class IniFile;
+}
+
 namespace nd::rt {
 
 class CRealDB;
@@ -90,6 +94,9 @@ struct ScriptLimits {
 // The database the compiler resolves names against and the interpreter reads and writes,
 // the host, and the limits. Process-wide, set once by the frame (and by tests).
 void SetScriptEnv(CRealDB* db, IScriptHost* host);
+// The limits from the runtime's settings, section "Script": "MaxLoopRounds" and "MaxRunMs"
+// (0 switches one off; missing, negative or unreadable keys keep the defaults).
+ScriptLimits ReadScriptLimits(const IniFile& settings);
 void SetScriptLimits(const ScriptLimits& limits);
 ScriptLimits GetScriptLimits();
 CRealDB* ScriptDB();
