@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
   # libraries
   qt6-base-dev libsqlite3-dev zlib1g-dev libjpeg-dev libpugixml-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   # tools the tests call
   libxml2-utils imagemagick socat libmodbus-dev mbpoll tshark poppler-utils
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-dateutil python3-xlrd python3-xlwt
