@@ -1,5 +1,6 @@
 #include "nd/script/expchk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "exp_lexer.h"
@@ -23,12 +24,13 @@ struct Keyword {
 };
 constexpr Keyword kExpKeywordTable[] = {
     {u"if", etkIf},         {u"else", etkElse},        {u"while", etkWhile},   {u"long", etkLong},
+    {u"return", etkReturn}, {u"continue", etkContinue}, {u"break", etkBreak},
     {u"float", etkFloat},   {u"bool", etkBool},        {u"string", etkStringType}, {u"int", etkReserved},
     {u"char", etkReserved}, {u"byte", etkReserved},    {u"double", etkReserved},
 };
 
 ExpTokenKind FindKeyword(UStringView id) {
-    if (id.size() < 2 || id.size() > 6) return etkError;
+    if (id.size() < 2 || id.size() > 8) return etkError;
     for (const auto& k : kExpKeywordTable) {
         const UStringView name(k.name);
         if (name.size() != id.size()) continue;
@@ -154,6 +156,8 @@ void TExpChk::Reset(UStringView text) {
     sectionEndErr_ = false;
     nesting_ = 0;
     ifCount_ = parenDepth_ = braceDepth_ = exprType_ = 0;
+    braceLoops_.clear();
+    loopHeader_ = false;
 }
 
 void TExpChk::Fail(int code, UStringView name) {
@@ -416,6 +420,8 @@ void TExpChk::Declaration(int32_t type) {
 
 void TExpChk::Statements() {
     while (!err_) {
+        const bool loopBody = loopHeader_;
+        loopHeader_ = false;
         switch (tok_.kind) {
         case etkEnd: return;
         case etkOperator:
@@ -424,9 +430,11 @@ void TExpChk::Statements() {
                 Next();
             } else if (IsOp(u'{')) {
                 ++braceDepth_;
+                braceLoops_.push_back(loopBody);
                 Next();
             } else if (IsOp(u'}')) {
                 --braceDepth_;
+                if (!braceLoops_.empty()) braceLoops_.pop_back();
                 Next();
             } else {
                 Fail(213);
@@ -445,7 +453,8 @@ void TExpChk::Statements() {
             Next();
             break;
         case etkIf:
-        case etkWhile:
+        case etkWhile: {
+            const ExpTokenKind header = tok_.kind;
             Next();
             if (err_) return;
             if (!IsOp(u'(')) return Fail(208);
@@ -457,7 +466,23 @@ void TExpChk::Statements() {
             if (!IsOp(u')')) return Fail(215);
             if (exprType_ == kValString) return Fail(228);
             Next();
+            loopHeader_ = header == etkWhile;
             break;
+        }
+        // The runtime ends the script at "return;" and goes back to the loop's condition at
+        // "continue;" inside a while body; it reads "break" as continue and a "continue"
+        // outside a loop as the end of the script, so those two are refused.
+        case etkContinue:
+            if (std::find(braceLoops_.begin(), braceLoops_.end(), true) == braceLoops_.end()) return Fail(213);
+            [[fallthrough]];
+        case etkReturn:
+            Next();
+            if (err_) return;
+            if (!IsOp(u';')) return Fail(231);
+            Next();
+            break;
+        case etkBreak:
+            return Fail(213);
         case etkElse:
             Next();
             break;

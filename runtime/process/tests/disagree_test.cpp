@@ -53,6 +53,12 @@ TEST_F(Both, TextsTheCheckerAcceptsRunAsTheyRead) {
         {u"x = n.MaxValue / 100000;", true, true, 10},
         {u"x = n.maxvalue / 100000;", false, true, 10},  // property case: only the compiler ignores it
         {u"x = 1.5.5 * 2;", false, true, 3},          // a second point: only the compiler reads on
+        {u"x = 8; return; x = 9;", true, true, 8},     // return ends the script
+        {u"x = 8; return x; x = 9;", false, true, 8},  // a value after return is never read
+        {u"while (x < 5) { x = x + 1; if (x > 2) { continue; } x = x + 10; }", true, true, 11},
+        {u"while (x < 5) { x = x + 1; break; }", false, true, 5},  // the runtime reads break as continue
+        {u"x = 3; continue; x = 4;", false, true, 3},  // outside a loop: the end of the script
+        {u"while (x < 3) x = x + 1; continue;", false, true, 3},
     };
     for (const Case& c : cases) {
         l->db.SetIntValue(l->db.FindVarByName(u"x"), 3, 0, 0);

@@ -29,6 +29,9 @@ enum ExpTokenKind : int32_t {
     etkIf = 8,
     etkElse = 9,
     etkWhile = 10,
+    etkReturn = 11,
+    etkContinue = 12,
+    etkBreak = 13,
     etkLocal = 14,
     etkLocalArray = 15,
     etkLong = 16,
@@ -148,6 +151,9 @@ private:
     int32_t ifCount_ = 0;
     int32_t parenDepth_ = 0;
     int32_t braceDepth_ = 0;
+    // Per open brace: whether it opens a while body; `continue` is taken only inside one.
+    std::vector<bool> braceLoops_;
+    bool loopHeader_ = false;  // the last statement was a while header
     int32_t exprType_ = 0;
     int nesting_ = 0;
     LocalList scalars_;
