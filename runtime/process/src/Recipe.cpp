@@ -111,18 +111,23 @@ bool CRecipe::Read(const std::string& path, RecipeTable& t) {
 
 RecipeTable* CRecipe::Open(const UString& file) {
     const UString name = RecipeFileName(file);
-    if (name.empty()) return nullptr;
+    if (name.empty()) {
+        Failed(u"打开配方文件失败！", file);  // 150: a name outside the data folder
+        return nullptr;
+    }
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
         if (EqualsNoCase(it->fileName, name)) {
             tables_.splice(tables_.begin(), tables_, it);
             return &tables_.front();
         }
     const auto path = ResolveExisting(dir_ + ToUtf8(name));
-    if (!path) return nullptr;
     RecipeTable t;
     t.fileName = name;
+    if (!path || !Read(*path, t)) {
+        Failed(u"打开配方文件失败！", name);  // 150
+        return nullptr;
+    }
     t.path = *path;
-    if (!Read(*path, t)) return nullptr;
     tables_.push_front(std::move(t));
     return &tables_.front();
 }
@@ -131,10 +136,12 @@ int CRecipe::OpenTable(const UString& file) { return Open(file) ? 1 : 0; }
 
 int CRecipe::WriteTable(RecipeTable& t) {
     const int fd = open(t.path.c_str(), O_RDWR | O_CLOEXEC);  // no creation
-    if (fd < 0) return 0;
-    if (t.current >= 0 && size_t(t.current) < t.values.size()) {
-        WriteAll(fd, t.values[size_t(t.current)], off_t(t.firstItem + int64_t(t.current) * t.recordSize + 256));
-    } else if (ftruncate(fd, off_t(t.firstItem - 8)) == 0) {
+    const auto write = [&]() -> bool {
+        if (fd < 0) return false;
+        if (t.current >= 0 && size_t(t.current) < t.values.size())
+            return WriteAll(fd, t.values[size_t(t.current)],
+                            off_t(t.firstItem + int64_t(t.current) * t.recordSize + 256));
+        if (ftruncate(fd, off_t(t.firstItem - 8)) != 0) return false;
         std::vector<uint8_t> out(8);
         const int32_t count = int32_t(t.names.size());
         std::memcpy(out.data(), &count, 4);
@@ -145,9 +152,11 @@ int CRecipe::WriteTable(RecipeTable& t) {
             PutFixedText(out.data() + at, t.names[i], 128);
             out.insert(out.end(), t.values[i].begin(), t.values[i].end());
         }
-        WriteAll(fd, out, off_t(t.firstItem - 8));
-    }
-    close(fd);
+        return WriteAll(fd, out, off_t(t.firstItem - 8));
+    };
+    bool ok = write();
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) Failed(u"保存配方文件失败！", t.fileName);  // 155
     return 0;
 }
 
@@ -166,6 +175,12 @@ std::vector<uint8_t> CRecipe::CurrentValues(const RecipeTable& t) const {
         }
     }
     return v;
+}
+
+// A table that cannot be read or written is logged with its file name: the operator's
+// action did not happen, and the script's result alone does not say so.
+void CRecipe::Failed(const char16_t* text, const UString& file) {
+    if (log_) log_(UString(text) + file, 4);
 }
 
 void CRecipe::Missing(int text, const UString& file, const UString& item) {

@@ -179,10 +179,27 @@ TEST_F(Recipes, TablesThatCannotBeTakenAreRefused) {
         {u"Good", 1}, {u"Size", 0}, {u"Small", 0}, {u"Unknown", 0}, {u"Cut", 0}, {u"Absent", 0},
         {u"../t3_outside", 0}, {u"..\\t3_outside.rcp", 0}, {u"sub/Good.rcp", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(rcp->OpenTable(c.name), c.open) << nd::ToUtf8(c.name);
+    for (const auto& c : cases) {
+        host.logs.clear();
+        EXPECT_EQ(rcp->OpenTable(c.name), c.open) << nd::ToUtf8(c.name);
+        // A table that cannot be taken is logged with its name, never silently.
+        EXPECT_EQ(Logged("打开配方文件失败！"), c.open == 0) << nd::ToUtf8(c.name);
+    }
     EXPECT_EQ(RecipeFileName(u"/etc/passwd"), u"");
     EXPECT_EQ(RecipeFileName(u" a "), u"a.rcp");
     std::remove((p.Dir().Path() + "/../t3_outside.rcp").c_str());
+}
+
+TEST_F(Recipes, AWriteThatFailsIsLoggedWithTheTable) {
+    Write("Gone.rcp", WriteRcp(vars, {{u"A", {1, 2, 1}, {u"a"}}}));
+    ASSERT_EQ(rcp->OpenTable(u"Gone"), 1);
+    std::remove((Dir() + "Gone.rcp").c_str());  // the kept table can no longer be written
+    for (const auto& save : {+[](CRecipe& r) { r.SaveItem(u"Gone", u"A"); },
+                             +[](CRecipe& r) { r.InsertItem(u"Gone", u"B", u""); }}) {
+        host.logs.clear();
+        save(*rcp);
+        EXPECT_TRUE(Logged("保存配方文件失败！Gone.rcp"));
+    }
 }
 
 TEST_F(Recipes, ScriptsReachTheTablesThroughTheRuntimeHost) {

@@ -55,6 +55,7 @@ private:
     bool Read(const std::string& path, RecipeTable& t);
     std::vector<uint8_t> CurrentValues(const RecipeTable& t) const;
     void Missing(int text, const UString& file, const UString& item);
+    void Failed(const char16_t* text, const UString& file);
 
     CRealDB& db_;
     std::string dir_;
