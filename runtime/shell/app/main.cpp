@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "MainFrame.h"
+#include "SelectRecipeDlg.h"
 #include "nd/appfiles.h"
 #include "nd/files.h"
 #include "nd/ini.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     scriptHost.script = &scripts;
     CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
     scriptHost.recipes = &recipes;
+    recipes.SetSelector([f](const std::vector<nd::UString>& names, const nd::UString& caption, nd::UString& chosen) {
+        return SelectRecipeItem(f, names, caption, chosen);
+    });
     CAppSchedule schedule(folders.project, folders.program + "libNdSchdEx.so", clock,
                           [&scripts](const nd::UString& name) { scripts.RunNamedScript(name); });
     stores.SetSchedule(&schedule);
