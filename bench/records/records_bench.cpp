@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "RecpForms.h"
 #include "nd/DictMgr.h"
@@ -69,6 +70,27 @@ void BM_RecipeEditorOpen(benchmark::State& state) {
     for (auto _ : state) editor.SetTable(big.table);
 }
 BENCHMARK(BM_RecipeEditorOpen)->Unit(benchmark::kMillisecond);
+
+// The whole opening an engineer waits for: the CSV read, the grid filled, the types refreshed
+// and the dialog painted once (goal 500 ms).
+void BM_RecipeEditorExecute(benchmark::State& state) {
+    App();
+    BigRecipe big;
+    test::TempDir dir("nd_records_bench");
+    TRecpMgr mgr(dir.Path() + "/");
+    mgr.SetDictionary(&big.dict);
+    TRecpFile* recipe = mgr.Append(u"Big");
+    TRecpMgr::WriteCsv(mgr.CsvPath(u"Big"), big.table);
+    forms::TfrmRecpEditor editor(nullptr);
+    for (auto _ : state) {
+        QTimer::singleShot(0, &editor, [&editor] {
+            benchmark::DoNotOptimize(editor.grab());
+            editor.close();
+        });
+        if (!editor.Execute(mgr, recipe)) state.SkipWithError("the recipe did not open");
+    }
+}
+BENCHMARK(BM_RecipeEditorExecute)->Unit(benchmark::kMillisecond);
 
 void BM_PasteNormalise(benchmark::State& state) {
     App();
