@@ -53,21 +53,24 @@ AlarmRecord Raise(int i, double t) {
 
 constexpr int kBatch = 100;
 
-// CAlarmDB: one commit of 100 queued raises per iteration.
-void BM_AlarmStoreInsertBatch(benchmark::State& state) {
+// CAlarmDB: state.range(0) raises queued and written in one commit per iteration; 100 is
+// the raw loop's batch, 60,000 a large commit on the UI thread.
+void BM_AlarmStoreCommit(benchmark::State& state) {
     Folder f;
     CAlarmDB a(f.Env(), [] { return 1; });
     if (a.Open() != 0) return state.SkipWithError("open");
     a.SetRecording(true);
+    const int batch = int(state.range(0));
     int i = 0;
     for (auto _ : state) {
-        for (int k = 0; k < kBatch; ++k, ++i) a.AddAlarm(Raise(i, f.clock.ole + i / 86400.0));
+        for (int k = 0; k < batch; ++k, ++i) a.AddAlarm(Raise(i, f.clock.ole + i / 86400.0));
         f.clock.tick += 60'001;
         a.OnTimer();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    state.SetItemsProcessed(int64_t(state.iterations()) * batch);
 }
-BENCHMARK(BM_AlarmStoreInsertBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlarmStoreCommit)->Arg(kBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlarmStoreCommit)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The reference: the same rows into the same table, WAL, synchronous NORMAL, batch 100.
 void BM_RawSqliteInsertBatch(benchmark::State& state) {
@@ -103,23 +106,6 @@ void BM_RawSqliteInsertBatch(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 BENCHMARK(BM_RawSqliteInsertBatch)->Unit(benchmark::kMicrosecond);
-
-// 60,000 queued rows in one commit, as the UI thread runs it.
-void BM_Commit60000(benchmark::State& state) {
-    Folder f;
-    CAlarmDB a(f.Env(), [] { return 1; });
-    if (a.Open() != 0) return state.SkipWithError("open");
-    a.SetRecording(true);
-    int i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int k = 0; k < 60000; ++k, ++i) a.AddAlarm(Raise(i, f.clock.ole + i / 86400.0));
-        f.clock.tick += 60'001;
-        state.ResumeTiming();
-        a.OnTimer();
-    }
-}
-BENCHMARK(BM_Commit60000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Pages over 1,000,000 rows.
 class Million : public benchmark::Fixture {
