@@ -78,4 +78,56 @@ TEST_F(HistPage, APageOfRowsNoneOfWhichPassStillMovesOn) {
     e.Close();
 }
 
+TEST_F(HistPage, AlarmPagesKeepWhatPassesTheFilter) {
+    // Groups 2 and 3 below 1, 4 on its own; the tree is asked, never the numbers compared.
+    struct Tree : IAlarmGroupContains {
+        bool Contains(uint16_t outer, uint16_t inner) const override {
+            if (outer > 4 || inner > 4) return false;  // no such node
+            for (int g = inner, hops = 0; g != 0 && hops < 8; g = g == 2 || g == 3 ? 1 : 0, ++hops)
+                if (g == outer) return true;
+            return false;
+        }
+    } tree;
+    CAlarmDB a(Env(), [] { return 1; });
+    ASSERT_EQ(a.Open(), 0);
+    a.SetGroups(&tree);
+    a.SetRecording(true);
+    struct Row {
+        uint16_t event, type, priority, group;
+    };
+    const Row rows[] = {{kAlarmRaise, kAlmH, 1, 1}, {kAlarmRaise, kAlmL, 5, 2},   {kAlarmAck, kAlmH, 3, 3},
+                        {kAlarmRecover, kAlmH, 9, 4}, {kAlarmRaise, kAlmDevH, 2, 9}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        AlarmRecord r;
+        r.eventType = rows[i].event, r.alarmType = rows[i].type, r.priority = rows[i].priority;
+        r.group = rows[i].group, r.var = uint16_t(i), r.recTime = clock.ole;
+        a.AddAlarm(r);
+    }
+    a.Close();
+    ASSERT_EQ(a.Open(), 0);
+    struct Case {
+        const char* what;
+        AlarmFilter f;
+        std::vector<uint16_t> vars;  // newest first
+    };
+    const Case cases[] = {
+        {"everything", {0xFFFF, 0xFFFF, 0, 0}, {4, 3, 2, 1, 0}},
+        {"raises only", {kAlarmRaise, 0xFFFF, 0, 0}, {4, 1, 0}},
+        {"high limit only", {0xFFFF, kAlmH, 0, 0}, {3, 2, 0}},
+        {"priority 3 and up", {0xFFFF, 0xFFFF, 3, 0}, {3, 2, 1}},
+        {"group 1 and below", {0xFFFF, 0xFFFF, 0, 1}, {2, 1, 0}},
+        {"group 3", {0xFFFF, 0xFFFF, 0, 3}, {2}},
+        {"a group number without a node", {0xFFFF, 0xFFFF, 0, 9}, {}},
+        {"no mask bits", {0, 0xFFFF, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<AlarmRecord> got;
+        a.QueryBefore({clock.ole, kCursorNewest}, c.f, got);
+        std::vector<uint16_t> vars;
+        for (const AlarmRecord& r : got) vars.push_back(r.var);
+        EXPECT_EQ(vars, c.vars) << c.what;
+    }
+    a.Close();
+}
+
 }  // namespace
