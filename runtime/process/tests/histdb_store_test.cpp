@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -127,6 +128,46 @@ TEST_F(HistDb, StoresThatHaveNothingToKeepMakeNoFile) {
         for (const char* f : {"ndalarm.db", "ndevent.db", "nddatarec.db"})
             if (nd::FileExists(Data() + f)) have.insert(f);
         EXPECT_EQ(have, c.files);
+    }
+}
+
+TEST_F(HistDb, AFolderThatCannotHoldTheFileFailsTheOpenAndLeavesTheStoreClosed) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"the data folder is a file", [&] { dir.Write("data", "x"); }},
+        {"the database is a folder", [&] {
+             for (const char* f : {"ndalarm.db", "ndevent.db", "nddatarec.db"})
+                 std::filesystem::create_directories(Data() + f);
+         }},
+        {"the database is not one", [&] {
+             std::filesystem::create_directories(Data());
+             for (const char* f : {"ndalarm.db", "ndevent.db", "nddatarec.db"})
+                 dir.Write(std::string("data/") + f, std::string(4096, 'x'));
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.File("data"));
+        c.spoil();
+        CAlarmDB a(Env(), [] { return 1; });
+        CEventDB e(Env());
+        CDataRecDB d(Env(), [] { return 1; });
+        EXPECT_EQ(a.Open(), 1) << c.what;
+        EXPECT_EQ(e.Open(), 1) << c.what;
+        EXPECT_EQ(d.Open(), 1) << c.what;
+        EXPECT_FALSE(a.IsOpen() || e.IsOpen() || d.IsOpen()) << c.what;
+        a.SetRecording(true), d.SetRecording(true);
+        a.AddAlarm(Alarm(1, 20, kAlmH));
+        e.AddEvent({kEvStart, 0, 0, 0, clock.ole, 0, 0});
+        d.AddRecord(20, clock.ole, 1);
+        EXPECT_EQ(a.Current().size(), 1u) << "the current list works without the store";
+        EXPECT_EQ(a.Queued() + e.Queued() + d.Queued(), 0u) << c.what;
+        std::vector<DataRecRecord> out;
+        d.QueryHistory(20, 0, 1e6, out);
+        a.PurgeExpired(), e.DeleteOlderThan(0), a.Close(), e.Close(), d.Close();
+        EXPECT_TRUE(out.empty());
     }
 }
 
