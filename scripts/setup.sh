@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libsqlite3-dev zlib1g-dev libjpeg-dev libpugixml-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   # tools the tests call
-  libxml2-utils imagemagick socat libmodbus-dev mbpoll tshark poppler-utils
+  libxml2-utils sqlite3 imagemagick socat libmodbus-dev mbpoll tshark poppler-utils
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-dateutil python3-xlrd python3-xlwt
   shared-mime-info desktop-file-utils xdg-utils
   # fonts the font map points at

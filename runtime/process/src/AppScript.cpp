@@ -18,15 +18,15 @@ constexpr int kEnableVar = 13;
 
 UString Numbered(const char16_t* what, size_t i) { return what + IntToText(int64_t(i + 1)); }
 
-UString ReadLink(CArchive& ar) {
+}  // namespace
+
+UString ReadLinkText(CArchive& ar) {
     UString text = ar.ReadExprString();
     int32_t tokens = 0;
     ar >> tokens;
     if (tokens != 0) throw CArchiveException(CArchiveException::generic, "precompiled tokens");
     return text;
 }
-
-}  // namespace
 
 ScriptToken* CompileAndMarkScript(CRealDB& db, const UString& text, int trigger, const UString& owner) {
     if (text.empty()) return nullptr;
@@ -66,17 +66,17 @@ bool CScript::Read(const std::vector<uint8_t>& bytes) {
             ar >> c;
             if (c < 0) return false;
         }
-        start_.Reset(Compile(ReadLink(ar), 1, u"StartScript"));
-        exit_.Reset(Compile(ReadLink(ar), 3, u"ExitScript"));
+        start_.Reset(Compile(ReadLinkText(ar), 1, u"StartScript"));
+        exit_.Reset(Compile(ReadLinkText(ar), 3, u"ExitScript"));
         for (int32_t i = 0; i < n[0]; ++i) {
             Timer t;
             ar >> t.period;
-            t.script.Reset(Compile(ReadLink(ar), 2, Numbered(u"TimerScript", size_t(i))));
+            t.script.Reset(Compile(ReadLinkText(ar), 2, Numbered(u"TimerScript", size_t(i))));
             timers_.push_back(std::move(t));
         }
         for (int32_t i = 0; i < n[1]; ++i) {
             VarChange v;
-            const UString name = ReadLink(ar);
+            const UString name = ReadLinkText(ar);
             ScriptToken* target = CompileScript(name.c_str(), u"DataChange " + name);
             if (target[0].kind == tokVariable || target[0].kind == tokAttribute) {
                 v.var = target[0].Word(0);
@@ -84,28 +84,28 @@ bool CScript::Read(const std::vector<uint8_t>& bytes) {
                 db_.SetUseFlags(v.var, uint16_t(db_.Entry(v.var).useFlags | kUseScripts));
             }
             FreeScript(target);
-            v.script.Reset(Compile(ReadLink(ar), 5, u"DataChange " + name));
+            v.script.Reset(Compile(ReadLinkText(ar), 5, u"DataChange " + name));
             varChanges_.push_back(std::move(v));
         }
         for (int32_t i = 0; i < n[2]; ++i) {
             HotKey h;
             ar >> h.key >> h.group;
-            h.script.Reset(Compile(ReadLink(ar), 4, Numbered(u"HotKeyScript", size_t(i))));
+            h.script.Reset(Compile(ReadLinkText(ar), 4, Numbered(u"HotKeyScript", size_t(i))));
             hotKeys_.push_back(std::move(h));
         }
         for (int32_t i = 0; i < n[3]; ++i) {
             Event e;
             ar >> e.kind >> e.period;
             const UString owner = Numbered(u"EventScript", size_t(i));
-            e.condition.Reset(Compile(ReadLink(ar), 15, owner));
+            e.condition.Reset(Compile(ReadLinkText(ar), 15, owner));
             CollectScriptVars(e.condition.Tokens(), e.vars);
-            e.script.Reset(Compile(ReadLink(ar), 5, owner));
+            e.script.Reset(Compile(ReadLinkText(ar), 5, owner));
             events_.push_back(std::move(e));
         }
         for (int32_t i = 0; i < n[4]; ++i) {
             User u;
             u.name = ar.ReadCString();
-            u.script.Reset(Compile(ReadLink(ar), 14, u.name));
+            u.script.Reset(Compile(ReadLinkText(ar), 14, u.name));
             users_.push_back(std::move(u));
         }
         return true;

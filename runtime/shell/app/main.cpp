@@ -101,11 +101,21 @@ int main(int argc, char** argv) {
     f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
         scripts.OnHotKey(key, shift, ctrl, alt, nullptr);
     });
+    RuntimeCore* corePtr = nullptr;
+    HistoryEnv historyEnv{folders.project, folders.data, &clock, {},
+                          [&corePtr](int kind) {
+                              if (corePtr) corePtr->OnStorageFull(kind);
+                          },
+                          [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); }};
+    const auto histories = MakeHistoryStores(db, [&db] { return db.GetAlarmCount(); }, historyEnv);
+    stores.SetHistories(histories.get());
     NoPictureWindows pictures;
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
+    corePtr = &core;
     ScriptHooks hooks;
     hooks.script = &scripts;
+    hooks.histories = histories.get();
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     hooks.language = [&core](nd::UStringView code) { core.SetLanguage(code); };
     hooks.log = [&send](const nd::UString& t, int level) { send(t, level); };

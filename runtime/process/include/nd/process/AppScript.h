@@ -11,6 +11,8 @@
 #include "nd/process/Script.h"
 #include "nd/runtime/RtInterfaces.h"
 
+class CArchive;
+
 namespace nd::rt {
 
 class CRealDB;
@@ -35,6 +37,9 @@ public:
 private:
     ScriptToken* tokens_ = nullptr;
 };
+
+// A link's serialised form: its expression text; precompiled tokens are refused.
+UString ReadLinkText(CArchive& ar);
 
 // Compiles a script and sets a use flag on every dictionary variable it reads: 0x01 for
 // picture scripts (triggers 9, 10, 11), 0x20 for 15, 0x10 for any other trigger.

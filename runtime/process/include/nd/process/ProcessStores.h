@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "nd/process/HistorySteps.h"
 #include "nd/process/RealCom.h"
 #include "nd/process/RealDB.h"
 #include "nd/runtime/RtInterfaces.h"
@@ -29,11 +30,43 @@ public:
     void DrainPorts(int) override { com_.OnTimer(); }
     void RefreshLanguageTexts() override { db_.RefreshLanguageTexts(); }
     void SaveOnExit() override { db_.SaveOnExit(); }
-    void FreeAll() override { db_.FreeAll(); }
+    void FreeAll() override {
+        if (hist_) hist_->FreeGroups();
+        db_.FreeAll();
+    }
+
+    // The history stores and data logging groups; none: the frame runs without them.
+    void SetHistories(IHistorySteps* h) { hist_ = h; }
+    bool OpenAlarmDB() override { return !hist_ || hist_->OpenAlarmDB(); }
+    bool LoadVarLogs() override { return !hist_ || hist_->LoadVarLogs(); }
+    bool OpenDataRecDB() override { return !hist_ || hist_->OpenDataRecDB(); }
+    bool OpenEventDB() override { return !hist_ || hist_->OpenEventDB(); }
+    void AddEvent(int type, int user, double t) override {
+        if (hist_) hist_->AddEvent(type, user, t);
+    }
+    void PurgeExpired() override {
+        if (hist_) hist_->PurgeExpired();
+    }
+    void RecordDataGroups(int) override {
+        if (hist_) hist_->RecordDataGroups();
+    }
+    void CommitStores() override {
+        if (hist_) hist_->CommitStores();
+    }
+    void CloseDataRecDB() override {
+        if (hist_) hist_->CloseDataRecDB();
+    }
+    void CloseAlarmDB() override {
+        if (hist_) hist_->CloseAlarmDB();
+    }
+    void CloseEventDB() override {
+        if (hist_) hist_->CloseEventDB();
+    }
 
 private:
     CRealDB& db_;
     CRealCom& com_;
+    IHistorySteps* hist_ = nullptr;
 };
 
 // The database's follow-up hooks as far as the frame serves them: the read-only message,
@@ -43,6 +76,19 @@ public:
     std::function<void(const UString&)> message;
     std::function<void(UStringView)> language;
     std::function<void(const UString&, int)> log;
+    IHistorySteps* histories = nullptr;
+    void LogValueChange(int n, double now, double old, int code) override {
+        if (histories) histories->LogValueChange(n, now, old, code);
+    }
+    void RecordOnChange(uint32_t link, double value) override {
+        if (histories) histories->RecordOnChange(link, value);
+    }
+    void SetDataRecording(bool on) override {
+        if (histories) histories->SetDataRecording(on);
+    }
+    void SetAlarmRecording(bool on) override {
+        if (histories) histories->SetAlarmRecording(on);
+    }
     void ShowMessage(const UString& t) override {
         if (message) message(t);
     }
