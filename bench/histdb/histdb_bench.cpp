@@ -9,6 +9,7 @@
 
 #include "nd/datetime.h"
 #include "nd/process/AlarmDB.h"
+#include "nd/process/RealDB.h"  // the alarm kind bits
 #include "nd/process/DataRecDB.h"
 #include "nd/test/tempdir.h"
 

@@ -5,6 +5,7 @@
 
 #include "histdb_fixture.h"
 #include "nd/process/AlarmDB.h"
+#include "nd/process/RealDB.h"  // the alarm kind bits
 #include "nd/process/EventDB.h"
 
 namespace {

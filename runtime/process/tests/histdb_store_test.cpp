@@ -10,6 +10,7 @@
 #include "histdb_fixture.h"
 #include "nd/files.h"
 #include "nd/process/AlarmDB.h"
+#include "nd/process/RealDB.h"  // the alarm kind bits
 #include "nd/process/DataRecDB.h"
 #include "nd/process/EventDB.h"
 #include "nd/runtime/RtHelpers.h"
