@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nd/process/AlarmRecord.h"
 #include "nd/runtime/RtInterfaces.h"
 #include "nd/ustring.h"
 
@@ -27,10 +28,8 @@ constexpr uint16_t kUseCyclicMask = 0x3F;
 enum VarKeepFlags : uint16_t { kKeepText = 0x01, kKeepValue = 0x02, kKeepLogEvents = 0x04 };
 enum VarIOBits : uint8_t { kIODisable = 0x01, kForceRead = 0x02, kForceWrite = 0x04 };
 
-// Alarm kinds, also the active-alarm bits.
-enum AlarmKindFlags : uint16_t {
-    kAlmLL = 0x08, kAlmL = 0x10, kAlmH = 0x20, kAlmHH = 0x40, kAlmRoc = 0x80, kAlmDevH = 0x100, kAlmDevL = 0x200
-};
+// Alarm kinds, also the active-alarm bits: the same values as the records' alarm types.
+using AlarmKindFlags = AlarmTypeCode;
 
 constexpr int kSysVarCount = 17;
 constexpr size_t kTextUnits = 128;  // a string value, terminator included
@@ -205,6 +204,13 @@ public:
     DiscAlarmBlock* AttachDiscAlarm(int n, const DiscAlarmBlock& b);
     IntAlarmBlock* AttachIntAlarm(int n, const IntAlarmBlock& b);
     RealAlarmBlock* AttachRealAlarm(int n, const RealAlarmBlock& b);
+    // The variable's alarm block of its kind; none without one.
+    IntAlarmBlock* IntBlock(int n);
+    RealAlarmBlock* RealBlock(int n);
+    DiscAlarmBlock* DiscBlock(int n);
+    const IntAlarmBlock* IntBlock(int n) const { return const_cast<CRealDB*>(this)->IntBlock(n); }
+    const RealAlarmBlock* RealBlock(int n) const { return const_cast<CRealDB*>(this)->RealBlock(n); }
+    const DiscAlarmBlock* DiscBlock(int n) const { return const_cast<CRealDB*>(this)->DiscBlock(n); }
 
     void RefreshLanguageTexts();
 
@@ -251,12 +257,6 @@ private:
     void AfterAttr(int n, int code);
     bool ReadOnly(int n);
     double Now() const;
-    IntAlarmBlock* IntBlock(int n);
-    RealAlarmBlock* RealBlock(int n);
-    DiscAlarmBlock* DiscBlock(int n);
-    const IntAlarmBlock* IntBlock(int n) const { return const_cast<CRealDB*>(this)->IntBlock(n); }
-    const RealAlarmBlock* RealBlock(int n) const { return const_cast<CRealDB*>(this)->RealBlock(n); }
-    const DiscAlarmBlock* DiscBlock(int n) const { return const_cast<CRealDB*>(this)->DiscBlock(n); }
     uint8_t* IoBits(int n);
     uint8_t IoBitsOf(int n) const { return const_cast<CRealDB*>(this)->IoBits(n) ? *const_cast<CRealDB*>(this)->IoBits(n) : 0; }
     void SetText(VarRecString& r, UStringView text);
