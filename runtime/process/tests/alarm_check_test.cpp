@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alarm_fixture.h"
+#include "nd/process/AppScriptStores.h"
 
 namespace almrt {
 namespace {
@@ -199,6 +200,31 @@ TEST(AlarmAck, GroupAcknowledgesTheGroupAndItsSubgroups) {
     EXPECT_EQ(rig.engine.AckGroupAlarms(u""), 1);
     EXPECT_EQ(unack(u"C1"), 0);
     EXPECT_EQ(unack(u"Lost"), 1);
+}
+
+// The frame's load steps, its timer 100 and the scripts' acknowledgements reach the checks.
+TEST(AlarmWiring, StoresAndScriptHostForwardToTheChecks) {
+    AlarmRig rig;
+    rig.prj.Real(u"V", 50, 0, 100);
+    rig.Define(Limits(AF_Delay, 1));
+    ASSERT_EQ(rig.Load(), 0);
+    nd::rt::CRealCom com;
+    nd::rt::ProcessStores stores(rig.db, com);
+    stores.SetAlarms(&rig.engine);
+    EXPECT_EQ(stores.LoadAlarmGroups(), 6000);  // the folder has no AlmGroup.dat
+    nd::WriteWholeFile(rig.dir + "AlmGroup.dat", std::vector<uint8_t>{0xFF, 0xFE, '\r', 0, '\n', 0, 'A', 0});
+    EXPECT_EQ(stores.LoadAlarmGroups(), 0);
+    EXPECT_EQ(rig.groups.FindByName(u"A"), 1);
+    EXPECT_EQ(stores.LoadAlarmSend(), 0);
+    EXPECT_TRUE(stores.AlarmDelayTimerRunning());
+    rig.Set(u"V", 17);
+    for (int i = 0; i < 10; ++i) stores.ProcessAlarmDelays();
+    EXPECT_EQ(rig.Take(), "raise:16");
+    nd::rt::RuntimeScriptHost host;
+    host.alarms = &rig.engine;
+    host.AckVarAlarms(rig.N(u"V"));
+    EXPECT_EQ(rig.Take(), "ack:16");
+    EXPECT_EQ(rig.db.GetStringAttr(rig.N(u"V"), 25), u"");  // group 0: the root's empty name
 }
 
 // ---- loading
