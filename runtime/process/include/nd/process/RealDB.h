@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "nd/process/AlarmRecord.h"
 #include "nd/runtime/RtInterfaces.h"
 #include "nd/ustring.h"
 
@@ -28,8 +27,10 @@ constexpr uint16_t kUseCyclicMask = 0x3F;
 enum VarKeepFlags : uint16_t { kKeepText = 0x01, kKeepValue = 0x02, kKeepLogEvents = 0x04 };
 enum VarIOBits : uint8_t { kIODisable = 0x01, kForceRead = 0x02, kForceWrite = 0x04 };
 
-// Alarm kinds, also the active-alarm bits: the same values as the records' alarm types.
-using AlarmKindFlags = AlarmTypeCode;
+// Alarm kinds, also the active-alarm bits.
+enum AlarmKindFlags : uint16_t {
+    kAlmLL = 0x08, kAlmL = 0x10, kAlmH = 0x20, kAlmHH = 0x40, kAlmRoc = 0x80, kAlmDevH = 0x100, kAlmDevL = 0x200
+};
 
 constexpr int kSysVarCount = 17;
 constexpr size_t kTextUnits = 128;  // a string value, terminator included
