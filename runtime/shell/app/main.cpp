@@ -83,8 +83,14 @@ int main(int argc, char** argv) {
     com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
     CScript scripts(db, clock);
     ScriptStores stores(db, com, scripts, folders.project);
+    CAlarmGroupTree alarmGroups;
+    CAlarmEngine alarms(db, alarmGroups);
+    alarms.SetProjectDir(folders.project);
+    alarms.SetClock(&clock);
+    stores.SetAlarms(&alarms);
     RuntimeScriptHost scriptHost;
     scriptHost.script = &scripts;
+    scriptHost.alarms = &alarms;
     CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
     scriptHost.recipes = &recipes;
     recipes.SetSelector([f](const std::vector<nd::UString>& names, const nd::UString& caption, nd::UString& chosen) {
@@ -109,6 +115,13 @@ int main(int argc, char** argv) {
                           [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); }};
     const auto histories = MakeHistoryStores(db, [&db] { return db.GetAlarmCount(); }, historyEnv);
     stores.SetHistories(histories.get());
+    // The history filters groups through the run's group tree.
+    struct GroupContains final : IAlarmGroupContains {
+        const CAlarmGroupTree& tree;
+        explicit GroupContains(const CAlarmGroupTree& t) : tree(t) {}
+        bool Contains(uint16_t outer, uint16_t inner) const override { return tree.Contains(outer, inner) != 0; }
+    } groupContains(alarmGroups);
+    histories->SetAlarmGroups(&groupContains);
     NoPictureWindows pictures;
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
@@ -119,6 +132,19 @@ int main(int argc, char** argv) {
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
     hooks.language = [&core](nd::UStringView code) { core.SetLanguage(code); };
     hooks.log = [&send](const nd::UString& t, int level) { send(t, level); };
+    hooks.alarms = &alarms;
+    AlarmSinks& sinks = alarms.Sinks();
+    sinks.addAlarm = [h = histories.get()](const AlarmRecord& r) { h->AddAlarm(r); };
+    sinks.currentAlarms = [h = histories.get()] { return h->CurrentAlarms(); };
+    sinks.smsSend = [&com](nd::UStringView device, nd::UStringView target, nd::UStringView text) {
+        const nd::UString dev(device), to(target), body(text);
+        if (CPort* port = com.FindDevicePort(dev.c_str())) port->SmsSend(dev, to.c_str(), body.c_str());
+    };
+    sinks.currentUser = [&stores] { return stores.CurrentUser(); };
+    sinks.userName = [&stores](int user) { return stores.UserName(user); };
+    sinks.resText = [&res](int id) { return res.String(id); };
+    sinks.langText = [&core](uint32_t id) { return core.Languages().GetText(id); };
+    sinks.log = [&send](const nd::UString& t, int level) { send(t, level); };
     db.SetHooks(&hooks);
     db.SetProjectDir(folders.project);
     db.SetClock(&clock);

@@ -229,7 +229,9 @@ int main(int argc, char** argv) {
     };
     const File files[] = {{"MultiLang.dat", MultiLang(demo, used)},
                           {"LinearTable.dat", LinearTables(demo)},
-                          {"AppScript.dat", AppScripts(demo)}};
+                          {"AppScript.dat", AppScripts(demo)},
+                          // the alarm groups of a project without groups: the mark and an empty first line
+                          {"AlmGroup.dat", {0xFF, 0xFE, '\r', 0, '\n', 0}}};
     for (const File& f : files)
         if (!WriteWholeFile(ResolveForCreate(JoinPath(out, f.name)), f.bytes, &err)) return Fail(err);
     std::printf("NdRuntimeDemo: wrote %s\n", out.c_str());

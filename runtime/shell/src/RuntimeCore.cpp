@@ -105,6 +105,7 @@ bool RuntimeCore::LoadProject() {
         else ErrorBox();
         return FailAfterComm();
     }
+    if (s.AlarmDelayTimerRunning()) env_.timers.StartTimer(kTimerAlarmDelay, 100);
     if (!s.OpenAlarmDB() && !env_.ui.AskYesNo(kAppCaption, env_.res.String(16))) return FailAfterComm();
     if (!s.LoadVarLogs()) {
         env_.ui.Message(kAppCaption, u"加载数据采集失败！", BoxIcon::None);

@@ -76,6 +76,18 @@ TEST(LoadSequence, RunsEveryStepInOrderAndStartsTheTick) {
     EXPECT_TRUE(r.ui.shown.empty());
 }
 
+TEST(LoadSequence, AlarmDelaysRunTimer100FromTheLoadToTheClose) {
+    for (const bool delays : {false, true}) {
+        Rig r;
+        r.stores.alarmDelays = delays;
+        ASSERT_TRUE(r.core->LoadProject());
+        EXPECT_EQ(r.timers.TimerRunning(kTimerAlarmDelay), delays);
+        if (delays) EXPECT_EQ(r.timers.running.at(kTimerAlarmDelay), 100);
+        ASSERT_TRUE(r.core->Close(false));
+        EXPECT_FALSE(r.timers.TimerRunning(kTimerAlarmDelay));
+    }
+}
+
 TEST(LoadSequence, DataCollectionFailureIsAPlainBoxAndStops) {
     Rig r;
     r.stores.result["varlogs"] = 0;

@@ -152,6 +152,9 @@ struct Install {
         ::mkdir(dir.File("prj").c_str(), 0755);
         // The dictionary the editor compiles for a project of only the system variables.
         fs::copy_file(std::string(ND_SOURCE_DIR) + "/editor/data/tests/golden/vardb_sysonly.dat", dir.File("prj/VarDB.dat"));
+        // The alarm groups the editor compiles for a project without groups.
+        fs::copy_file(std::string(ND_SOURCE_DIR) + "/editor/data/tests/golden/AlmGroup_empty.dat",
+                      dir.File("prj/AlmGroup.dat"));
         dir.Write("prj/project.ndeprj",
                   std::string("<?xml version=\"1.0\"?><Project><PrjOpt ScrWidth=\"320\" ScrHeight=\"240\"/>"
                               "<RunTimeOpt TimeBase=\"100\" Title=\"t\" ForbidExitRuntime=\"") +

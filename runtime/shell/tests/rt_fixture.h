@@ -104,6 +104,8 @@ struct Stores final : IRuntimeStores {
     int LoadUsers() override { return R("users"); }
     int LoadAlarmGroups() override { return R("almgroups"); }
     int LoadAlarms() override { return R("alarms"); }
+    bool alarmDelays = false;  // the alarms loaded use delays
+    bool AlarmDelayTimerRunning() override { return alarmDelays; }
     bool OpenAlarmDB() override { return R("alarmdb", 1) != 0; }
     bool LoadVarLogs() override { return R("varlogs", 1) != 0; }
     bool OpenDataRecDB() override { return R("datarecdb", 1) != 0; }

@@ -51,6 +51,7 @@ class RuntimeScriptHost : public IScriptHost {
 public:
     CScript* script = nullptr;
     CRecipe* recipes = nullptr;
+    CAlarmEngine* alarms = nullptr;
     std::function<void(const UString&, int)> log;
     std::function<void(const UString&)> message;
     std::function<void(int)> exit;
@@ -65,6 +66,12 @@ public:
     }
     void Exit(int mode) override {
         if (exit) exit(mode);
+    }
+    void AckVarAlarms(int var) override {
+        if (alarms) alarms->AckVarAlarms(var);
+    }
+    void AckGroupAlarms(const UString& group) override {
+        if (alarms) alarms->AckGroupAlarms(group);
     }
     int RecipeLoad(const UString& f, const UString& i) override { return recipes ? recipes->LoadItem(f, i) : 0; }
     int RecipeSave(const UString& f, const UString& i) override { return recipes ? recipes->SaveItem(f, i) : 0; }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "nd/process/AlarmDB.h"
 #include "nd/process/HistoryStore.h"
 
 namespace nd::rt {
@@ -44,6 +46,10 @@ public:
     virtual void RecordOnChange(uint32_t link, double value) = 0;
     virtual void SetDataRecording(bool on) = 0;
     virtual void SetAlarmRecording(bool on) = 0;
+    // The alarm checks' records: the current list and the history.
+    virtual void AddAlarm(const AlarmRecord& r) = 0;
+    virtual std::vector<AlarmRecord> CurrentAlarms() const = 0;
+    virtual void SetAlarmGroups(const IAlarmGroupContains* groups) = 0;
 };
 
 // `alarmCount` is the number of alarm definitions of the database.

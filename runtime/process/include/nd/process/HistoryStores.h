@@ -30,6 +30,11 @@ public:
     void RecordOnChange(uint32_t link, double value) override { groups.RecordOnChange(link, value, dataRecs); }
     void SetDataRecording(bool on) override { dataRecs.SetRecording(on); }
     void SetAlarmRecording(bool on) override { alarms.SetRecording(on); }
+    void AddAlarm(const AlarmRecord& r) override { alarms.AddAlarm(r); }
+    std::vector<AlarmRecord> CurrentAlarms() const override {
+        return {alarms.Current().begin(), alarms.Current().end()};
+    }
+    void SetAlarmGroups(const IAlarmGroupContains* g) override { alarms.SetGroups(g); }
 
     CAlarmDB alarms;
     CEventDB events;

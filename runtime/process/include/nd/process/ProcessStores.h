@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "nd/process/HistorySteps.h"
+#include "nd/process/AlarmEngine.h"
 #include "nd/process/RealCom.h"
 #include "nd/process/RealDB.h"
 #include "nd/runtime/RtInterfaces.h"
@@ -62,15 +63,26 @@ public:
     void CloseEventDB() override {
         if (hist_) hist_->CloseEventDB();
     }
+    void FreeAll() override { db_.FreeAll(); }
+    // The alarm checks, their groups and their sending rules.
+    void SetAlarms(CAlarmEngine* a) { alarms_ = a; }
+    int LoadAlarmGroups() override { return alarms_ ? alarms_->Groups().Load() : 0; }
+    int LoadAlarms() override { return alarms_ ? alarms_->LoadAlarms() : 0; }
+    int LoadAlarmSend() override { return alarms_ ? alarms_->LoadAlarmSend() : 0; }
+    void ProcessAlarmDelays() override {
+        if (alarms_) alarms_->ProcessAlarmDelays();
+    }
+    bool AlarmDelayTimerRunning() override { return alarms_ && alarms_->DelayTimerRunning(); }
 
 private:
     CRealDB& db_;
     CRealCom& com_;
     IHistorySteps* hist_ = nullptr;
+    CAlarmEngine* alarms_ = nullptr;
 };
 
 // The database's follow-up hooks as far as the frame serves them: the read-only message,
-// the language switch of variable 10 and the information log.
+// the language switch of variable 10, the information log and the alarm checks.
 class FrameHooks : public IRealDBHooks {
 public:
     std::function<void(const UString&)> message;
@@ -89,6 +101,17 @@ public:
     void SetAlarmRecording(bool on) override {
         if (histories) histories->SetAlarmRecording(on);
     }
+    CAlarmEngine* alarms = nullptr;
+    void RecheckIntAlarms(int n, IntAlarmBlock& b, int32_t old) override {
+        if (alarms) alarms->RecheckIntAlarms(n, b, old);
+    }
+    void RecheckRealAlarms(int n, RealAlarmBlock& b, double old) override {
+        if (alarms) alarms->RecheckRealAlarms(n, b, old);
+    }
+    void CheckDiscreteAlarm(int n, DiscAlarmBlock& b, int value) override {
+        if (alarms) alarms->CheckDiscreteAlarm(n, b, value);
+    }
+    UString AlarmGroupName(uint16_t group) override { return alarms ? alarms->AlarmGroupName(group) : UString(); }
     void ShowMessage(const UString& t) override {
         if (message) message(t);
     }

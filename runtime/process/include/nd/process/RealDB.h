@@ -205,6 +205,13 @@ public:
     DiscAlarmBlock* AttachDiscAlarm(int n, const DiscAlarmBlock& b);
     IntAlarmBlock* AttachIntAlarm(int n, const IntAlarmBlock& b);
     RealAlarmBlock* AttachRealAlarm(int n, const RealAlarmBlock& b);
+    // The variable's alarm block of its kind; none without one.
+    IntAlarmBlock* IntBlock(int n);
+    RealAlarmBlock* RealBlock(int n);
+    DiscAlarmBlock* DiscBlock(int n);
+    const IntAlarmBlock* IntBlock(int n) const { return const_cast<CRealDB*>(this)->IntBlock(n); }
+    const RealAlarmBlock* RealBlock(int n) const { return const_cast<CRealDB*>(this)->RealBlock(n); }
+    const DiscAlarmBlock* DiscBlock(int n) const { return const_cast<CRealDB*>(this)->DiscBlock(n); }
 
     void RefreshLanguageTexts();
 
@@ -251,12 +258,6 @@ private:
     void AfterAttr(int n, int code);
     bool ReadOnly(int n);
     double Now() const;
-    IntAlarmBlock* IntBlock(int n);
-    RealAlarmBlock* RealBlock(int n);
-    DiscAlarmBlock* DiscBlock(int n);
-    const IntAlarmBlock* IntBlock(int n) const { return const_cast<CRealDB*>(this)->IntBlock(n); }
-    const RealAlarmBlock* RealBlock(int n) const { return const_cast<CRealDB*>(this)->RealBlock(n); }
-    const DiscAlarmBlock* DiscBlock(int n) const { return const_cast<CRealDB*>(this)->DiscBlock(n); }
     uint8_t* IoBits(int n);
     uint8_t IoBitsOf(int n) const { return const_cast<CRealDB*>(this)->IoBits(n) ? *const_cast<CRealDB*>(this)->IoBits(n) : 0; }
     void SetText(VarRecString& r, UStringView text);
