@@ -63,7 +63,6 @@ public:
     void CloseEventDB() override {
         if (hist_) hist_->CloseEventDB();
     }
-    void FreeAll() override { db_.FreeAll(); }
     // The alarm checks, their groups and their sending rules.
     void SetAlarms(CAlarmEngine* a) { alarms_ = a; }
     int LoadAlarmGroups() override { return alarms_ ? alarms_->Groups().Load() : 0; }
