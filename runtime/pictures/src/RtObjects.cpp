@@ -875,6 +875,22 @@ void CNdText::CopyOwn(const CNdControl& o) {
     hAlign = r.hAlign, vAlign = r.vAlign, wordWrap = r.wordWrap, textId = r.textId, text = r.text;
 }
 
+void CNdText::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen&) {
+    // The plain text in its font and colour; live values are the animation's.
+    const draw::LogFont old = dc.SelectFont(font.GetLogFont());
+    const draw::ColorRef oldColour = dc.SetTextColor(draw::ColorRef(font.colour));
+    const int oldMode = dc.SetBkMode(draw::TRANSPARENT);
+    NdRect r = GetNormRectOf();
+    unsigned flags = hAlign == 0 ? draw::DT_RIGHT : hAlign == 2 ? draw::DT_CENTER : draw::DT_LEFT;
+    if (vAlign == 1) flags |= draw::DT_BOTTOM | draw::DT_SINGLELINE;
+    else if (vAlign == 2) flags |= draw::DT_VCENTER | draw::DT_SINGLELINE;
+    if (wordWrap && !(flags & draw::DT_SINGLELINE)) flags |= draw::DT_WORDBREAK;
+    dc.DrawText(text, r, flags | draw::DT_NOPREFIX);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+    dc.SelectFont(old);
+}
+
 void CNdButton::Serialize(CArchive& ar) {
     CNdControl::Serialize(ar);
     if (ar.IsLoading()) ForcePenNone(pen);

@@ -5,9 +5,11 @@
 #include <chrono>
 
 #include "MainFrame.h"
+#include "ViewPicWnd.h"
 #include "nd/appfiles.h"
 #include "nd/files.h"
 #include "nd/namedmutex.h"
+#include "nd/numtext.h"
 #include "nd/power.h"
 #include "nd/process.h"
 #include "nd/process/AppScriptStores.h"
@@ -95,9 +97,24 @@ int main(int argc, char** argv) {
     f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
         scripts.OnHotKey(key, shift, ctrl, alt, nullptr);
     });
-    NoPictureWindows pictures;
+    CPicManager picList;
+    picList.Load(folders.project);
+    PictureScripts picScripts;
+    picScripts.compile = [](const nd::UString& text, int) { return CompileScript(text.c_str()); };
+    picScripts.collectVars = [](const ScriptToken* t, std::vector<uint16_t>& v) { CollectScriptVars(t, v); };
+    picScripts.varExists = [&db](int n) { return db.Valid(n); };
+    picList.SetScripts(picScripts);
+    picList.SetMessage([f, &res](int id, const nd::UString& name) {
+        f->Message(kAppCaption, nd::CrtFormat(res.String(id).c_str(), name.c_str()), BoxIcon::None);
+    });
+    picList.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    CPictureWindows pictures(f, picList);
+    pictures.SetScriptRunner([](const ScriptToken* t, int trigger) { RunScript(t, trigger); });
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
+    picList.SetLanguage(&core.Languages());
+    pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
+    pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
     ScriptHooks hooks;
     hooks.script = &scripts;
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
     f->show();
     core.OpenStartPictures();
     const int rc = app.exec();
+    pictures.CloseAll();
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;

@@ -595,6 +595,7 @@ protected:
 class CNdText : public CNdControl {
     ND_RT_ELEMENT(CNdText, CNdControl)
     void Serialize(CArchive& ar) override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
     CNdFont font;
     int32_t hAlign = 0, vAlign = 0, wordWrap = 0, textId = 0;
     UString text;
