@@ -518,6 +518,7 @@ protected:
 #define ND_RT_ELEMENT(name, base)                                           \
     ND_DECLARE_DYNCREATE(name)                                              \
 public:                                                                     \
+    using base::base;                                                       \
     CNdControl* Clone() const override {                                    \
         auto* c = new name;                                                 \
         c->CopyFrom(*this);                                                 \
