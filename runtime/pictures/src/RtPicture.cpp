@@ -102,6 +102,10 @@ void CNdUnion::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p)
     for (auto& c : children) c->DrawShape(dc, b, p);
 }
 
+void CNdUnion::Draw(draw::DC& dc) {
+    for (auto& c : children) c->Draw(dc);
+}
+
 void CNdUnion::CopyOwn(const CNdControl& o) {
     children.clear();
     for (const auto& c : static_cast<const CNdUnion&>(o).children) children.emplace_back(c->Clone());

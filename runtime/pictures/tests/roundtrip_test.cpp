@@ -87,7 +87,9 @@ TEST_P(ElementRoundTrip, KeepsClassGeometryAndOwnFields) {
     ASSERT_EQ(doc->picture.Count(), 1u);
     const rt::CNdControl& e = *doc->picture.GetAt(0);
     EXPECT_STREQ(e.GetRuntimeClass()->m_lpszClassName, c.className);
-    if (c.rectAsSet) EXPECT_EQ(e.GetRect(), (nd::NdRect{20, 30, 120, 90}));
+    if (c.rectAsSet) {
+        EXPECT_EQ(e.GetRect(), (nd::NdRect{20, 30, 120, 90}));
+    }
     c.check(e);
 }
 

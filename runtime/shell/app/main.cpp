@@ -6,6 +6,7 @@
 
 #include "MainFrame.h"
 #include "ViewPicWnd.h"
+#include "nd/rtpictures/BitmapMgr.h"
 #include "nd/appfiles.h"
 #include "nd/files.h"
 #include "nd/namedmutex.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
         scripts.OnHotKey(key, shift, ctrl, alt, nullptr);
     });
+    CBitmapMgr bitmaps;
+    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    bitmaps.Load(folders.project);  // a damaged library is reported; loading goes on
     CPicManager picList;
     picList.Load(folders.project);
     PictureScripts picScripts;

@@ -500,7 +500,7 @@ public:
 
     // The static background's drawing of the element (elements without one draw nothing).
     virtual void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p);
-    void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
+    virtual void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
 
     CNdBrush brush;
     CNdPen pen;

@@ -16,6 +16,7 @@ class CNdUnion : public CNdControl {
     void GetBounds(CBaseRect& out) const override { CBaseRect::GetBounds(out); }
     void ScaleRect(const NdRect& from, const NdRect& to) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void Draw(draw::DC& dc) override;  // each child in its own pen and brush
     // Dissolves nested groups into this one, in order.
     void FlattenGroups();
     std::vector<std::unique_ptr<CNdControl>> children;
