@@ -84,7 +84,15 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* base, bool& isNull
         char name[kMaxClassName + 1];
         Get(name, len);
         name[len] = 0;
-        cls = CRuntimeClass::FromName(name);
+        if (useTable_) {
+            for (const CRuntimeClass* c : table_)
+                if (std::strcmp(c->m_lpszClassName, name) == 0) {
+                    cls = c;
+                    break;
+                }
+        } else {
+            cls = CRuntimeClass::FromName(name);
+        }
         if (!cls) Fail(CArchiveException::badClass, std::string("unknown class ") + name);
         if (cls->m_wSchema != schema) Fail(CArchiveException::badSchema, std::string("wrong schema for ") + name);
         loadClasses_[mapCount_++] = cls;

@@ -141,3 +141,24 @@ TEST(MfcArchive, StringForms) {
     CArchive l(lying);
     EXPECT_THROW(l.ReadExprString(), CArchiveException);
 }
+
+// A reader given a class table creates only the table's classes, by their exact names.
+TEST(MfcArchive, ClassTableReplacesTheClassList) {
+    CTestLink link;
+    CArchive out;
+    out.WriteObject(&link);
+    const auto bytes = out.TakeBuffer();
+    {
+        const CRuntimeClass* const only[] = {RUNTIME_CLASS(CTestLine)};
+        CArchive in(bytes);
+        in.SetClassTable(only);
+        EXPECT_THROW(in.ReadObject(nullptr), CArchiveException);  // registered, but not in the table
+    }
+    {
+        const CRuntimeClass* const table[] = {RUNTIME_CLASS(CTestLink)};
+        CArchive in(bytes);
+        in.SetClassTable(table);
+        std::unique_ptr<CObject> o(in.ReadObject(nullptr));
+        EXPECT_EQ(o->GetRuntimeClass(), RUNTIME_CLASS(CTestLink));
+    }
+}

@@ -6,10 +6,13 @@
 
 #include "MainFrame.h"
 #include "SelectRecipeDlg.h"
+#include "ViewPicWnd.h"
+#include "nd/rtpictures/BitmapMgr.h"
 #include "nd/appfiles.h"
 #include "nd/files.h"
 #include "nd/ini.h"
 #include "nd/namedmutex.h"
+#include "nd/numtext.h"
 #include "nd/power.h"
 #include "nd/process.h"
 #include "nd/process/AppScriptStores.h"
@@ -122,10 +125,28 @@ int main(int argc, char** argv) {
         bool Contains(uint16_t outer, uint16_t inner) const override { return tree.Contains(outer, inner) != 0; }
     } groupContains(alarmGroups);
     histories->SetAlarmGroups(&groupContains);
-    NoPictureWindows pictures;
+    CBitmapMgr bitmaps;
+    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    bitmaps.Load(folders.project);  // a damaged library is reported; loading goes on
+    CPicManager picList;
+    picList.Load(folders.project);
+    PictureScripts picScripts;
+    picScripts.compile = [](const nd::UString& text, int) { return CompileScript(text.c_str()); };
+    picScripts.collectVars = [](const ScriptToken* t, std::vector<uint16_t>& v) { CollectScriptVars(t, v); };
+    picScripts.varExists = [&db](int n) { return db.Valid(n); };
+    picList.SetScripts(picScripts);
+    picList.SetMessage([f, &res](int id, const nd::UString& name) {
+        f->Message(kAppCaption, nd::CrtFormat(res.String(id).c_str(), name.c_str()), BoxIcon::None);
+    });
+    picList.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    CPictureWindows pictures(f, picList);
+    pictures.SetScriptRunner([](const ScriptToken* t, int trigger) { RunScript(t, trigger); });
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
+    picList.SetLanguage(&core.Languages());
+    pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
+    pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
     ScriptHooks hooks;
     hooks.script = &scripts;
     hooks.histories = histories.get();
@@ -160,6 +181,7 @@ int main(int argc, char** argv) {
     f->show();
     core.OpenStartPictures();
     const int rc = app.exec();
+    pictures.CloseAll();
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;

@@ -25,6 +25,12 @@
 #include "nd/shell/LanguageMgr.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/xml.h"
+#include "nd/CNdEllipse.h"
+#include "nd/CNdLine.h"
+#include "nd/CNdPicDoc.h"
+#include "nd/CNdPoly.h"
+#include "nd/CNdRndRect.h"
+#include "nd/CompiledPicture.h"
 
 namespace {
 
@@ -186,6 +192,51 @@ std::vector<uint8_t> AppScripts(const xml::Element& demo) {
     return mgr.CompiledBytes();
 }
 
+// The start picture, drawn with the editor's model and compiled as the editor does.
+bool WriteStartPicture(const std::string& out, const xml::Element& demo, std::string& err) {
+    const int w = Int(demo, u"ScrWidth", 800), h = Int(demo, u"ScrHeight", 600);
+    CNdPicDoc doc;
+    doc.SetInfo(u"Start", u"", {0, 0, std::min(w, 640), std::min(h, 420)});
+    doc.Prop.Style = 1;
+    doc.Prop.BkColor = 0xF0E8E0;
+    doc.Prop.hasTitle = 1;
+    doc.Prop.BorderWidth = 4;
+    doc.Prop.BdFromColor = 0xFFFFFF;
+    doc.Prop.BdToColor = 0x604020;
+    auto* tank = new CNdRndRect(60, 60, 220, 300);
+    tank->Pen.Set(0x404040, 0, 2);
+    tank->Brush.Set(0xC08040, 0, 0);
+    auto* lamp = new CNdEllipse(300, 80, 380, 160);
+    lamp->Pen.Set(0x000000, 0, 1);
+    lamp->Brush.Set(0x30C030, 0, 0);
+    auto* pipe = new CNdLine;
+    pipe->SetRect(220, 200, 420, 200);
+    pipe->Pen.Set(0x808080, 0, 6);
+    auto* valve = new CNdPoly;
+    for (auto [x, y] : {std::pair{420, 180}, {460, 220}, {460, 180}, {420, 220}}) valve->AppendPoint(x, y);
+    valve->Pen.Set(0x202020, 0, 1);
+    valve->Brush.Set(0x2020D0, 0, 0);
+    for (CNdControl* e : std::initializer_list<CNdControl*>{tank, lamp, pipe, valve}) doc.GetPicture().AddObject(e);
+    if (SaveDocRunFile(doc, FromUtf8(JoinPath(out, "Start.frm")))) return true;
+    err = "cannot write Start.frm in " + out;
+    return false;
+}
+
+// The picture list of project.ndeprj names the start picture and opens it at start.
+bool ListStartPicture(const std::string& out, std::string& err) {
+    const std::string prj = JoinPath(out, "project.ndeprj");
+    xml::Document d;
+    if (!d.Load(prj, &err)) return false;
+    xml::Element mgr = d.Root().FirstChild(u"PicMgr");
+    if (!mgr) mgr = d.Root().AppendChild(u"PicMgr");
+    if (mgr.FirstChild()) return true;  // the project has its own pictures
+    mgr.SetAttr(u"PicCount", u"1");
+    xml::Element pic = mgr.AppendChild(u"Pic0");
+    pic.SetAttr(u"Name", u"Start");
+    pic.SetAttr(u"RunAutoOpen", u"1");
+    return d.Save(prj, &err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +285,7 @@ int main(int argc, char** argv) {
                           {"AlmGroup.dat", {0xFF, 0xFE, '\r', 0, '\n', 0}}};
     for (const File& f : files)
         if (!WriteWholeFile(ResolveForCreate(JoinPath(out, f.name)), f.bytes, &err)) return Fail(err);
+    if (!WriteStartPicture(out, demo, err) || !ListStartPicture(out, err)) return Fail(err);
     std::printf("NdRuntimeDemo: wrote %s\n", out.c_str());
     return 0;
 }

@@ -94,6 +94,14 @@ public:
     void WriteFixedText(nd::UStringView s, size_t units);
     nd::UString ReadFixedText(size_t units);
 
+    // Loading: class names are resolved in this table (exact names) instead of the
+    // process's class list, so two object models with the same class names can each
+    // read their own streams. The table must outlive the reading.
+    void SetClassTable(std::span<const CRuntimeClass* const> table) {
+        table_ = table;
+        useTable_ = true;
+    }
+
     // Refuses a count whose entries cannot fit in what remains (each at least minBytes).
     void RequireRemaining(uint64_t count, uint64_t minBytes) const;
     size_t Remaining() const { return storing_ ? 0 : in_.size() - pos_; }
@@ -117,4 +125,6 @@ private:
     std::unordered_map<const void*, uint32_t> storeMap_;       // classes and objects written
     std::unordered_map<uint32_t, const CRuntimeClass*> loadClasses_;  // index -> class read
     uint32_t loadObjects_ = 0;
+    std::span<const CRuntimeClass* const> table_;
+    bool useTable_ = false;
 };

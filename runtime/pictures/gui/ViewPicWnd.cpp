@@ -1,0 +1,254 @@
+#include "ViewPicWnd.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "nd/draw/qt_draw.h"
+#include "nd/ui/qtext.h"
+
+namespace nd::rt {
+
+// ---- one window ------------------------------------------------------------------------
+
+CViewPicWnd::CViewPicWnd(QWidget* parent, PicTables tables, UString title)
+    : QWidget(parent), tables_(std::move(tables)), title_(std::move(title)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const QPoint o = ClientOrigin();
+    const int w = tables_.rect.right - tables_.rect.left, h = tables_.rect.bottom - tables_.rect.top;
+    setGeometry(tables_.rect.left, tables_.rect.top, std::max(w, 1) + 2 * o.x(), std::max(h, 1) + o.y() + o.x());
+    BuildBackground();
+    BuildRegistrationView();
+}
+
+QPoint CViewPicWnd::ClientOrigin() const {
+    return tables_.hasTitle ? QPoint(kFrameWidth, kFrameWidth + kCaptionHeight) : QPoint(0, 0);
+}
+
+void CViewPicWnd::ApplyTitle(UString title) {
+    title_ = std::move(title);
+    update();
+}
+
+RtRect CViewPicWnd::WindowRect() const {
+    const QRect g = geometry();
+    return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void CViewPicWnd::BuildBackground() {
+    dynamic_ = ClassifyDynamic(tables_.elements);
+    const int w = std::max(1, tables_.rect.right - tables_.rect.left);
+    const int h = std::max(1, tables_.rect.bottom - tables_.rect.top);
+    background_.emplace(w, h, draw::ColorRef(tables_.background));
+    auto dc = draw::OpenDC(*background_);
+    DrawBackground(*dc, tables_, dynamic_, w, h);
+}
+
+void CViewPicWnd::BuildRegistrationView() {
+    regElements_.clear();
+    const QPoint o = ClientOrigin();
+    for (size_t i = 0; i < tables_.elements.size(); ++i) {
+        const CNdControl& e = *tables_.elements[i];
+        RtElement r;
+        const NdRect u = e.GetLiveUpdateRect();
+        r.rect = {u.left + o.x(), u.top + o.y(), u.right + o.x(), u.bottom + o.y()};
+        r.input = (e.linkMask & LMB_Input) != 0;
+        r.animated = e.linkMask != 0;
+        r.historyTrend = dynamic_cast<const CNdHisTrend*>(&e) != nullptr;
+        r.realtimeTrend = dynamic_cast<const CNdRealTrend*>(&e) != nullptr;
+        r.alarmWindow = dynamic_cast<const CNdAlarmWin*>(&e) != nullptr;
+        r.eventWindow = dynamic_cast<const CNdEventWin*>(&e) != nullptr;
+        if (i < tables_.elementVars.size()) (r.realtimeTrend ? r.trendVars : r.vars) = tables_.elementVars[i];
+        regElements_.push_back(std::move(r));
+    }
+}
+
+void CViewPicWnd::RedrawRegion(const RtRect& region, const RtRect&) {
+    update(QRect(region.left, region.top, region.right - region.left, region.bottom - region.top));
+}
+
+void CViewPicWnd::RunPictureScript(int kind, int elapsedMs) {
+    const CNdLink* l = nullptr;
+    int trigger = 0;
+    if (kind == 2) l = tables_.open.get(), trigger = 9;
+    else if (kind == 4) l = tables_.close.get(), trigger = 11;
+    else if (kind == 3) {
+        cyclicElapsed_ += elapsedMs;
+        if (cyclicElapsed_ < tables_.period) return;
+        cyclicElapsed_ = 0;
+        l = tables_.cyclic.get(), trigger = 10;
+    }
+    if (!l || !l->Tokens() || !run_) return;
+    // Scripts run on a copy: a script may close the window that holds them.
+    ScriptToken* copy = CopyScriptTokens(l->Tokens(), false);
+    run_(copy, trigger);
+    CopyScriptTokens(copy, true);
+}
+
+void CViewPicWnd::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QPoint o = ClientOrigin();
+    if (tables_.hasTitle) {
+        p.fillRect(rect(), QColor(0xD4, 0xD0, 0xC8));
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QRect cap(kFrameWidth, kFrameWidth, width() - 2 * kFrameWidth, kCaptionHeight);
+        const bool active = isEnabled();
+        p.fillRect(cap, active ? QColor(0x0A, 0x24, 0x6A) : QColor(0x80, 0x80, 0x80));
+        p.setPen(Qt::white);
+        p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, ui::ToQ(title_));
+    }
+    // Double buffered: the background, then the dynamic elements, then to the screen.
+    QImage buffer = draw::ImageOf(*background_).copy();
+    {
+        QPainter bp(&buffer);
+        auto dc = draw::OpenDC(bp, &buffer);
+        const QRect clip = e->rect().translated(-o);
+        for (size_t i = 0; i < tables_.elements.size(); ++i) {
+            if (!dynamic_[i]) continue;
+            CNdControl& el = *tables_.elements[i];
+            const NdRect b = el.GetLiveUpdateRect();
+            if (!clip.intersects(QRect(b.left - 2, b.top - 2, b.right - b.left + 5, b.bottom - b.top + 5))) continue;
+            el.Draw(*dc);
+        }
+    }
+    p.drawImage(o, buffer);
+}
+
+// ---- the set ---------------------------------------------------------------------------
+
+CPictureWindows::~CPictureWindows() {
+    for (CViewPicWnd* w : z_) delete w;
+}
+
+CViewPicWnd* CPictureWindows::Find(int number) const {
+    for (CViewPicWnd* w : z_)
+        if (w->Number() == number) return w;
+    return nullptr;
+}
+
+std::vector<IPictureWindow*> CPictureWindows::TopFirst() {
+    std::vector<IPictureWindow*> out(z_.begin(), z_.end());
+    return out;
+}
+
+bool CPictureWindows::ShowPicture(const UString& name) {
+    const int n = mgr_.FindPicture(name);
+    if (n == 0) return false;
+    ShowPictureNo(n);
+    return true;
+}
+
+void CPictureWindows::HidePicture(const UString& name) {
+    if (const int n = mgr_.FindPicture(name)) HidePictureNo(n);
+}
+
+void CPictureWindows::ClosePicture(const UString& name) {
+    if (const int n = mgr_.FindPicture(name)) ClosePictureNo(n);
+}
+
+void CPictureWindows::ApplyZOrder() {
+    for (auto it = z_.rbegin(); it != z_.rend(); ++it) (*it)->raise();
+}
+
+void CPictureWindows::SetCloseEnabled(bool on) {
+    closeEnabled_ = on;
+    if (closeHook_) closeHook_(on);
+}
+
+bool CPictureWindows::ShowPictureNo(int number) {
+    CViewPicWnd* w = Find(number);
+    if (w && w->Shown()) return true;
+    if (w) {
+        w->SetShown(true);
+    } else {
+        PicTables t;
+        if (!mgr_.LoadPictureInto(t, number)) return false;
+        const UString title = t.hasTitle && titleText_ ? titleText_(t.titleId) : UString();
+        w = new CViewPicWnd(frame_, std::move(t), title);
+        w->SetScriptRunner(run_);
+        z_.insert(z_.begin(), w);
+    }
+    const int kind = w->Kind();
+    if (kind == 1) {
+        const RtRect mine = w->WindowRect();
+        std::vector<int> doomed;
+        for (CViewPicWnd* o : z_)
+            if (o != w && o->Shown() && (o->Kind() == 1 || o->Kind() == 2) && !o->WindowRect().Intersect(mine).Empty())
+                doomed.push_back(o->Number());
+        for (int n : doomed) ClosePictureNo(n);
+    }
+    // Z order: popups on top; always-on-top below every popup; the rest below both.
+    z_.erase(std::find(z_.begin(), z_.end(), w));
+    bool anyPopup = false;
+    for (CViewPicWnd* o : z_) anyPopup |= o->Kind() == 3;
+    size_t at = 0;
+    if (kind != 3) {
+        for (size_t i = 0; i < z_.size(); ++i)
+            if (z_[i]->Kind() == 3 || (kind != 4 && z_[i]->Kind() == 4)) at = i + 1;
+    }
+    z_.insert(z_.begin() + ptrdiff_t(at), w);
+    w->setEnabled(kind == 3 || !anyPopup);
+    ApplyZOrder();
+    w->show();
+    if (kind == 3) {
+        for (CViewPicWnd* o : z_)
+            if (o != w) o->setEnabled(false);
+        SetCloseEnabled(false);
+    }
+    Changed();
+    w->update();
+    w->setFocus();
+    w->RunPictureScript(2, 0);
+    return true;
+}
+
+void CPictureWindows::ReleasePopup(CViewPicWnd* w) {
+    if (w->Kind() != 3) return;
+    bool metPopup = false;
+    for (CViewPicWnd* o : z_) {
+        if (o == w) continue;
+        o->setEnabled(true);
+        if (o->Kind() == 3 && o->Shown()) {
+            metPopup = true;
+            break;
+        }
+    }
+    if (!metPopup) SetCloseEnabled(true);
+}
+
+void CPictureWindows::HidePictureNo(int number) {
+    CViewPicWnd* w = Find(number);
+    if (!w || !w->Shown()) return;
+    w->RunPictureScript(4, 0);
+    w->hide();
+    w->SetShown(false);
+    // A hidden popup no longer holds the others: they come back as on close.
+    ReleasePopup(w);
+    Changed();
+}
+
+void CPictureWindows::ClosePictureNo(int number) {
+    CViewPicWnd* w = Find(number);
+    if (!w) return;
+    if (w->Shown()) {
+        w->SetShown(false);
+        w->RunPictureScript(4, 0);
+    }
+    ReleasePopup(w);
+    z_.erase(std::find(z_.begin(), z_.end(), w));
+    delete w;
+    Changed();
+}
+
+void CPictureWindows::CloseAll() {
+    while (!z_.empty()) ClosePictureNo(z_.front()->Number());
+}
+
+void CPictureWindows::ApplyLanguage() {
+    for (CViewPicWnd* w : z_)
+        if (w->Tables().hasTitle && titleText_) w->ApplyTitle(titleText_(w->Tables().titleId));
+}
+
+}  // namespace nd::rt

@@ -1,0 +1,111 @@
+// The picture windows of the runtime frame: each open picture is a child widget with a
+// drawn caption, a static background bitmap and double-buffered painting of its dynamic
+// elements; the set places them by kind (replace, overlay, popup, always on top).
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "nd/draw/surface.h"
+#include "nd/rtpictures/PictureDraw.h"
+#include "nd/runtime/RtInterfaces.h"
+
+namespace nd::rt {
+
+constexpr int kCaptionHeight = 20;
+constexpr int kFrameWidth = 3;  // the dialog frame around a window with a caption
+
+class CViewPicWnd : public QWidget, public IPictureWindow {
+public:
+    CViewPicWnd(QWidget* parent, PicTables tables, UString title);
+
+    bool Shown() const override { return shown_; }
+    RtRect WindowRect() const override;
+    const std::vector<RtElement>& Elements() const override { return regElements_; }
+    std::vector<int> ScriptVars() const override { return scriptVars_; }
+    bool HasCyclicScript() const override { return tables_.cyclic && tables_.cyclic->Tokens(); }
+    void RedrawRegion(const RtRect& region, const RtRect& inner) override;
+
+    void SetShown(bool on) { shown_ = on; }
+    int Number() const { return tables_.number; }
+    int Kind() const { return tables_.kind; }
+    const PicTables& Tables() const { return tables_; }
+    const std::vector<bool>& Dynamic() const { return dynamic_; }
+    const draw::Bitmap& Background() const { return *background_; }
+    // The offset of the client area inside the widget (caption and frame).
+    QPoint ClientOrigin() const;
+    void ApplyTitle(UString title);
+
+    // Picture scripts: 2 open, 3 cyclic (with the elapsed ms), 4 close.
+    void RunPictureScript(int kind, int elapsedMs);
+    void SetScriptRunner(std::function<void(const ScriptToken*, int)> run) { run_ = std::move(run); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void BuildBackground();
+    void BuildRegistrationView();
+
+    PicTables tables_;
+    UString title_;
+    bool shown_ = true;
+    std::vector<bool> dynamic_;
+    std::optional<draw::Bitmap> background_;
+    std::vector<RtElement> regElements_;
+    std::vector<int> scriptVars_;
+    int cyclicElapsed_ = 0;
+    std::function<void(const ScriptToken*, int)> run_;
+};
+
+class CPictureWindows : public IPictureWindows {
+public:
+    CPictureWindows(QWidget* frame, CPicManager& pictures) : frame_(frame), mgr_(pictures) {}
+    ~CPictureWindows() override;
+
+    bool ShowPicture(const UString& name) override;
+    void CloseAll() override;
+    std::vector<IPictureWindow*> TopFirst() override;
+    void ApplyLanguage() override;
+
+    bool ShowPictureNo(int number);
+    void HidePictureNo(int number);
+    void ClosePictureNo(int number);
+    void HidePicture(const UString& name);
+    void ClosePicture(const UString& name);
+
+    CViewPicWnd* Find(int number) const;
+    std::vector<CViewPicWnd*> ZOrder() const { return z_; }  // top first
+    bool CloseEnabled() const { return closeEnabled_; }
+
+    // The title text of a text number in the current language.
+    void SetTitleText(std::function<UString(int32_t)> f) { titleText_ = std::move(f); }
+    void SetScriptRunner(std::function<void(const ScriptToken*, int)> run) { run_ = std::move(run); }
+    // Registrations rebuilt after every show, hide and close.
+    void SetChanged(std::function<void()> f) { changed_ = std::move(f); }
+    void SetCloseEnabledHook(std::function<void(bool)> f) { closeHook_ = std::move(f); }
+
+private:
+    void ApplyZOrder();
+    void SetCloseEnabled(bool on);
+    // The windows a popup disabled come back, up to the next popup below it.
+    void ReleasePopup(CViewPicWnd* w);
+    void Changed() {
+        if (changed_) changed_();
+    }
+
+    QWidget* frame_;
+    CPicManager& mgr_;
+    std::vector<CViewPicWnd*> z_;  // top first; owned through Qt's parent
+    bool closeEnabled_ = true;
+    std::function<UString(int32_t)> titleText_;
+    std::function<void(const ScriptToken*, int)> run_;
+    std::function<void()> changed_;
+    std::function<void(bool)> closeHook_;
+};
+
+}  // namespace nd::rt

@@ -1,0 +1,730 @@
+// The runtime's own line of the picture classes: integer rectangles, pens, brushes and
+// fonts as small values, elements with a compact link array indexed by a 16-bit mask,
+// and the links. Class names are the editor's, so these classes are never put in the
+// process's class list; a reader resolves names through RtClassTable().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "nd/draw/dc.h"
+#include "nd/geom.h"
+#include "nd/mfc_archive.h"
+#include "nd/mfc_object.h"
+#include "nd/runtime/ScriptToken.h"
+#include "nd/ustring.h"
+
+namespace nd::rt {
+
+class CLanguageMgr;
+
+// The classes a runtime archive may create, by their exact names.
+std::span<const CRuntimeClass* const> RtClassTable();
+
+// What reading a picture needs besides the bytes: the language table for texts by id,
+// the group depth limit, and the warnings collected for the picture's name.
+struct RtReadContext {
+    const CLanguageMgr* lang = nullptr;
+    int depth = 0;
+    std::vector<std::string> warnings;
+};
+// The context of the read running on this thread (none outside a read).
+RtReadContext* CurrentReadContext();
+class ScopedReadContext {
+public:
+    explicit ScopedReadContext(RtReadContext& ctx);
+    ~ScopedReadContext();
+
+private:
+    RtReadContext* prev_;
+};
+// The text of an id in the current language; id 0 or no language table gives none.
+UString RtText(int32_t id);
+
+constexpr int kMaxGroupDepth = 64;
+
+enum LinkMaskBit : uint16_t {
+    LMB_Hide = 0x8000, LMB_Blink = 0x4000, LMB_HShift = 0x2000, LMB_VShift = 0x1000, LMB_Size = 0x0800,
+    LMB_Pen = 0x0400, LMB_Brush = 0x0200, LMB_Rotate = 0x0100, LMB_Fill = 0x0080, LMB_Enable = 0x0040,
+    LMB_Output = 0x0002, LMB_Input = 0x0001,
+};
+// High byte of RtLinkSubKind: the output link; low byte: the input link.
+enum RtOutputKind : uint8_t { RTO_Disc = 1, RTO_Text = 2, RTO_Num = 3, RTO_MultiText = 4, RTO_MultiGraphic = 5, RTO_Pipe = 6 };
+enum RtInputKind : uint8_t { RTI_Disc = 1, RTI_Text = 2, RTI_Num = 3, RTI_Btn = 4, RTI_Shift = 5 };
+
+// ---- pens, brushes, fonts -------------------------------------------------------------
+
+class CNdPen : public CObject {
+    ND_DECLARE_DYNCREATE(CNdPen)
+public:
+    CNdPen() = default;
+    CNdPen(int32_t style, int32_t width, int32_t colour) : width(width), colour(colour), style(style) {}
+    void Serialize(CArchive& ar) override;
+    void Set(int32_t c, int32_t s, int32_t w) { colour = c, style = s, width = w; }
+    void CopyFrom(const CNdPen* o) {
+        if (o) Set(o->colour, o->style, o->width);
+    }
+    draw::Pen GetGdiPen() const { return {style & 0xFFF, width, draw::ColorRef(colour)}; }
+    bool operator==(const CNdPen& o) const { return width == o.width && colour == o.colour && style == o.style; }
+
+    int32_t width = 0;
+    int32_t colour = 0;
+    int32_t style = 0;
+};
+
+class CNdBrush : public CObject {
+    ND_DECLARE_DYNCREATE(CNdBrush)
+public:
+    CNdBrush() = default;
+    CNdBrush(int32_t c, uint16_t s, int16_t h) : style(s), colour(c), hatch(h), FromColor(0xFFFFFF), ToColor(0) {}
+    void Serialize(CArchive& ar) override;
+    void CopyFrom(const CNdBrush* o) {
+        if (o) style = o->style, colour = o->colour, hatch = o->hatch, FStyle = o->FStyle, FromColor = o->FromColor,
+               ToColor = o->ToColor;
+    }
+    // The pattern styles 3 and 5 are refused.
+    bool Set(int32_t c, uint16_t s, int16_t h);
+    bool SetColour(int32_t c) { return colour = c, true; }
+    bool SetStyle(uint16_t s);
+    bool SetHatch(int16_t h);  // only for a hatched brush
+    draw::Brush GetGdiBrush() const { return {style, draw::ColorRef(colour), hatch}; }
+    bool operator==(const CNdBrush& o) const {
+        return style == o.style && colour == o.colour && hatch == o.hatch && FStyle == o.FStyle &&
+               FromColor == o.FromColor && ToColor == o.ToColor;
+    }
+
+    uint16_t style = 0;
+    int32_t colour = 0xFFFFFF;
+    int16_t hatch = 0;
+    int32_t FStyle = 0;
+    int32_t FromColor = 0xFFFFFF;
+    int32_t ToColor = 0;
+};
+
+// Windows' LOGFONT as records hold it: 28 bytes of numbers, then the face.
+struct LogFontRecord {
+    int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+    uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0;
+    uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+};
+static_assert(sizeof(LogFontRecord) == 28);
+
+class CNdFont : public CObject {
+    ND_DECLARE_DYNCREATE(CNdFont)
+public:
+    static constexpr size_t kFaceUnits = 32;
+    enum : uint8_t { Bold = 1, Italic = 2, StrikeOut = 4, Underline = 8 };
+
+    void Serialize(CArchive& ar) override;
+    void CopyFrom(const CNdFont* o);
+    // Reads a LOGFONT header and its NUL-terminated face from `record`; answers the
+    // bytes used (header, face and terminator), 0 when the record is too short.
+    size_t SetFromLogFont(std::span<const uint8_t> record);
+    draw::LogFont GetLogFont() const;
+    draw::LogFont CreateGdiFont() const { return GetLogFont(); }
+    // The font of the process-wide cache of 8.
+    const draw::LogFont& GetCachedFont() const;
+
+    uint32_t styleBits = 0;
+    int32_t size = 16;
+    int32_t width = 0;
+    int32_t weight = 0;
+    uint8_t charSet = 0;
+    UString face;
+    int32_t colour = 0;
+    uint8_t changed = 1;
+};
+
+// The shared font cache: at most 8 fonts ranked by use.
+class FontCache {
+public:
+    static constexpr size_t kSize = 8;
+    static FontCache& Shared();
+    const draw::LogFont& Get(const CNdFont& f);
+    void Clear() { entries_.clear(); }
+    size_t Created() const { return created_; }  // fonts made since the start
+    size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        draw::LogFont font;
+        int uses = 0;
+        uint32_t styleBits;
+        int32_t size, width, weight;
+        uint8_t charSet;
+        UString face;
+    };
+    std::vector<std::unique_ptr<Entry>> entries_;  // in rank order
+    size_t created_ = 0;
+};
+
+// ---- links -----------------------------------------------------------------------------
+
+class CNdLink : public CObject {
+    ND_DECLARE_DYNCREATE(CNdLink)
+public:
+    CNdLink() = default;
+    ~CNdLink() override;
+    CNdLink(const CNdLink&) = delete;
+    CNdLink& operator=(const CNdLink&) = delete;
+    void Serialize(CArchive& ar) override;
+    // A new link of the same class with the same data and its own token copy.
+    virtual CNdLink* Clone() const;
+
+    // The compiled tokens (ending with kind 1), owned; none when not compiled.
+    ScriptToken* Tokens() const { return tokens_; }
+    size_t TokenCount() const;  // without the end token
+    void SetTokens(ScriptToken* t);
+    void DropTokens() { SetTokens(nullptr); }
+
+    UString expr;
+
+protected:
+    void CopyLinkFrom(const CNdLink& o);
+
+private:
+    ScriptToken* tokens_ = nullptr;
+};
+
+// Links carry their data by value; copying duplicates the tokens.
+#define ND_RT_LINK_COPY(name, base)                                     \
+    name() = default;                                                   \
+    name(const name& o) : base() { CopyAll(o); }                        \
+    name& operator=(const name&) = delete;                              \
+    CNdLink* Clone() const override { return new name(*this); }        \
+                                                                        \
+protected:                                                              \
+    void CopyAll(const name& o);                                        \
+                                                                        \
+public:
+
+class CAniHide : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniHide)
+public:
+    ND_RT_LINK_COPY(CAniHide, CNdLink)
+    void Serialize(CArchive& ar) override;
+    uint8_t condition = 1;
+};
+
+class CAniEnable : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniEnable)
+public:
+    ND_RT_LINK_COPY(CAniEnable, CNdLink)
+    void Serialize(CArchive& ar) override;
+    uint8_t condition = 1;
+};
+
+class CAniBlink : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniBlink)
+public:
+    ND_RT_LINK_COPY(CAniBlink, CNdLink)
+    void Serialize(CArchive& ar) override;
+    int16_t period = 0;
+};
+
+struct ShiftData {
+    double low = 0, high = 0;
+    int16_t toLow = 0, toHigh = 0, offsetA = 0, offsetB = 0;
+};
+
+class CAniHShift : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniHShift)
+public:
+    ND_RT_LINK_COPY(CAniHShift, CNdLink)
+    void Serialize(CArchive& ar) override;
+    ShiftData shift;
+};
+
+class CAniVShift : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniVShift)
+public:
+    ND_RT_LINK_COPY(CAniVShift, CNdLink)
+    void Serialize(CArchive& ar) override;
+    ShiftData shift;
+};
+
+class CAniSize : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniSize)
+public:
+    ND_RT_LINK_COPY(CAniSize, CNdLink)
+    void Serialize(CArchive& ar) override;
+    int16_t anchor = 0;
+    double low = 0, high = 0;
+    uint8_t percentLow = 0, percentHigh = 0;
+};
+
+class CAniRotate : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniRotate)
+public:
+    ND_RT_LINK_COPY(CAniRotate, CNdLink)
+    void Serialize(CArchive& ar) override;
+    double low = 0, high = 0;
+    int16_t angleLow = 0, angleHigh = 0, centreX = 0, centreY = 0;
+};
+
+class CAniFill : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniFill)
+public:
+    ND_RT_LINK_COPY(CAniFill, CNdLink)
+    void Serialize(CArchive& ar) override;
+    double low = 0, high = 0;
+    uint8_t percentLow = 0, percentHigh = 0, direction = 0;
+    CNdBrush brush;
+};
+
+class CAniPen : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniPen)
+public:
+    ND_RT_LINK_COPY(CAniPen, CNdLink)
+    void Serialize(CArchive& ar) override;
+    struct Entry {
+        CNdPen pen;
+        double lower = 0;
+    };
+    std::vector<Entry> table;
+};
+
+class CAniBrush : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniBrush)
+public:
+    ND_RT_LINK_COPY(CAniBrush, CNdLink)
+    void Serialize(CArchive& ar) override;
+    struct Entry {
+        CNdBrush brush;
+        double lower = 0;
+    };
+    std::vector<Entry> table;
+};
+
+class CAniNumOut : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniNumOut)
+public:
+    ND_RT_LINK_COPY(CAniNumOut, CNdLink)
+    void Serialize(CArchive& ar) override;
+    uint8_t digits = 0, decimals = 0, exponent = 0;
+};
+
+class CAniTextOut : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniTextOut)
+public:
+    ND_RT_LINK_COPY(CAniTextOut, CNdLink)
+};
+
+class CAniPipe : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniPipe)
+public:
+    ND_RT_LINK_COPY(CAniPipe, CNdLink)
+};
+
+struct OnOffTexts {
+    int32_t onId = 0, offId = 0;
+    UString on, off;
+};
+
+class CAniDiscOut : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniDiscOut)
+public:
+    ND_RT_LINK_COPY(CAniDiscOut, CNdLink)
+    void Serialize(CArchive& ar) override;
+    OnOffTexts texts;
+};
+
+class CAniMultiTextOut : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniMultiTextOut)
+public:
+    ND_RT_LINK_COPY(CAniMultiTextOut, CNdLink)
+    void Serialize(CArchive& ar) override;
+    struct Entry {
+        uint8_t styleBits = 0;
+        int32_t size = 0, width = 0, weight = 0;
+        uint8_t charSet = 0;
+        UString face;
+        int32_t fontColour = 0, textColour = 0;
+        double lower = 0;
+        int32_t textId = 0;
+        UString text;
+    };
+    std::vector<Entry> table;
+};
+
+class CAniMultiGraphicOut : public CNdLink {
+    ND_DECLARE_DYNCREATE(CAniMultiGraphicOut)
+public:
+    ND_RT_LINK_COPY(CAniMultiGraphicOut, CNdLink)
+    void Serialize(CArchive& ar) override;
+    struct Entry {
+        double lower = 0;
+        int16_t picture = -1;
+    };
+    std::vector<Entry> table;
+};
+
+class CNdEvent : public CNdLink {
+    ND_DECLARE_DYNCREATE(CNdEvent)
+public:
+    ND_RT_LINK_COPY(CNdEvent, CNdLink)
+    void Serialize(CArchive& ar) override;
+    int16_t group = 0;
+    int32_t textId = 0;
+    int16_t hotKey = 0;
+    UString message;
+};
+
+class CEvtNum : public CNdEvent {
+    ND_DECLARE_DYNCREATE(CEvtNum)
+public:
+    ND_RT_LINK_COPY(CEvtNum, CNdEvent)
+    void Serialize(CArchive& ar) override;
+    double minimum = 0, maximum = 0;
+};
+
+class CEvtText : public CNdEvent {
+    ND_DECLARE_DYNCREATE(CEvtText)
+public:
+    ND_RT_LINK_COPY(CEvtText, CNdEvent)
+    void Serialize(CArchive& ar) override;
+    uint8_t password = 0;
+};
+
+class CEvtDisc : public CNdEvent {
+    ND_DECLARE_DYNCREATE(CEvtDisc)
+public:
+    ND_RT_LINK_COPY(CEvtDisc, CNdEvent)
+    void Serialize(CArchive& ar) override;
+    OnOffTexts texts;
+};
+
+class CEvtBtn : public CNdEvent {
+    ND_DECLARE_DYNCREATE(CEvtBtn)
+public:
+    ND_RT_LINK_COPY(CEvtBtn, CNdEvent)
+    void Serialize(CArchive& ar) override;
+    CNdLink press, repeat;  // the event's own expression is the release action
+    int16_t repeatMs = 0;
+};
+
+class CEvtShift : public CNdEvent {
+    ND_DECLARE_DYNCREATE(CEvtShift)
+public:
+    ND_RT_LINK_COPY(CEvtShift, CNdEvent)
+    void Serialize(CArchive& ar) override;
+    int32_t writeWhileDragging = 0;
+};
+
+// The mask bit and sub-kind of a link's exact class (the editor model's classification
+// of the same class names); 0 for a class the reader drops.
+struct RtLinkClass {
+    uint16_t bit = 0;
+    uint16_t subKind = 0;  // in its byte: output kinds high, input kinds low
+};
+RtLinkClass ClassifyLink(const CNdLink& link);
+
+// ---- rectangles and elements -----------------------------------------------------------
+
+class CBaseRect : public CObject {
+    ND_DECLARE_DYNCREATE(CBaseRect)
+public:
+    CBaseRect() = default;
+    CBaseRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+    void Serialize(CArchive& ar) override;
+
+    NdRect GetRect() const { return {left, top, right, bottom}; }
+    void SetRect(int l, int t, int r, int b) { left = l, top = t, right = r, bottom = b; }
+    void SetRectEmpty() { SetRect(0, 0, 0, 0); }
+    void AssignRectOf(const CBaseRect& o) { SetRect(o.left, o.top, o.right, o.bottom); }
+    virtual void Normalize();
+    NdRect GetNormRectOf() const;  // the plain rectangle normalised
+    bool IsInsideRect(const NdRect& r) const;
+    bool PtInRect(NdPoint p);
+    NdPoint GetCenter() const { return {(left + right) / 2, (top + bottom) / 2}; }
+    int GetWidth() const { return std::abs(right - left); }
+    int GetHeight() const { return std::abs(bottom - top); }
+    void Inflate(int l, int t, int r, int b);
+    void Offset(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
+    void MoveTo(NdPoint p) { Offset(p.x - left, p.y - top); }
+    void MoveCenterTo(NdPoint p) {
+        const NdPoint c = GetCenter();
+        Offset(p.x - c.x, p.y - c.y);
+    }
+    int HitEdges(NdPoint p);
+    // Overlap and union of the bounds of both; `other` is normalised in place.
+    bool Intersect(CBaseRect& other, CBaseRect& out) const;
+    void Union(CBaseRect& other, CBaseRect& out) const;
+    bool IntersectsRect(const NdRect& r) const;
+    virtual void GetBounds(CBaseRect& out) const;
+    virtual void ScaleRect(const NdRect& /*from*/, const NdRect& /*to*/) {}
+
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CNdPoly;
+
+class CNdControl : public CBaseRect {
+    ND_DECLARE_DYNCREATE(CNdControl)
+public:
+    CNdControl() = default;
+    CNdControl(int l, int t, int r, int b) : CBaseRect(l, t, r, b) {}
+    ~CNdControl() override;
+    CNdControl(const CNdControl&) = delete;
+    CNdControl& operator=(const CNdControl&) = delete;
+    void Serialize(CArchive& ar) override;
+
+    virtual CNdControl* Clone() const;
+    virtual void CopyFrom(const CNdControl& o);
+    void CopyLinks(const CNdControl& o);
+
+    void GetBounds(CBaseRect& out) const override;  // normalised, grown by half the pen + 1
+    NdRect GetPenBounds() const;
+    void ScaleRect(const NdRect& from, const NdRect& to) override;
+    NdRect GetLiveUpdateRect() const;
+    // The outline turned by `degrees` about (x, y) (an offset from the centre unless absolute).
+    virtual std::vector<NdPoint> OutlinePoints() const;
+    std::vector<NdPoint> GetRotatedOutline(double degrees, int x, int y, bool absolute) const;
+
+    int GetLinkIndex(uint16_t bit) const;
+    int GetLinkCount() const { return __builtin_popcount(linkMask); }
+    CNdLink* GetLink(uint16_t bit) const { return links[size_t(GetLinkIndex(bit))].get(); }
+    CNdLink* GetLastLink() const { return links.empty() ? nullptr : links.back().get(); }
+    CNdLink* FindLink(uint16_t bit) const { return (linkMask & bit) ? GetLink(bit) : nullptr; }
+    // Sets mask, sub-kinds and links; bits without a link are cleared (answers how many).
+    int SetLinks(uint16_t mask, uint16_t subKinds, std::vector<std::unique_ptr<CNdLink>> read);
+
+    bool SetBrush(const CNdBrush* b);
+    void SetPen(const CNdPen& p) { pen.Set(p.colour, p.style, p.width); }
+    draw::Pen GetGdiPen() const { return pen.GetGdiPen(); }
+    draw::Brush GetGdiBrush() const { return brush.GetGdiBrush(); }
+
+    // The static background's drawing of the element (elements without one draw nothing).
+    virtual void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p);
+    virtual void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
+
+    CNdBrush brush;
+    CNdPen pen;
+    uint16_t linkMask = 0;
+    uint16_t linkSubKinds = 0;
+    std::vector<std::unique_ptr<CNdLink>> links;  // one per mask bit, by descending bit
+    UString name;
+    bool changed = false;
+
+protected:
+    // Subclasses' own data after the control part (Clone copies through it).
+    virtual void CopyOwn(const CNdControl&) {}
+};
+
+#define ND_RT_ELEMENT(name, base)                                           \
+    ND_DECLARE_DYNCREATE(name)                                              \
+public:                                                                     \
+    using base::base;                                                       \
+    CNdControl* Clone() const override {                                    \
+        auto* c = new name;                                                 \
+        c->CopyFrom(*this);                                                 \
+        return c;                                                           \
+    }
+
+class CNdEllipse : public CNdControl {
+    ND_RT_ELEMENT(CNdEllipse, CNdControl)
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+};
+
+class CNdLine : public CNdControl {
+    ND_RT_ELEMENT(CNdLine, CNdControl)
+    void Normalize() override {}  // a line keeps its direction
+    std::vector<NdPoint> OutlinePoints() const override { return {{left, top}, {right, bottom}}; }
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+};
+
+class CNdRndRect : public CNdControl {
+    ND_RT_ELEMENT(CNdRndRect, CNdControl)
+    void Serialize(CArchive& ar) override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    int16_t cornerW = 0, cornerH = 0;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdGraphic : public CNdControl {
+    ND_RT_ELEMENT(CNdGraphic, CNdControl)
+    void Serialize(CArchive& ar) override;
+    int16_t cornerW = 0, cornerH = 0;
+    int32_t picture = -1;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdPie : public CNdControl {
+    ND_RT_ELEMENT(CNdPie, CNdControl)
+    void Serialize(CArchive& ar) override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    int16_t startX = 0, startY = 0, endX = 0, endY = 0, kind = 0;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdPoly : public CNdControl {
+    ND_RT_ELEMENT(CNdPoly, CNdControl)
+    void Serialize(CArchive& ar) override;
+    std::vector<NdPoint> OutlinePoints() const override { return points; }
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    int32_t open = 0;
+    std::vector<NdPoint> points;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdCurve : public CNdPoly {
+    ND_RT_ELEMENT(CNdCurve, CNdPoly)
+};
+
+class CNdPipe : public CNdPoly {
+    ND_RT_ELEMENT(CNdPipe, CNdPoly)
+    void Serialize(CArchive& ar) override;
+    int32_t pipeWidth = 0;
+    std::array<int32_t, 3> flow{};
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdText : public CNdControl {
+    ND_RT_ELEMENT(CNdText, CNdControl)
+    void Serialize(CArchive& ar) override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    CNdFont font;
+    int32_t hAlign = 0, vAlign = 0, wordWrap = 0, textId = 0;
+    UString text;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdButton : public CNdControl {
+    ND_RT_ELEMENT(CNdButton, CNdControl)
+    void Serialize(CArchive& ar) override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    CNdFont font;
+    int32_t spare[2] = {0, 0};
+    int32_t bevel = 4, options = 0;
+    int32_t captionId = 0;
+    int32_t armedColour = 0, downColour = 0, disabledColour = 0x808080;
+    int32_t pictures[4] = {-1, -1, -1, -1};
+    int32_t enabled = 1, down = 0, armed = 0;
+    UString caption = u"Button";
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+struct AlarmWinFormat {
+    uint16_t head[8] = {};  // mode, options, event and alarm filters, group, priority, access group, spare
+    int32_t colours[5] = {};
+    uint8_t timeFormat = 0;
+    CNdFont fonts[4];
+    int16_t widths[14] = {};
+    int16_t fields[14] = {};
+    void Serialize(CArchive& ar);
+};
+
+struct EventWinFormat {
+    uint16_t options = 0;
+    int16_t settings[3] = {};  // event-type filter, access group, spare
+    int32_t colours[5] = {};
+    uint8_t timeFormat = 0;
+    CNdFont fonts[6];
+    int16_t widths[9] = {};
+    int16_t fields[9] = {};
+    void Serialize(CArchive& ar);
+};
+
+class CNdAlarmWin : public CNdControl {
+    ND_RT_ELEMENT(CNdAlarmWin, CNdControl)
+    void Serialize(CArchive& ar) override;
+    int16_t setting = 0;
+    AlarmWinFormat format;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdEventWin : public CNdControl {
+    ND_RT_ELEMENT(CNdEventWin, CNdControl)
+    void Serialize(CArchive& ar) override;
+    int16_t setting = 0;
+    EventWinFormat format;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CBaseTrend : public CNdControl {
+    ND_RT_ELEMENT(CBaseTrend, CNdControl)
+    void Serialize(CArchive& ar) override;
+    int32_t plot[4] = {};  // left, top, right, bottom
+    uint8_t arrows = 0;
+    int16_t gridMode = 0;
+    uint16_t tickLength = 0;
+    int32_t majorX = 0, majorY = 0, minorX = 0, minorY = 0;
+    int16_t valueLabels = 0, timeLabels = 0;
+    uint8_t reserved = 0;
+    CNdPen plotPen;
+    CNdBrush plotBrush;
+    CNdPen axisPen, gridPens[4];
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdTrend : public CBaseTrend {
+    ND_RT_ELEMENT(CNdTrend, CBaseTrend)
+    void Serialize(CArchive& ar) override;
+    CNdFont valueFont, timeFont;
+    float valueMin = 0, valueRange = 0;
+    int32_t start = 0, span = 0;
+    uint8_t timeFormat = 0, showTime = 0, showValues = 0, digits = 0, decimals = 0, exponent = 0, percent = 0;
+    int16_t reserved2 = 0;
+
+    struct Curve {
+        CNdPen pen;
+        std::unique_ptr<CNdLink> link = std::make_unique<CNdLink>();
+    };
+    std::vector<Curve> curves;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+    void SerializeCurves(CArchive& ar);
+};
+
+class CNdRealTrend : public CNdTrend {
+    ND_RT_ELEMENT(CNdRealTrend, CNdTrend)
+    void Serialize(CArchive& ar) override;
+    int32_t interval = 0;
+
+protected:
+    void CopyOwn(const CNdControl& o) override;
+};
+
+class CNdHisTrend : public CNdTrend {
+    ND_RT_ELEMENT(CNdHisTrend, CNdTrend)
+    void Serialize(CArchive& ar) override;
+    int32_t zoomUnit = 0;
+};
+
+// Reads `count` archive objects of class T with every count bounded by the bytes left.
+template <class T>
+std::vector<std::unique_ptr<T>> ReadObjects(CArchive& ar, int64_t count) {
+    std::vector<std::unique_ptr<T>> out;
+    if (count <= 0) return out;
+    ar.RequireRemaining(uint64_t(count), 2);
+    out.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i) out.emplace_back(ar.ReadObjectOf<T>());
+    return out;
+}
+
+}  // namespace nd::rt
