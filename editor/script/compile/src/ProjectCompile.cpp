@@ -325,7 +325,8 @@ bool Compile(TCompileMgr& mgr, CompileContext& ctx) {
     auto now = [&] { return ctx.hooks.clockMs ? ctx.hooks.clockMs() : SteadyMs(); };
     mgr.ClearMessages();
     mgr.ResetObjectId();
-    if (ctx.src.dict) mgr.SetDictionary(&ctx.src.dict->AsScriptDictionary());
+    script::ScriptDictionary* scriptDict = ctx.src.dict ? &ctx.src.dict->AsScriptDictionary() : nullptr;
+    mgr.SetDictionary(scriptDict);
     SaveBeforeCompile(ctx);
     const int64_t start = now();
     Post(mgr, script::clSystem, u"工程编译器启动，时间" + (ctx.hooks.timeOfDay ? ctx.hooks.timeOfDay() : NowText()));
@@ -341,6 +342,8 @@ bool Compile(TCompileMgr& mgr, CompileContext& ctx) {
     Post(mgr, script::clInfo, u"成功创建输出目录: " + mgr.Options().OutputDir);
     mgr.KeepAlive();
 
+    // The managers that check through the shared checker see the project's variables.
+    script::GlobalExpChk().SetDictionary(scriptDict);
     DataMsgs dataMsgs(mgr);
     std::unique_ptr<DictLanguage> dictLang;
     if (ctx.src.dict) {
@@ -403,6 +406,7 @@ bool Compile(TCompileMgr& mgr, CompileContext& ctx) {
         if (ctx.src.dict) ctx.src.dict->CompileEnd(out);
     });
     if (ctx.src.dict) ctx.src.dict->SetCompileMsgs(nullptr), ctx.src.dict->SetLanguageTable(nullptr);
+    script::GlobalExpChk().SetDictionary(nullptr);
 
     const int errors = mgr.ErrorCount(), warnings = mgr.WarningCount();
     const UString head = u"编译完成，总计" + IntToText(errors) + u"个错误, " + IntToText(warnings) + u"个警告, 耗时";

@@ -20,6 +20,8 @@
 #include "nd/files.h"
 #include "nd/ndriver.h"
 #include "nd/picedit/PicUI.h"
+#include "nd/process/VarFileLayout.h"
+#include "nd/runtime/NltMgr.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
 
@@ -44,11 +46,14 @@ protected:
         shell::SetAppDir(ND_BIN_DIR);
         compile::InstallProjectManagers();
     }
+    // The project the folder starts from: the templates, or a copy of a kept project.
+    virtual fs::path Source() const { return {}; }
     void SetUp() override {
         dir_ = fs::path(ND_TEST_DIR) / ("compile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        ASSERT_TRUE(shell::CopyPrjTemplates(ND_BIN_DIR, dir_.string()));
+        if (Source().empty()) ASSERT_TRUE(shell::CopyPrjTemplates(ND_BIN_DIR, dir_.string()));
+        else fs::copy(Source(), dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ASSERT_TRUE(shell::OpenProject((dir_ / "Project.ndeprj").string()));
         ctx_.src = compile::SourcesOf(*shell::CurPrj);
         ctx_.hooks.runtimeRunning = [] { return false; };
@@ -319,6 +324,49 @@ TEST_F(CompilePictures, CycleScriptWithoutPeriodIsDroppedWithAWarning) {
     ASSERT_TRUE(LoadDocRunFile(back, FromUtf8((Out() / "Cyc.frm").string())));
     EXPECT_TRUE(back.SCycle.GetExpression().empty());
     EXPECT_EQ(p.SCycle.GetExpression(), u"$Second = 1;");  // the engineer's picture keeps it
+}
+
+// The demo project kept in the repository, compiled and read back as the runtime reads it.
+class CompileDemoProject : public CompileProject {
+protected:
+    fs::path Source() const override { return fs::path(ND_SOURCE_DIR) / "runtime/shell/demo/project"; }
+    std::vector<uint8_t> Read(const char* name) {
+        std::vector<uint8_t> b;
+        EXPECT_TRUE(ReadWholeFile((Out() / name).string(), b)) << name;
+        return b;
+    }
+};
+
+TEST_F(CompileDemoProject, CompilesAndTheRuntimeReadsEveryFile) {
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Mgr().ErrorCount(), 0);
+
+    const std::vector<uint8_t> db = Read("VarDB.dat");
+    rt::VarDbImage image;
+    ASSERT_EQ(rt::ParseVarDb(db.data(), db.size(), image), 0);
+    int tank = -1;
+    for (size_t i = 0; i < image.records.size(); ++i)
+        if (image.records[i].name == u"TankLevel") tank = int(i);
+    ASSERT_GE(tank, 0);
+    // Comments get their ids from the language table.
+    EXPECT_NE(image.records[size_t(tank)].commentId, 0u);
+
+    const std::vector<uint8_t> io = Read("VarIO.dat");
+    std::vector<rt::VarIORecord> ios;
+    ASSERT_EQ(rt::ParseVarIO(io.data(), io.size(), ios), 0);
+    ASSERT_EQ(ios.size(), 4u);
+    bool linked = false;
+    for (const auto& r : ios) linked |= r.varIndex == tank;
+    EXPECT_TRUE(linked);
+
+    const std::vector<uint8_t> nlt = Read("LinearTable.dat");
+    rt::CNltMgr tables;
+    tables.LoadBytes(nlt.data(), nlt.size());
+    ASSERT_EQ(tables.Count(), 1u);
+    EXPECT_EQ(tables.RawToEng(100, 1000), 40.0);
+
+    for (const char* f : {"PrjDevice.xml", "AppScript.dat", "MultiLang.dat", "Project.ndeprj", "users.dat"})
+        EXPECT_FALSE(Read(f).empty()) << f;
 }
 
 }  // namespace
