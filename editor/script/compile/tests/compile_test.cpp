@@ -244,7 +244,8 @@ protected:
 TEST_F(CompileIO, EveryDuplicateAddressIsReportedNotOnlyNeighbours) {
     Add(u"a", 1);
     Add(u"b", 2);
-    Add(u"c", 1);
+    // An edit after the list was put in order: c now shares a's address two places on.
+    Add(u"c", 3).Addr = 1;
     compile::CompileIOVars(Mgr(), ctx_);
     EXPECT_EQ(CountMsgs(Mgr(), u"IO地址重复", script::clError), 1);
     EXPECT_EQ(CountMsgs(Mgr(), u"数据词典管理器编译失败", script::clError), 1);
