@@ -254,6 +254,14 @@ private:
     UString projectDir_;
 };
 
+// The project slots that own the device and the IO managers, as the compiler finds them.
+class IIODataSlot {
+public:
+    virtual ~IIODataSlot() = default;
+    virtual TDeviceMgr* DeviceManager() = 0;
+    virtual TIOCfgMgr* IOManager() = 0;
+};
+
 inline constexpr const char16_t* Str_IOVarTwice = u"[%s]已经配置为IO变量，不可重复配置";
 
 }  // namespace nd

@@ -198,6 +198,28 @@ TEST_F(CompileProject, ScheduleResultsAndTheCopy) {
     }
 }
 
+// A compiled file that cannot be written is an error of its step, not a silent success.
+TEST_F(CompileProject, FilesThatCannotBeWrittenAreErrors) {
+    for (const char* name : {"users.dat", "Project.ndeprj", "VarLogs.dat.unused"}) {
+        const bool blocked = std::string(name).find(".unused") == std::string::npos;
+        // The schedule step runs before both: a folder in the file's place blocks the write.
+        ctx_.hooks.compileSchedule = [&](const std::string& prj) {
+            if (blocked) fs::create_directories(fs::path(prj) / "RunTime" / name / "x");
+            return ScheduleResult{};
+        };
+        const bool ok = Run();
+        EXPECT_EQ(ok, !blocked) << name;
+        int failed = 0;
+        for (const auto& m : Mgr().Messages())
+            failed += m.Level == script::clError && m.Text.find(u"写入文件失败") != UString::npos &&
+                      m.Text.find(FromUtf8(name)) != UString::npos;
+        EXPECT_EQ(failed, blocked ? 1 : 0) << name;
+        if (std::string(name) == "users.dat") {
+            EXPECT_EQ(CountMsgs(Mgr(), u"用户管理器编译完成"), 0);
+        }
+    }
+}
+
 TEST(CompileTime, MinutesAndSecondsWithOneAdded) {
     const std::pair<int64_t, const char16_t*> rows[] = {
         {0, u"00分01秒"}, {65200, u"01分06秒"}, {58999, u"00分59秒"}, {59000, u"01分00秒"}, {-5, u"00分01秒"}};
@@ -368,6 +390,36 @@ TEST_F(CompileDemoProject, CompilesAndTheRuntimeReadsEveryFile) {
 
     for (const char* f : {"PrjDevice.xml", "AppScript.dat", "MultiLang.dat", "Project.ndeprj", "users.dat"})
         EXPECT_FALSE(Read(f).empty()) << f;
+}
+
+TEST_F(CompilePictures, PictureScriptErrorsCarryTheirNumber) {
+    picedit::TPicUI& p = AddPic(u"Scr", 0);
+    p.SOpen.SetExpression(u"a = ;");
+    p.SClose.SetExpression(u"b = ;");
+    p.SCycle.SetExpression(u"c = ;");
+    EXPECT_FALSE(Run());
+    const std::pair<uint16_t, const char16_t*> rows[] = {
+        {1, u"画面启动脚本出错"}, {2, u"画面停止脚本出错"}, {3, u"画面持续执行脚本出错"}};
+    for (auto [sub, text] : rows) {
+        int n = 0;
+        for (const auto& m : Mgr().Messages())
+            n += m.Level == script::clError && m.Owner == u"Scr" && m.Sub == sub && m.Text == text &&
+                 m.Category == script::ccPictures;
+        EXPECT_EQ(n, 1) << sub;
+    }
+}
+
+TEST_F(CompilePictures, UnreadablePictureIsNeverWrittenOver) {
+    picedit::TPicUI& p = AddPic(u"Bad", 0);
+    const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+    ASSERT_TRUE(WriteWholeFile(p.GetFileName(), garbage));
+    p.Load();
+    ASSERT_TRUE(p.Unreadable());
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(CountMsgs(Mgr(), u"画面文件无法读取", script::clError), 1);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadWholeFile(p.GetFileName(), after));
+    EXPECT_EQ(after, garbage);
 }
 
 }  // namespace

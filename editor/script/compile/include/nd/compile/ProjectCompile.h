@@ -15,6 +15,7 @@ namespace nd {
 class TDeviceMgr;
 class TDictMgr;
 class TIOCfgMgr;
+class IIODataSlot;
 namespace shell {
 class TNdPrjClass;
 class TLanguageMgr;
@@ -51,14 +52,6 @@ struct CompileSources {
     alarms::TUserGrpUIMgr* users = nullptr;
     alarms::TVarLogMgr* varLogs = nullptr;
     picedit::TPicUIMgr* pictures = nullptr;
-};
-
-// The project slots that hold the device and IO managers (their slot objects own them).
-class IIODataSlot {
-public:
-    virtual ~IIODataSlot() = default;
-    virtual TDeviceMgr* DeviceManager() = 0;
-    virtual TIOCfgMgr* IOManager() = 0;
 };
 
 // The managers of the project's slots; the ones the project does not hold stay none.
