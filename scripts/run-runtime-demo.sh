@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the runtime (Release, build/release), writes the demo project's runtime folder
-# (runtime/shell/demo/DemoProject.xml) with the editor's writers, points the runtime's
+# Builds the runtime (Release, build/release), compiles the demo project kept in
+# runtime/shell/demo/project with bin/NdPrjCompile into its runtime folder, points the runtime's
 # settings file bin/Nordalune.ini at it, starts the simulated PLC bin/NdVodAVOd on its
 # default port 1210 and then bin/Nordalune, which starts the information logger NdInfoLog. The runtime runs until you close its window, or for
 # SECONDS when given; the settings file is put back afterwards.
@@ -22,7 +22,7 @@ echo "Building Nordalune, NdInfoLog, NdVodAVOd and the demo builder in $build ..
 log="$build/run-runtime-demo-build.log"
 mkdir -p "$build"
 if ! { cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j "$(nproc)" --target Nordalune NdRes NdInfoLog NdVodAVOd TcpBus NdRuntimeDemo nd_install_data; } > "$log" 2>&1; then
+  cmake --build "$build" -j "$(nproc)" --target Nordalune NdRes NdInfoLog NdVodAVOd TcpBus NdPrjCompile nd_install_data; } > "$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "The build failed; the whole log is $log." >&2
   exit 1
@@ -31,9 +31,11 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   echo "No display: the runtime and the logger run offscreen." >&2
   export QT_QPA_PLATFORM=offscreen
 fi
-demo="$build/demo/Runtime"
 rm -rf "$build/demo"
-"$build/tools/NdRuntimeDemo" "$bin" "$root/runtime/shell/demo/DemoProject.xml" "$demo"
+mkdir -p "$build/demo"
+cp -R "$root/runtime/shell/demo/project" "$build/demo/project"
+"$bin/NdPrjCompile" "$build/demo/project/Project.ndeprj"
+demo="$build/demo/project/RunTime"
 ini="$bin/Nordalune.ini"
 saved=""
 if [ -e "$ini" ]; then saved=$(mktemp "${TMPDIR:-/tmp}/nd-runtime-demo-ini-XXXXXX"); cp "$ini" "$saved"; fi

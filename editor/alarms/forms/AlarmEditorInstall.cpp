@@ -64,28 +64,17 @@ public:
             main.AddDelayedCall(&RunQueuedSave, 0);
         };
     }
-    ~ProjectAlarms() override { Unhook(); }
+    ~ProjectAlarms() override { UnbindProject(); }
     bool Load() override {
-        AlarmContext& c = Context();
-        c.projectFolder = prj_.PrjDir;
-        c.dict = shell::DictMgr;
-        c.groups = shell::AlmGroupMgr;
-        if (c.dict) c.dict->SetAlarms(&Service());
-        if (c.groups) c.groups->SetAlarms(&Service());
+        BindProject(prj_.PrjDir, shell::DictMgr, shell::AlmGroupMgr);
         return TAlarmMgr::Load();
     }
     void Clear() override {
         TAlarmMgr::Clear();
-        Unhook();
+        UnbindProject();
     }
 
 private:
-    void Unhook() {
-        AlarmContext& c = Context();
-        if (c.dict) c.dict->SetAlarms(nullptr);
-        if (c.groups) c.groups->SetAlarms(nullptr);
-        c.dict = nullptr, c.groups = nullptr;
-    }
     shell::TNdPrjClass& prj_;
 };
 

@@ -67,6 +67,20 @@ TAlarmMgr::TAlarmMgr(AlarmContext ctx)
 
 TAlarmMgr::~TAlarmMgr() = default;
 
+void TAlarmMgr::BindProject(const std::string& folder, TDictMgr* dict, TAlmGroupMgr* groups) {
+    ctx_.projectFolder = folder;
+    ctx_.dict = dict;
+    ctx_.groups = groups;
+    if (dict) dict->SetAlarms(&Service());
+    if (groups) groups->SetAlarms(&Service());
+}
+
+void TAlarmMgr::UnbindProject() {
+    if (ctx_.dict) ctx_.dict->SetAlarms(nullptr);
+    if (ctx_.groups) ctx_.groups->SetAlarms(nullptr);
+    ctx_.dict = nullptr, ctx_.groups = nullptr;
+}
+
 // ---- files
 
 bool TAlarmMgr::Load() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
+#include <tuple>
 #include <type_traits>
 
 #include "nd/DictMgr.h"
@@ -300,10 +302,13 @@ bool TIOCfgMgr::ReportCompile(int level, const DictIOCfg* item, int index, const
 
 bool TIOCfgMgr::CheckCompile() {
     bool ok = true;
+    // Every later item on an address already taken is reported, not only sorted neighbours.
+    std::set<std::tuple<UString, UString, uint32_t, UString>> taken;
     for (size_t n = 0; n < items_.size(); ++n) {
         DictIOCfg& i = *items_[n];
         const int idx = int(n);
-        if (n > 0 && IsSameIOAddress(*items_[n - 1], i)) ok &= ReportCompile(3, &i, idx, u"IO地址重复");
+        if (!taken.emplace(DevName(i), AreaName(i), i.Addr, i.RegName).second)
+            ok &= ReportCompile(3, &i, idx, u"IO地址重复");
         if (i.VarName.empty() || (ctx_.dict && ctx_.dict->IndexOfName(i.VarName) < 0))
             ok &= ReportCompile(3, &i, idx, u"没有正确关联变量");
         if (!i.Device || !i.Device->Port || !i.Device->Port->Usable())
@@ -323,7 +328,6 @@ bool TIOCfgMgr::CheckCompile() {
 }
 
 bool TIOCfgMgr::WriteCompiled(const UString& path) {
-    const std::vector<UString> tables = ctx_.nlt ? ctx_.nlt->GetNames() : std::vector<UString>();
     const size_t n = items_.size();
     ByteWriter w;
     std::vector<IOCfgRecord> recs(n);
@@ -348,10 +352,7 @@ bool TIOCfgMgr::WriteCompiled(const UString& path) {
         if (i.InitDev & IO_Disable) r.rw |= 0x4000;
         if (i.InitDev & IO_ForceWrite) r.rw |= 0x2000;
         r.conv = i.Conv == 1 ? 1 : 0;
-        if (i.Conv == 2) {
-            const auto it = std::find(tables.begin(), tables.end(), i.NltName);
-            r.conv = it == tables.end() ? 0 : int16_t(100 + (it - tables.begin()));
-        }
+        if (i.Conv == 2) r.conv = ctx_.nlt ? int16_t(ctx_.nlt->CompiledIdOf(i.NltName)) : 0;
         r.freq = i.Freq;
         r.addr = i.Addr;
         if (i.Range->UseRegName) {

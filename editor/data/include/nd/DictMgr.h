@@ -116,6 +116,9 @@ public:
     // The dictionary as the script checker's dictionary.
     script::ScriptDictionary& AsScriptDictionary() { return scriptView_; }
     void SetGroups(IGroupCodes* groups) { ctx_.groups = groups; }
+    // The compiler's message list and the language table, for the compile steps only.
+    void SetCompileMsgs(ICompileMsgs* msgs) { ctx_.msgs = msgs; }
+    void SetLanguageTable(ILanguageTable* lang) { ctx_.lang = lang; }
     // Neighbours that exist only once the project's other managers are loaded; none puts
     // back the default that does nothing.
     void SetEditor(IVarEditor* editor);

@@ -96,6 +96,13 @@ class INltNames {
 public:
     virtual ~INltNames() = default;
     virtual std::vector<UString> GetNames() const { return {}; }
+    // The id VarIO.dat gives the named table, 0 for none: the tables' own collation.
+    virtual int32_t CompiledIdOf(UStringView name) const {
+        const std::vector<UString> names = GetNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return int32_t(100 + i);
+        return 0;
+    }
 };
 
 // One row of the IO grid: the item shown, whether its check box has been set up since the
@@ -214,6 +221,9 @@ public:
 
     // The grid frame comes after the manager (none: no view).
     void SetView(IIOView* view) { ctx_.view = view; }
+    // The compiler's neighbours, known once every manager has loaded.
+    void SetNltNames(INltNames* nlt) { ctx_.nlt = nlt; }
+    void SetCompileMsgs(ICompileMsgs* msgs) { ctx_.msgs = msgs; }
     TDictMgr* Dict() const { return ctx_.dict; }
     TDeviceMgr* Devices() const { return ctx_.devices; }
 
@@ -242,6 +252,14 @@ private:
     UString filter_;
     std::vector<DictIOCfgInfo> rows_;
     UString projectDir_;
+};
+
+// The project slots that own the device and the IO managers, as the compiler finds them.
+class IIODataSlot {
+public:
+    virtual ~IIODataSlot() = default;
+    virtual TDeviceMgr* DeviceManager() = 0;
+    virtual TIOCfgMgr* IOManager() = 0;
 };
 
 inline constexpr const char16_t* Str_IOVarTwice = u"[%s]已经配置为IO变量，不可重复配置";

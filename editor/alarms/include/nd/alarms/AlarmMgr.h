@@ -99,6 +99,10 @@ public:
     AlarmContext& Context() { return ctx_; }
     // The manager as the dictionary and the alarm group tree call it.
     IAlarmService& Service() { return service_; }
+    // Takes the open project's folder and data managers, which then ask it about alarms;
+    // Unbind lets go of them.
+    void BindProject(const std::string& folder, TDictMgr* dict, TAlmGroupMgr* groups);
+    void UnbindProject();
 
     // Files. A missing Alarm.xml means no alarms; a damaged one is reported and refuses
     // the project (the editor goes on). Failed saves are reported.

@@ -96,7 +96,7 @@ public:
     TNonLinerTable* GetTable(int index) const;
     std::vector<UString> GetNames() const override;
     // The compiled id of the named table, 0 when none has that name.
-    int32_t CompiledIdOf(UStringView name) const;
+    int32_t CompiledIdOf(UStringView name) const override;
 
     bool New();
     bool Edit(UStringView name);

@@ -63,7 +63,7 @@ void EnsureProtocols() {
     ProtocolMgr.Load(FromUtf8(shell::AppDir()) + u"/");
 }
 
-class DeviceSlot final : public shell::IPrjManager {
+class DeviceSlot final : public shell::IPrjManager, public IIODataSlot {
 public:
     explicit DeviceSlot(shell::TNdPrjClass& prj) : prj_(prj) {
         mgr_.Tree = &tree_;
@@ -81,6 +81,8 @@ public:
     bool Save() override { return mgr_.Save(); }
     void Clear() override { mgr_.Clear(); }
     TDeviceMgr& Mgr() { return mgr_; }
+    TDeviceMgr* DeviceManager() override { return &mgr_; }
+    TIOCfgMgr* IOManager() override { return nullptr; }
 
 private:
     shell::TNdPrjClass& prj_;
@@ -111,7 +113,7 @@ public:
 };
 
 // The IO variables need the dictionary and the devices, both loaded before them.
-class IOSlot final : public shell::IPrjManager {
+class IOSlot final : public shell::IPrjManager, public IIODataSlot {
 public:
     IOSlot(shell::TNdPrjClass& prj, DeviceSlot& devices) : prj_(prj), devices_(devices) {}
     // The device slot may be gone by now: only what this slot owns is let go.
@@ -138,6 +140,8 @@ public:
     }
     bool Save() override { return !io_ || io_->Save(); }
     bool IsModified() const override { return io_ && io_->IsModified(); }
+    TDeviceMgr* DeviceManager() override { return &devices_.Mgr(); }
+    TIOCfgMgr* IOManager() override { return io_.get(); }
     void Clear() override {
         DropNames();
         if (!io_) return;
