@@ -9,6 +9,8 @@
 #include "nd/dynlib.h"
 #include "nd/files.h"
 #include "nd/ipc/channel.h"
+#include "nd/process.h"
+#include "nd/ui/msgbox.h"
 
 namespace nd::script {
 
@@ -198,6 +200,38 @@ std::vector<TCompileMsg> ScheduleStepMessages(const SchdCompileResult& r) {
             break;
     }
     return out;
+}
+
+SchdBridgeEnv DefaultSchdEnv(std::string projectDir, std::string appDir,
+                             std::function<bool(const std::string& path)> writeScriptList) {
+    SchdBridgeEnv env;
+    env.projectDir = std::move(projectDir);
+    env.appDir = std::move(appDir);
+    env.writeScriptList = std::move(writeScriptList);
+    env.start = [](const std::vector<std::string>& argv) { return StartProgram(argv).has_value(); };
+    env.showError = [](const UString& t) { ui::ShowError(t); };
+    env.showInfo = [](const UString& t) { ui::ShowInfo(t); };
+    env.askYesNo = [](const UString& t) { return ui::AskYesNo(t); };
+    return env;
+}
+
+namespace {
+SchdEnvSource& EnvSource() {
+    static SchdEnvSource s;
+    return s;
+}
+}  // namespace
+
+SchdEnvSource SetSchdEnvSource(SchdEnvSource source) {
+    SchdEnvSource old = std::move(EnvSource());
+    EnvSource() = std::move(source);
+    return old;
+}
+
+std::optional<SchdBridgeEnv> ProjectSchdEnv() { return EnvSource() ? EnvSource()() : std::nullopt; }
+
+void StartProjectSchdEditor() {
+    if (auto env = ProjectSchdEnv()) TSchdBridge(std::move(*env)).StartSchdEditor();
 }
 
 bool PostSchdCompileRequest() {

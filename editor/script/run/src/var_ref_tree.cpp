@@ -15,6 +15,7 @@ UString FormatVarUsage(const TVarUsageMsg& u) {
 void TVarRefTree::Clear() {
     nodes_.clear();
     roots_.clear();
+    usages_.clear();
     totals_.clear();
 }
 
@@ -66,7 +67,8 @@ void TVarRefTree::Build(const std::vector<VarRefGroup>& groups, const std::vecto
         varNode[i] = Add(g == groupOf.end() ? -1 : g->second, std::move(n));
         byDict.emplace(v.dictIndex, int32_t(i));
     }
-    for (const TVarUsageMsg& u : usages) {
+    usages_ = usages;
+    for (const TVarUsageMsg& u : usages_) {
         const auto v = byDict.find(u.Var);
         if (v == byDict.end()) continue;
         VarRefNode n;
@@ -83,6 +85,23 @@ void TVarRefTree::Build(const std::vector<VarRefGroup>& groups, const std::vecto
         totals_[i] = int32_t(std::min<size_t>(total, TCompileMgr::kMaxRefCount));
         if (totals_[i] > 0) n.text += u"(" + FromUtf8(std::to_string(totals_[i])) + u"次)";
     }
+}
+
+namespace {
+VarRefTreeBuilder& Builder() {
+    static VarRefTreeBuilder b;
+    return b;
+}
+}  // namespace
+
+VarRefTreeBuilder SetVarRefTreeBuilder(VarRefTreeBuilder builder) {
+    VarRefTreeBuilder old = std::move(Builder());
+    Builder() = std::move(builder);
+    return old;
+}
+
+void BuildVarRefTree(TCompileMgr& mgr) {
+    if (mgr.Options().GenVarRefInfo && Builder()) Builder()(mgr);
 }
 
 void JumpToMsgSource(const TCompileMsg* m, VarRefJumps& to) {

@@ -53,7 +53,10 @@ TEST(VarRefTree, MarksTotalsAndNesting) {
         EXPECT_EQ(u.row, int32_t(i));
         EXPECT_EQ(u.parent, pump.children[0]);
     }
-    EXPECT_EQ(t.Nodes()[size_t(pressure.children[1])].usage, &uses[1]);
+    // The tree keeps its own records: the compile manager's list may go.
+    ASSERT_NE(t.Nodes()[size_t(pressure.children[1])].usage, nullptr);
+    EXPECT_NE(t.Nodes()[size_t(pressure.children[1])].usage, &uses[1]);
+    EXPECT_EQ(t.Nodes()[size_t(pressure.children[1])].usage->Owner, u"启动脚本");
     EXPECT_EQ(t.Totals(), (std::vector<int32_t>{5, 0, 1}));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,18 @@ private:
 
 // The compile messages of the schedule step for a result.
 std::vector<TCompileMsg> ScheduleStepMessages(const SchdCompileResult& r);
+
+// An environment with the platform's start and the editor's message boxes.
+SchdBridgeEnv DefaultSchdEnv(std::string projectDir, std::string appDir,
+                             std::function<bool(const std::string& path)> writeScriptList);
+
+// The open project's environment, installed by the editor (the compiler's schedule step
+// and the project tree use it); nothing while no project is open or none is installed.
+using SchdEnvSource = std::function<std::optional<SchdBridgeEnv>()>;
+SchdEnvSource SetSchdEnvSource(SchdEnvSource source);
+std::optional<SchdBridgeEnv> ProjectSchdEnv();
+// The project tree's schedule node and its command.
+void StartProjectSchdEditor();
 
 // The posted compile request (message 1026 to the schedule editor's window class).
 bool PostSchdCompileRequest();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "nd/script/compile_msg.h"
@@ -45,7 +46,8 @@ UString FormatVarUsage(const TVarUsageMsg& u);
 
 class TVarRefTree {
 public:
-    // Rebuilds the tree; the records must outlive it (the compile manager's list).
+    // Rebuilds the tree over a copy of the records: the compile manager empties its list
+    // at the next compilation, the tree stays until it is rebuilt or cleared.
     void Build(const std::vector<VarRefGroup>& groups, const std::vector<VarRefVar>& vars,
                const std::deque<TVarUsageMsg>& usages);
     void Clear();
@@ -59,6 +61,7 @@ public:
 private:
     int32_t Add(int32_t parent, VarRefNode n);
     void AddGroups(int32_t parent, const std::vector<VarRefGroup>& groups, std::vector<std::pair<UString, int32_t>>& index);
+    std::deque<TVarUsageMsg> usages_;
     std::vector<VarRefNode> nodes_;
     std::vector<int32_t> roots_;
     std::vector<int32_t> totals_;
@@ -77,6 +80,12 @@ public:
     virtual void OpenRecipe(const UString& name) = 0;
     virtual void OpenVarLog(const UString& name) = 0;
 };
+
+// The compile driver's tree step: hands the manager to the installed builder (the main
+// window's tree), nothing while GenVarRefInfo is off or none is installed.
+using VarRefTreeBuilder = std::function<void(TCompileMgr&)>;
+VarRefTreeBuilder SetVarRefTreeBuilder(VarRefTreeBuilder builder);
+void BuildVarRefTree(TCompileMgr& mgr);
 
 // Nothing for a line without a message or of another category.
 void JumpToMsgSource(const TCompileMsg* m, VarRefJumps& to);
