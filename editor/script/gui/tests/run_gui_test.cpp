@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +208,52 @@ TEST_F(RunEditor, RunStartsTheRuntimeOnlyAfterASuccessfulCompile) {
     Trigger("actPrjCompile");
     ASSERT_EQ(hook.Shown().size(), 1u);
     EXPECT_EQ(hook.Shown()[0].text.rfind(u"请检查运行系统是否已经关闭", 0), 0u);
+}
+
+// A compile message of the system scripts opens its script; a compiler message goes nowhere.
+TEST_F(RunEditor, OutputLineJumpsToTheScriptOfItsMessage) {
+    auto old = nd::script::SetProjectCompile([](nd::shell::TNdPrjClass& prj, nd::script::CompileOutput& out) {
+        nd::script::TCompileMgr& c = prj.Compiler();
+        c.SetOutput(&out);
+        c.ClearMessages();
+        nd::script::TCompileMsg m;
+        m.Level = nd::script::clError;
+        m.Category = nd::script::ccSystemScripts;
+        m.Ref = 0;
+        m.Sub = 1;  // the start script
+        m.Text = u"script";
+        c.AddMsg(m);
+        m.Category = nd::script::ccCompiler;
+        m.Text = u"compiler";
+        c.AddMsg(m);
+        c.SetOutput(nullptr);
+        return false;
+    });
+    {
+        DialogHook hook;
+        hook.Answer(WaitUntilClosed);
+        Trigger("actPrjCompile");
+    }
+    nd::script::SetProjectCompile(old);
+    ASSERT_EQ(w->CplOutMsgs.size(), 2u);
+    auto caretTo = [this](int line) {
+        QTextCursor c(w->lstCplOut->document()->findBlockByNumber(line));
+        w->lstCplOut->setTextCursor(c);
+    };
+    const struct {
+        int line;
+        size_t dialogs;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        DialogHook hook;  // a dialog nobody expected is recorded and cancelled
+        if (c.dialogs) hook.Answer(DialogHook::Key(Qt::Key_Escape));
+        caretTo(c.line);
+        Trigger("actCplJumpByMsg");
+        ASSERT_EQ(hook.Shown().size(), c.dialogs) << c.line;
+        if (c.dialogs) {
+            EXPECT_FALSE(hook.Shown()[0].unexpected);
+        }
+    }
 }
 
 TEST_F(RunEditor, ScheduleNodeStartsTheScheduleEditorOnTheProjectsFile) {
