@@ -302,8 +302,9 @@ TEST_F(RunEditor, ReferenceTreeIsTheViewsModelAndClearsWithItsCommand) {
     ASSERT_GT(nd::shell::DictMgr->GetCount(), 0);
     nd::script::TVarUsageMsg u;
     u.Var = 0;
-    u.Kind = nd::script::vukRecipe;
-    u.Owner = u"R1";
+    u.Kind = nd::script::vukSystemScript;
+    u.Owner = u"启动脚本";
+    u.Sub = 1;  // the start script
     for (const bool on : {false, true}) {
         c.Options().GenVarRefInfo = on;
         c.ClearMessages();
@@ -315,6 +316,27 @@ TEST_F(RunEditor, ReferenceTreeIsTheViewsModelAndClearsWithItsCommand) {
     EXPECT_EQ(std::count(totals.begin(), totals.end(), 1), 1);
     EXPECT_EQ(nd::shell::DictMgr->GetItem(0)->UsageCount, 1);
     c.ClearMessages();  // the tree keeps its own records
+    // The use jumps to its script, from the command and from a double click; a variable does not.
+    QModelIndex use;
+    for (int r = 0; r < model->rowCount() && !use.isValid(); ++r) {
+        const QModelIndex g = model->index(r, 0);
+        for (int v = 0; v < model->rowCount(g) && !use.isValid(); ++v)
+            if (model->rowCount(model->index(v, 0, g)) > 0) use = model->index(0, 0, model->index(v, 0, g));
+    }
+    ASSERT_TRUE(use.isValid());
+    const struct {
+        QModelIndex at;
+        bool doubleClick;
+        size_t dialogs;
+    } cases[] = {{use.parent(), false, 0}, {use, false, 1}, {use, true, 1}};
+    for (const auto& k : cases) {
+        DialogHook hook;
+        if (k.dialogs) hook.Answer(DialogHook::Key(Qt::Key_Escape));
+        w->VarInfo->setCurrentIndex(k.at);
+        if (k.doubleClick) Q_EMIT w->VarInfo->doubleClicked(k.at);
+        else Trigger("actCplJumpByVar");
+        EXPECT_EQ(hook.Shown().size(), k.dialogs);
+    }
     w->Action("actCplClearVar")->trigger();
     EXPECT_EQ(model->rowCount(), 0);
 }
