@@ -10,6 +10,7 @@
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/IOCfgMgr.h"
+#include "nd/alarms/VarLogMgr.h"
 #include "nd/alarms/forms/RecpHook.h"
 #include "nd/dialogs/ProjectCompiler.h"
 #include "nd/files.h"
@@ -99,7 +100,10 @@ public:
         if (ref == 1 && d && sub >= 0 && size_t(sub) < d->Ports.size()) forms::EditPort(*d, *d->Ports[size_t(sub)]);
     }
     void OpenRecipe(const UString& name) override { alarms::forms::EditRecipe(name); }
-    void OpenVarLog(const UString&) override {}
+    void OpenVarLog(const UString& name) override {
+        auto* logs = dynamic_cast<alarms::TVarLogMgr*>(shell::VarLogMgr);
+        if (alarms::CNdLogVar* r = logs ? logs->Find(name) : nullptr) alarms::forms::EditVarLog(intptr_t(r));
+    }
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "nd/DictMgr.h"
+#include "nd/alarms/VarLogMgr.h"
 #include "nd/files.h"
 #include "nd/ini.h"
 #include "nd/maker/EnvOption.h"
@@ -305,16 +306,25 @@ TEST_F(RunEditor, ReferenceTreeIsTheViewsModelAndClearsWithItsCommand) {
     u.Kind = nd::script::vukSystemScript;
     u.Owner = u"启动脚本";
     u.Sub = 1;  // the start script
+    auto* logs = dynamic_cast<nd::alarms::TVarLogMgr*>(nd::shell::VarLogMgr);
+    ASSERT_NE(logs, nullptr);
+    auto log = std::make_unique<nd::alarms::CNdLogVar>();
+    log->Name = u"记录1";
+    logs->Append(std::move(log));
+    nd::script::TVarUsageMsg record = u;
+    record.Kind = nd::script::vukDataRecord;
+    record.Owner = u"记录1";
     for (const bool on : {false, true}) {
         c.Options().GenVarRefInfo = on;
         c.ClearMessages();
         c.AddVarUsage(u);
+        c.AddVarUsage(record);
         nd::script::BuildVarRefTree(c);
         EXPECT_EQ(model->rowCount() > 0, on);
     }
     const std::vector<int32_t>& totals = model->Tree().Totals();
-    EXPECT_EQ(std::count(totals.begin(), totals.end(), 1), 1);
-    EXPECT_EQ(nd::shell::DictMgr->GetItem(0)->UsageCount, 1);
+    EXPECT_EQ(std::count(totals.begin(), totals.end(), 2), 1);
+    EXPECT_EQ(nd::shell::DictMgr->GetItem(0)->UsageCount, 2);
     c.ClearMessages();  // the tree keeps its own records
     // The use jumps to its script, from the command and from a double click; a variable does not.
     QModelIndex use;
@@ -328,7 +338,7 @@ TEST_F(RunEditor, ReferenceTreeIsTheViewsModelAndClearsWithItsCommand) {
         QModelIndex at;
         bool doubleClick;
         size_t dialogs;
-    } cases[] = {{use.parent(), false, 0}, {use, false, 1}, {use, true, 1}};
+    } cases[] = {{use.parent(), false, 0}, {use, false, 1}, {use, true, 1}, {use.siblingAtRow(1), false, 1}};
     for (const auto& k : cases) {
         DialogHook hook;
         if (k.dialogs) hook.Answer(DialogHook::Key(Qt::Key_Escape));
