@@ -7,6 +7,7 @@
 #include "nd/GraphicClasses.h"
 #include "DataFormsWiring.h"
 #include "AlarmEditorInstall.h"
+#include "CompileWiring.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
@@ -17,6 +18,7 @@
 #include "nd/namedmutex.h"
 #include "nd/props/ProjectAnswers.h"
 #include "nd/props/TablePreview.h"
+#include "nd/script/gui/RunCommands.h"
 #include "nd/shell/appglobals.h"
 #include "nd/shell/filetypes.h"
 #include "nd/shell/messages.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         const nd::picedit::PicEditorPtr pictures = nd::picedit::InstallPicEditor(w, nd::dialogs::RefreshPictureTree);
         const nd::dialogs::DataFormsWiringPtr dataForms = nd::dialogs::InstallDataForms(w);
         const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
+        const nd::script::RunCommandsPtr run = nd::script::InstallRunCommands(w);
+        ConnectProjectCompiler();
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

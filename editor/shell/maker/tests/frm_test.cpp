@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -963,18 +964,23 @@ TEST(MainWindowPalette, FreeHandFollowsTheToolAndTheTimerAddsPoints) {
 TEST(MainWindowVarInfo, PressBesideANodePicksTheNodeOfThatRow) {
     PicWindow e;
     e.Show();
-    auto* var1 = new QTreeWidgetItem(e.w->VarInfo, QStringList(QStringLiteral("Var1")));
-    auto* var2 = new QTreeWidgetItem(e.w->VarInfo, QStringList(QStringLiteral("Var2")));
-    new QTreeWidgetItem(var2, QStringList(QStringLiteral("P1: Text1")));
-    e.w->VarInfo->setCurrentItem(var1);
+    QStandardItemModel model;
+    auto* var1 = new QStandardItem(QStringLiteral("Var1"));
+    auto* var2 = new QStandardItem(QStringLiteral("Var2"));
+    var2->appendRow(new QStandardItem(QStringLiteral("P1: Text1")));
+    model.appendRow(var1);
+    model.appendRow(var2);
+    e.w->VarInfo->setModel(&model);
+    e.w->VarInfo->setCurrentIndex(var1->index());
     e.w->plVarInfo->show();
     e.w->plVarInfo->raise();
     QTest::qWait(20);
-    const QRect r = e.w->VarInfo->visualItemRect(var2);
+    const QRect r = e.w->VarInfo->visualRect(var2->index());
     ASSERT_GT(r.left(), 10) << "the expand mark lies left of the text";
     // On the expand mark the tree picks nothing by itself.
     QTest::mousePress(e.w->VarInfo->viewport(), Qt::LeftButton, {}, QPoint(e.w->VarInfo->indentation() / 2, r.center().y()));
-    EXPECT_EQ(e.w->VarInfo->currentItem(), var2);
+    EXPECT_EQ(e.w->VarInfo->currentIndex(), var2->index());
+    e.w->VarInfo->setModel(nullptr);
 }
 
 TEST(MainWindowLayout, PictureEntriesOfTheWindowMenuActivateTheirPicture) {

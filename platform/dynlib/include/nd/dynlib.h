@@ -26,6 +26,8 @@ public:
     // Loads <driversDir>/<driverFile>.so; a ".dll" ending is replaced by ".so".
     // On failure returns false and the reason in err.
     bool OpenDriver(const std::string& driversDir, UStringView driverFile, std::string& err);
+    // Loads a library of the installation by its full path (the schedule library).
+    bool OpenLibrary(const std::string& path, std::string& err);
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
     void* Symbol(const char* name) const;

@@ -22,6 +22,7 @@
 #include "nd/maker/Services.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/script/gui/script_forms.h"
+#include "nd/script/run/schd_bridge.h"
 #include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
@@ -216,6 +217,8 @@ public:
     void ActivatePicture(const UString& n) override { picedit::ActivatePicture(n); }
     void DeletePicture(const UString& n) override { picedit::DeletePicture(n); }
     void CopyActivePicture() override { picedit::CopyActivePicture(); }
+    // Schedule (run commands' schedule bridge).
+    void StartSchdEditor() override { script::StartProjectSchdEditor(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
@@ -240,9 +243,10 @@ class MainCompileTarget : public ICompileTarget {
 public:
     explicit MainCompileTarget(maker::TfrmMain& m) : main_(m) {}
     void ShowVarRefPanel() override { main_.plVarInfo->show(), main_.plVarInfo->raise(); }
-    void ClearOutput() override { main_.lstCplOut->clear(); }
-    void AddOutputLine(const UString& line, const script::TCompileMsg*) override {
+    void ClearOutput() override { main_.lstCplOut->clear(), main_.CplOutMsgs.clear(); }
+    void AddOutputLine(const UString& line, const script::TCompileMsg* msg) override {
         main_.lstCplOut->appendPlainText(ui::ToQ(line));
+        main_.CplOutMsgs.push_back(msg);
     }
     void ShowOutputPanel() override {
         main_.lstCplOut->moveCursor(QTextCursor::End);

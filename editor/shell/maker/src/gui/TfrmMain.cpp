@@ -174,7 +174,7 @@ void TfrmMain::BuildLayout() {
     auto* prjHolder = new QWidget(this);
     prjHolder->setObjectName(QStringLiteral("PrjMgrHolder"));
     plProjectMgr = dock("plProjectMgr", u"工程管理器", Qt::LeftDockWidgetArea, prjHolder);
-    VarInfo = new QTreeWidget(this);
+    VarInfo = new QTreeView(this);
     VarInfo->setObjectName(QStringLiteral("VarInfo"));
     VarInfo->setHeaderHidden(true);
     VarInfo->viewport()->installEventFilter(this);
@@ -372,13 +372,13 @@ bool TfrmMain::TabBarEvent(QEvent* e) {
 bool TfrmMain::VarInfoPress(QEvent* e) {
     if (e->type() != QEvent::MouseButtonPress) return false;
     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
-    auto nodeAt = [this](QPoint pt) -> QTreeWidgetItem* {
-        QTreeWidgetItem* it = VarInfo->itemAt(pt);
-        return it && VarInfo->visualItemRect(it).contains(pt) ? it : nullptr;
+    auto nodeAt = [this](QPoint pt) -> QModelIndex {
+        const QModelIndex i = VarInfo->indexAt(pt);
+        return i.isValid() && VarInfo->visualRect(i).contains(pt) ? i : QModelIndex();
     };
-    QTreeWidgetItem* hit = nodeAt(at);
-    for (int x = 8; !hit && x < VarInfo->viewport()->width(); x += 16) hit = nodeAt(QPoint(x, at.y()));
-    if (hit) VarInfo->setCurrentItem(hit);
+    QModelIndex hit = nodeAt(at);
+    for (int x = 8; !hit.isValid() && x < VarInfo->viewport()->width(); x += 16) hit = nodeAt(QPoint(x, at.y()));
+    if (hit.isValid()) VarInfo->setCurrentIndex(hit);
     return false;
 }
 
@@ -711,8 +711,10 @@ void TfrmMain::RunCommand(const char* name, bool checked) {
     else if (n == "actWdControls") plControls->show(), plControls->raise();
     else if (n == "actWdCplOut") plCompileOut->show(), plCompileOut->raise();
     else if (n == "actWdVarInfo") plVarInfo->show(), plVarInfo->raise();
-    else if (n == "actCplClearMsg") lstCplOut->clear();
-    else if (n == "actCplClearVar") VarInfo->clear();
+    else if (n == "actCplClearMsg") lstCplOut->clear(), CplOutMsgs.clear();
+    else if (n == "actCplClearVar") {
+        if (QAbstractItemModel* m = VarInfo->model()) m->removeRows(0, m->rowCount());
+    }
     else if (n == "actCplSaveMsg" || n == "actVarInfoExport") {
         const bool out = n == "actCplSaveMsg";
         const QString file = QFileDialog::getSaveFileName(this, QString(), out ? Q(u"编译器输出.txt") : QString(),
@@ -722,11 +724,15 @@ void TfrmMain::RunCommand(const char* name, bool checked) {
         if (out) {
             text = lstCplOut->toPlainText();
         } else {
-            std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
-                text += QString(depth * 2, QLatin1Char(' ')) + it->text(0) + QLatin1Char('\n');
-                for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);
+            const QAbstractItemModel* m = VarInfo->model();
+            std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+                for (int i = 0; m && i < m->rowCount(parent); ++i) {
+                    const QModelIndex it = m->index(i, 0, parent);
+                    text += QString(depth * 2, QLatin1Char(' ')) + it.data().toString() + QLatin1Char('\n');
+                    walk(it, depth + 1);
+                }
             };
-            for (int i = 0; i < VarInfo->topLevelItemCount(); ++i) walk(VarInfo->topLevelItem(i), 0);
+            walk(QModelIndex(), 0);
         }
         const QByteArray bytes = text.toUtf8();
         if (!WriteWholeFile(file.toStdString(), bytes.constData(), size_t(bytes.size())))
@@ -741,6 +747,8 @@ void TfrmMain::RunCommand(const char* name, bool checked) {
 
 void TfrmMain::ClearCompileOutput() {
     lstCplOut->clear();
+    CplOutMsgs.clear();
+    if (QAbstractItemModel* m = VarInfo->model()) m->removeRows(0, m->rowCount());
     plCompileOut->hide();
 }
 

@@ -18,10 +18,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nd/maker/DelayedCalls.h"
 #include "nd/maker/HelpList.h"
@@ -29,6 +31,10 @@
 #include "nd/shell/PrjServices.h"
 
 class QSyntaxHighlighter;
+
+namespace nd::script {
+struct TCompileMsg;
+}
 
 namespace nd::maker {
 
@@ -117,9 +123,12 @@ public:
     QTabWidget* pgMain;
     QDockWidget* plCompileOut;
     QPlainTextEdit* lstCplOut;
+    // The compile message of each line of lstCplOut (null: none), for the jumps.
+    std::vector<const script::TCompileMsg*> CplOutMsgs;
     QDockWidget* plProjectMgr;
     QDockWidget* plVarInfo;
-    QTreeWidget* VarInfo;
+    // A view over the variable-reference model the compiler's tree step installs.
+    QTreeView* VarInfo;
     QDockWidget* plControls;
     QToolBox* NavBar1;
     QComboBox *cbFontName, *cbFontSize, *cbFillColor, *cbGrdColor, *cbGrdStyle, *cbPenColor, *cbPenStyle;
