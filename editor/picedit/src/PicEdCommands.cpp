@@ -50,11 +50,7 @@ std::vector<CNdControl*> InDrawingOrder(const CNdPicture& pic, const std::vector
 
 }  // namespace
 
-void FitTextToContent(CNdText& t, bool keepWidth) {
-    draw::Bitmap scratch(4, 4, 0xFFFFFF);
-    auto g = draw::OpenGraphics(scratch);
-    t.AutoSize(keepWidth, *g);
-}
+void FitTextToContent(CNdText& t, bool keepWidth) { PicEdUi().FitText(t, keepWidth); }
 
 uint16_t NextWindowNumber() {
     static uint16_t counter = 0;

@@ -149,6 +149,7 @@ void TPicEd::MouseDown(int button, int shift, int x, int y) {
             for (CNdControl* el : PastePreview->Objects()) {
                 CNdControl* c = el->Clone();
                 c->Offset(x, y);
+                NewWindowNumber(*c);
                 Selection.push_back(c);
                 pic->AppendObject(c);
             }
@@ -608,18 +609,14 @@ void TPicEd::PolyDraw(int x, int y, int event) {
             p->AddPoint({double(x), double(y)});
             FirstSelected = p.get();
             Drawing = std::move(p);
-            Mode = PMOD_NULL;
-            SetEditMode(PMOD_DRAWING);
-            return;
-        }
-        auto* p = dynamic_cast<CNdPoly*>(Drawing.get());
-        if (Mode == PMOD_DRAWING && p && x == StartX && y == StartY) {
+        } else if (auto* p = dynamic_cast<CNdPoly*>(Drawing.get()); Mode == PMOD_DRAWING && p && x == StartX && y == StartY) {
             if (p->GetPointCount() <= 1) {
                 Cancel();
                 RepaintPicEd(this);
             }
             return;
         }
+        // The next move starts a segment from here.
         PointPending = true;
         if (Mode != PMOD_DRAWING) Mode = PMOD_NULL, SetEditMode(PMOD_DRAWING);
         return;

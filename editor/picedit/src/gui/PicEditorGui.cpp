@@ -302,6 +302,12 @@ void PicEditorGui::PopupMenu(const char* name, int x, int y) {
 
 void PicEditorGui::ShowError(const UString& text) { ui::ShowError(text); }
 void PicEditorGui::ShowWarning(const UString& text) { ui::ShowWarning(text); }
+void PicEditorGui::FitText(CNdText& t, bool keepWidth) {
+    draw::Bitmap scratch(4, 4, 0xFFFFFF);
+    auto g = draw::OpenGraphics(scratch);
+    t.AutoSize(keepWidth, *g);
+}
+
 bool PicEditorGui::CtrlDown() const { return QApplication::keyboardModifiers() & Qt::ControlModifier; }
 void PicEditorGui::SelectNavLink(int tag) { main_.SelectNavLink(tag); }
 

@@ -97,6 +97,7 @@ public:
     void ShowError(const UString& text) override;
     void ShowWarning(const UString& text) override;
     bool CtrlDown() const override;
+    void FitText(CNdText& t, bool keepWidth) override;
     bool AskBatchSize(int& wMode, int& wValue, int& hMode, int& hValue) override {
         return BatchSizeDialog ? BatchSizeDialog(wMode, wValue, hMode, hValue) : false;
     }

@@ -86,6 +86,8 @@ public:
     // The parametrised-control catalogue builds control `index` on the rectangle; none when
     // it cannot.
     virtual CNdControl* BuildParamControl(int /*index*/, const NdRect& /*r*/) { return nullptr; }
+    // Fits a text element's box to its text as the surface measures it.
+    virtual void FitText(CNdText& /*t*/, bool /*keepWidth*/) {}
 };
 IPicEdUi& PicEdUi();
 IPicEdUi* SetPicEdUi(IPicEdUi* ui);
