@@ -317,6 +317,15 @@ TEST(PicEditorGestures, DrawPickMoveGroupUndoAndSaveWithMouseAndKeys) {
     EXPECT_EQ(e.pic->Picture.GetObject(0)->GetIntRect(), start);
     e.w->Action("actPicSave")->trigger();
     EXPECT_FALSE(e.pic->IsModified());
+
+    // A real-time alarm window is drawn, named, shown live while its dialog is open, and undone.
+    e.pictures->ActivePicEd()->SetTool(12, -1);
+    e.Drag(QPoint(20, 150), QPoint(380, 290));
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 3);
+    EXPECT_EQ(*e.pic->Picture.GetObject(2)->GetName(), u"报警窗口1");
+    EXPECT_EQ(e.Ed().Mode, PMOD_SELECT);
+    e.w->Action("actGEdtUndo")->trigger();
+    EXPECT_EQ(e.pic->Picture.GetObjectCount(), 2);
 }
 
 TEST(PicEditorGestures, PrintsOnePageWithTheTitleBandAndThePicture) {
