@@ -300,8 +300,12 @@ TEST(Creation, EveryDragToolBuildsItsElementWithItsPenRule) {
         ASSERT_EQ(p.Count(), 1);
         const CNdControl* e = p.At(0);
         EXPECT_EQ(e->GetTypeInfo().TypeId, c.type);
-        if (c.type != OT_Line && c.type != OT_Text) EXPECT_EQ(R(e), (nd::NdRect{100, 100, 300, 250}));
-        if (e->GetCaps()[ObjCap::hasPen] && c.type != OT_Text) EXPECT_EQ(e->Pen.GetStyle(), c.penStyle);
+        if (c.type != OT_Line && c.type != OT_Text) {
+            EXPECT_EQ(R(e), (nd::NdRect{100, 100, 300, 250}));
+        }
+        if (e->GetCaps()[ObjCap::hasPen] && c.type != OT_Text) {
+            EXPECT_EQ(e->Pen.GetStyle(), c.penStyle);
+        }
         EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(p.ui.dialogs, c.dialog ? 1 : 0);
     }
