@@ -1,11 +1,15 @@
 // The picture editor's speed: a full repaint of a large page (ellipses, rectangles, lines and
 // polygons) on both drawing paths, undo
-// snapshots and swaps of a large picture, loading a project's pictures and reopening editors.
+// snapshots and swaps of a large picture, loading a project's pictures and reopening editors;
+// dragging and dropping a large selection, picking with a band, creating an element, aligning
+// and distributing.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
+#include "nd/CChooser.h"
 #include "nd/CNdEllipse.h"
+#include "nd/CVirtualPic.h"
 #include "nd/CNdLine.h"
 #include "nd/CNdRndRect.h"
 #include "nd/CNdPoly.h"
@@ -150,5 +154,144 @@ void BM_ReopenTenEditors(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReopenTenEditors)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// A surface without a window: repaints paint the whole page image, overlays draw on it.
+class ImagePage : public IPicPage {
+public:
+    explicit ImagePage(TPicUI& pic) : pic_(pic), image_(1920, 1080) {}
+    void SetCaption(const nd::UString&) override {}
+    void Activate() override {}
+    void LayoutPage() override {}
+    void Repaint() override {
+        if (pic_.Editor()) pic_.Editor()->Paint(image_);
+    }
+    void XorDraw(const std::function<void(nd::draw::DC&)>& draw) override {
+        auto dc = nd::draw::OpenDC(image_);
+        const int old = dc->SetROP2(nd::draw::R2_NOTXORPEN);
+        draw(*dc);
+        dc->SetROP2(old ? old : nd::draw::R2_COPYPEN);
+    }
+
+private:
+    TPicUI& pic_;
+    nd::draw::Bitmap image_;
+};
+
+struct ImageHost : IPicEditorHost {
+    ImageHost() { old = SetPicHost(this); }
+    ~ImageHost() override { SetPicHost(old); }
+    std::unique_ptr<IPicPage> CreatePage(TPicUI& pic) override { return std::make_unique<ImagePage>(pic); }
+    IPicEditorHost* old = nullptr;
+};
+
+// The first n elements selected, in select mode.
+void SelectFirst(TPicUI& p, int n) {
+    TPicEd& ed = *p.Editor();
+    ed.Cancel();
+    ed.Selection.assign(p.Picture.Objects().begin(), p.Picture.Objects().begin() + n);
+    ed.Mode = PMOD_NULL;
+    ed.SetEditMode(PMOD_SELECT);
+    ed.UpdateSelectionUI(n);
+    PicEdOptions().isAlignGrid = false;
+}
+
+// Each pointer move while dragging 500 of 2,000 elements, with the overlay it draws: 33 ms.
+void BM_DragSelectionMove(benchmark::State& state) {
+    ImageHost host;
+    Folder f;
+    TPicUI& p = OpenLarge(f, 2000);
+    SelectFirst(p, 500);
+    TPicEd& ed = *p.Editor();
+    const nd::NdPoint at = ed.SizeMarks.GetPoint(0);
+    ed.MouseDown(1, 0, at.x + 20, at.y + 20);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        ed.MouseMove(0, at.x + 20 + step % 100, at.y + 20 + step % 50);
+    }
+}
+BENCHMARK(BM_DragSelectionMove)->Unit(benchmark::kMillisecond);
+
+// The release that moves the 500 (one snapshot) and repaints the page: 100 ms.
+void BM_DragSelectionRelease(benchmark::State& state) {
+    ImageHost host;
+    Folder f;
+    TPicUI& p = OpenLarge(f, 2000);
+    SelectFirst(p, 500);
+    TPicEd& ed = *p.Editor();
+    int dir = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ed.Mode = PMOD_NULL;
+        ed.SetEditMode(PMOD_SELECT);
+        const nd::NdPoint at = ed.SizeMarks.GetPoint(0);
+        ed.MouseDown(1, 0, at.x + 20, at.y + 20);
+        ed.MouseMove(0, at.x + 20 + 5 * dir, at.y + 20);
+        state.ResumeTiming();
+        ed.MouseUp(1, 0, at.x + 20 + 10 * dir, at.y + 20);
+        dir = -dir;
+    }
+}
+BENCHMARK(BM_DragSelectionRelease)->Unit(benchmark::kMillisecond);
+
+// A band over 5,000 elements: 5 ms.
+void BM_BandPick(benchmark::State& state) {
+    CNdPicture pic;
+    Fill(pic, 5000, 1920, 1080);
+    CChooser band(0, 0);
+    band.SetRect(0, 0, 1920, 1080);
+    for (auto _ : state) {
+        CVirtualPic picked;
+        band.PickObjects(pic, picked);
+        benchmark::DoNotOptimize(picked.GetObjectCount());
+    }
+}
+BENCHMARK(BM_BandPick)->Unit(benchmark::kMillisecond);
+
+// A rectangle drawn on a 2,000-element picture: snapshot, add, repaint: 60 ms.
+void BM_CreateElement(benchmark::State& state) {
+    ImageHost host;
+    Folder f;
+    TPicUI& p = OpenLarge(f, 2000);
+    TPicEd& ed = *p.Editor();
+    PicEdOptions().isAlignGrid = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ed.SetTool(5);
+        ed.MouseDown(1, 0, 100, 100);
+        ed.MouseMove(0, 150, 140);
+        state.ResumeTiming();
+        ed.MouseUp(1, 0, 200, 180);
+        state.PauseTiming();
+        p.Undo()->Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateElement)->Unit(benchmark::kMillisecond);
+
+// Aligning (0) or distributing (1) 500 elements, with the snapshot: 10 ms.
+void BM_AlignDistribute(benchmark::State& state) {
+    Folder f;
+    TPicUI& p = OpenLarge(f, state.range(0) == 0 ? 500 : 0);
+    // Narrow enough to be spread along the row.
+    for (int i = 0; state.range(0) != 0 && i < 500; ++i) {
+        auto* r = new CNdRndRect();
+        r->SetRect(i * 3.7, (i * 53) % 1000, i * 3.7 + 2, (i * 53) % 1000 + 20);
+        p.Picture.AppendObject(r);
+    }
+    TPicEd& ed = *p.Editor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SelectFirst(p, 500);
+        state.ResumeTiming();
+        if (state.range(0) == 0) ed.Align(0);
+        else ed.SpaceHEqually();
+    }
+}
+BENCHMARK(BM_AlignDistribute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

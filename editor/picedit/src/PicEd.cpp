@@ -48,9 +48,9 @@ CBaseRect PenBounds(const std::vector<CNdControl*>& els) {
     return r;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+PicEdClock& Clock() {
+    static PicEdClock c;
+    return c;
 }
 
 // The lock picture: a padlock on pure red, which is left out when it is drawn.
@@ -126,6 +126,18 @@ TPicEdOptions& PicEdOptions() {
 }
 
 // ---- shared routines ----
+
+PicEdClock SetPicEdClock(PicEdClock clock) {
+    PicEdClock old = std::move(Clock());
+    Clock() = std::move(clock);
+    return old;
+}
+
+int64_t PicEdNowMs() {
+    if (Clock()) return Clock()();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void SnapToGrid(int& x, int& y) {
     const TPicEdOptions& o = PicEdOptions();
@@ -204,6 +216,9 @@ void DrawPageFrame(draw::DC& dc, int top, int left, int right, int bottom, int n
 // ---- controller ----
 
 TPicEd::TPicEd() : PastePreview(std::make_unique<CNdPicture>()) {
+    ProtoButton.Text = UString(u"Button");
+    ProtoButton.Color2 = ProtoButton.Color3 = CNdButton::kWindowText;
+    ProtoButton.Color4 = CNdButton::kGrayText;
     Band.Pen.Set(0x808080, draw::PS_DASHDOT, 1);
     Band.Brush.SetStyle(BS_Hollow);
     SizeMarks.SetMarkerType(nullptr, CPolymark::MT_Solid);
@@ -252,10 +267,7 @@ void TPicEd::UpdateSelectionUI(int count) {
         FirstSelected = Selection.front();
         const int32_t type = TypeOf(FirstSelected);
         ToolType = uint32_t(type);
-        ui.ShowStyle(FirstSelected->Pen.GetColor(), FirstSelected->Brush.GetColor(),
-                     PenToStyleIndex(FirstSelected->Pen.GetWidth(), FirstSelected->Pen.GetStyle()));
-        ui.CheckAction("actPEdLock", FirstSelected->isLock != 0);
-        ui.CheckAction("actPEdTrans", FirstSelected->Brush.GetStyle() == BS_Hollow);
+        UpdateStyleUI(*FirstSelected);
         const double l = FirstSelected->Left, t = FirstSelected->Top, r = FirstSelected->Right, b = FirstSelected->Bottom;
         auto rnd = [](double v) { return int(std::lround(v)); };
         ui.SetStatus(1, CrtFormat(u"选中元件类型[%s],中心坐标(%d,%d),左上(%d,%d),右下(%d,%d)",
@@ -299,6 +311,18 @@ void TPicEd::UpdateSelectionUI(int count) {
     UpdatingUI = false;
 }
 
+void TPicEd::UpdateStyleUI(const CNdControl& el) {
+    IPicEdUi& ui = PicEdUi();
+    const bool was = UpdatingUI;
+    UpdatingUI = true;
+    ui.ShowStyle(el.Pen.GetColor(), el.Brush.GetColor(), PenToStyleIndex(el.Pen.GetWidth(), el.Pen.GetStyle()));
+    ui.CheckAction("actPEdLock", el.isLock != 0);
+    ui.CheckAction("actPEdTrans", el.Brush.GetStyle() == BS_Hollow);
+    const int32_t type = TypeOf(&el);
+    if (type == OT_Text || type == OT_Button) ui.ShowText(el);
+    UpdatingUI = was;
+}
+
 void TPicEd::SetupSelectionMarks() {
     SizeMarks.Clear();
     MultiMarks.Clear();
@@ -333,6 +357,9 @@ void TPicEd::Cancel() {
     SizeMarks.Clear();
     MultiMarks.Clear();
     Drawing.reset();
+    rubber_.reset();
+    pie_.reset();
+    PointPending = false;
     DeactivateWinObject();
     PieStep = 0;
     PicEdUi().SelectNavLink(-1);
@@ -416,63 +443,6 @@ void TPicEd::CutSelection() {
     DeleteSelection();
 }
 
-void TPicEd::Paste() {
-    CNdPicture* pic = Picture();
-    std::unique_ptr<CNdPicture> clones = MyClipbrd().ClonesForPaste();
-    if (!pic || !clones) return;
-    Cancel();
-    PushUndoSnapshot();
-    // Placed a little inside the page, each paste its own clones.
-    int x = LastX, y = LastY;
-    SnapToGrid(x, y);
-    clones->Offset(x, y);
-    std::vector<CNdControl*> placed;
-    while (clones->GetObjectCount() > 0) {
-        CNdControl* el = clones->GetObject(0);
-        clones->RemoveAt(0);
-        pic->AppendObject(el);
-        placed.push_back(el);
-    }
-    Selection = placed;
-    Mode = PMOD_NULL;
-    SetEditMode(PMOD_SELECT);
-    UpdateSelectionUI(int(Selection.size()));
-    RepaintPicEd(this);
-}
-
-void TPicEd::DeleteSelection() {
-    CNdPicture* pic = Picture();
-    if (!pic || Selection.empty()) return;
-    PushUndoSnapshot();
-    std::vector<CNdControl*> doomed;
-    doomed.swap(Selection);
-    Cancel();
-    for (CNdControl* el : doomed) pic->DeleteObject(el);
-    RepaintPicEd(this);
-}
-
-void TPicEd::Nudge(int direction) {
-    if (Selection.empty()) return;
-    static int64_t last = 0;
-    const int64_t now = NowMs();
-    if (now - last > 1000) PushUndoSnapshot();
-    last = now;
-    const double dx = direction == 3 ? -1 : direction == 4 ? 1 : 0;
-    const double dy = direction == 1 ? -1 : direction == 2 ? 1 : 0;
-    for (CNdControl* el : Selection)
-        if (!el->isLock) el->Offset(dx, dy);
-    AfterChange();
-    UpdateSelectionUI(int(Selection.size()));
-}
-
-void TPicEd::ShowSelectionProperties() {
-    if (Selection.size() != 1 || !Owner || !Owner->Undo()) return;
-    auto item = std::make_unique<TUndoChangeAll>(Owner->Picture);
-    if (!PicEdUi().ShowElementProps(*Selection.front())) return;
-    Owner->Undo()->Push(std::move(item));
-    AfterChange();
-}
-
 bool TPicEd::SelectByCID(int32_t cid) {
     CNdPicture* pic = Picture();
     if (!pic) return false;
@@ -500,6 +470,11 @@ int TPicEd::ReplaceVarInPicture(const UString& oldName, const UString& newName) 
 }
 
 bool TPicEd::KeyDown(int code, bool shift, bool ctrl) {
+    CtrlHeld = ctrl;
+    struct Release {
+        bool& held;
+        ~Release() { held = false; }
+    } release{CtrlHeld};
     IPicEdUi& ui = PicEdUi();
     const bool one = Selection.size() == 1;
     switch (code) {
@@ -540,72 +515,6 @@ void TPicEd::EditCommand(int code) {
         case 6: SelectAll(); break;
         default: break;
     }
-}
-
-// ---- pointer ----
-
-CNdControl* TPicEd::HitTop(int x, int y) const {
-    CNdPicture* pic = Picture();
-    if (!pic) return nullptr;
-    const auto& objs = pic->Objects();
-    for (auto it = objs.rbegin(); it != objs.rend(); ++it)
-        if (*it && (*it)->PtInRect(x, y)) return *it;
-    return nullptr;
-}
-
-void TPicEd::MouseDown(int button, bool shift, int x, int y) {
-    if (!Owner || !Owner->IsEditorOpen()) return;
-    StartX = LastX = x, StartY = LastY = y;
-    pressed_ = true;
-    if (button == 2) {
-        if (Mode == PMOD_MODIFY || Mode == PMOD_MODIFYING) SetEditMode(PMOD_SELECT);
-        return;
-    }
-    CNdControl* hit = HitTop(x, y);
-    if (hit && IsSelected(hit) && !shift) {
-        SetEditMode(PMOD_MOVE);
-        return;
-    }
-    if (hit) {
-        Select(hit, shift);
-        SetEditMode(PMOD_MOVE);
-        RepaintPicEd(this);
-        return;
-    }
-    if (!Selection.empty()) {
-        Selection.clear();
-        UpdateSelectionUI(0);
-    }
-    SetEditMode(PMOD_IDLE);
-    SizeMarks.Clear();
-    MultiMarks.Clear();
-    RepaintPicEd(this);
-}
-
-void TPicEd::MouseMove(bool, int x, int y) {
-    if (!Owner || !Owner->IsEditorOpen()) return;
-    LastX = x, LastY = y;
-}
-
-void TPicEd::MouseUp(int button, bool, int x, int y) {
-    if (!Owner || !Owner->IsEditorOpen() || !pressed_) return;
-    pressed_ = false;
-    LastX = x, LastY = y;
-    if (button != 1 || Mode != PMOD_MOVE) return;
-    const int dx = x - StartX, dy = y - StartY;
-    if (dx != 0 || dy != 0) {
-        PushUndoSnapshot();
-        for (CNdControl* el : Selection)
-            if (!el->isLock || Selection.size() == 1) el->Offset(dx, dy);
-    }
-    SetEditMode(PMOD_SELECT);
-    UpdateSelectionUI(int(Selection.size()));
-    RepaintPicEd(this);
-}
-
-void TPicEd::DoubleClick(int x, int y) {
-    if (!Owner || !Owner->IsEditorOpen()) return;
-    if (CNdControl* hit = HitTop(x, y); hit && Selection.size() == 1 && Selection.front() == hit) ShowSelectionProperties();
 }
 
 // ---- painting ----

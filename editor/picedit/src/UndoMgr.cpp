@@ -1,5 +1,8 @@
 #include "nd/picedit/UndoMgr.h"
 
+#include "nd/CNdAlarmWin.h"
+#include "nd/CNdEventWin.h"
+
 #include "nd/picedit/PicEd.h"
 #include "nd/picedit/PicUI.h"
 
@@ -19,7 +22,31 @@ size_t Estimate(const CNdPicture& pic) {
     return n;
 }
 
-std::unique_ptr<CNdPicture> CloneOf(const CNdPicture& pic) { return std::unique_ptr<CNdPicture>(pic.Clone()); }
+// A window element's clone starts without its window number; a step keeps the numbers, so an
+// undone picture is the picture that was.
+template <class W>
+void KeepWinId(const CNdControl* from, CNdControl* to) {
+    if (const auto* w = dynamic_cast<const W*>(from))
+        if (auto* c = dynamic_cast<W*>(to)) c->WinID = w->WinID;
+}
+
+void KeepWinIds(const CNdPicture& from, CNdPicture& to) {
+    for (int i = 0; i < from.GetObjectCount() && i < to.GetObjectCount(); ++i) {
+        KeepWinId<CNdAlarmWin>(from.GetObject(i), to.GetObject(i));
+        KeepWinId<CNdEventWin>(from.GetObject(i), to.GetObject(i));
+    }
+}
+
+std::unique_ptr<CNdPicture> CloneOf(const CNdPicture& pic) {
+    std::unique_ptr<CNdPicture> c(pic.Clone());
+    KeepWinIds(pic, *c);
+    return c;
+}
+
+void CopyBack(CNdPicture& to, const CNdPicture& from) {
+    to.CopyFromPicture(from);
+    KeepWinIds(from, to);
+}
 }  // namespace
 
 size_t EstimateCloneBytes(const CNdPicture& picture) { return Estimate(picture); }
@@ -28,11 +55,11 @@ TUndoChangeAll::TUndoChangeAll(CNdPicture& picture) : Picture(&picture), Before(
 
 void TUndoChangeAll::Undo() {
     After = CloneOf(*Picture);
-    Picture->CopyFromPicture(*Before);
+    CopyBack(*Picture, *Before);
 }
 
 void TUndoChangeAll::Redo() {
-    if (After) Picture->CopyFromPicture(*After);
+    if (After) CopyBack(*Picture, *After);
 }
 
 size_t TUndoChangeAll::Bytes() const {

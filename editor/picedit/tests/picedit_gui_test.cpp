@@ -1,19 +1,27 @@
 // The picture editor in the real main window, offscreen: pictures imported, drawn in their
 // pages at their size, closed and opened again from the project tree, reopened at the next
-// start; the surface's pointer routing, the key hook and the hidden parent's message.
+// start; the surface's pointer routing, the key hook and the hidden parent's message; drawing,
+// picking, moving, grouping and undoing with mouse and keys; printing to PDF.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
+
+#include <fstream>
+#include <iterator>
 
 #include "../../shell/tests/project_fixture.h"
 #include "EditorDialogs.h"
 #include "PicEditorGui.h"
+#include "PicPrint.h"
 #include "TfrmMain.h"
 #include "TfrmPicEditor.h"
 #include "TfrmPrjMgr.h"
 #include "nd/CNdEllipse.h"
+#include "nd/ObjTypes.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/picedit/PicEditor.h"
 #include "nd/picedit/UndoMgr.h"
@@ -225,6 +233,135 @@ TEST(PicEditorSurface, TabThroughTheKeyHookAndTheHiddenParentsMessage) {
     // Undo through the edit command of the focused editor.
     e.w->Action("actGEdtUndo")->trigger();
     EXPECT_EQ(p->Picture.GetObject(0)->Left, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The element property dialog stands in as confirmed or cancelled.
+struct GuiEditor : Editor {
+    GuiEditor() {
+        w->show();
+        pic = Import(u"画面1");
+        form = pictures->ActiveForm();
+        pictures->ElementProps = [](CNdControl&) { return false; };
+        nd::maker::EnvOption().isAlignGrid = false;
+    }
+    TPicEd& Ed() const { return *pic->Editor(); }
+    QWidget* Box() const { return form->pedtpb; }
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(Box(), Qt::LeftButton, mods, from);
+        QTest::mouseMove(Box(), (from + to) / 2);
+        QTest::mouseMove(Box(), to);
+        QTest::mouseRelease(Box(), Qt::LeftButton, mods, to);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseClick(Box(), b, mods, at);
+        QApplication::processEvents();
+    }
+    TPicUI* pic = nullptr;
+    TfrmPicEditor* form = nullptr;
+};
+
+
+
+TEST(PicEditorGestures, DrawPickMoveGroupUndoAndSaveWithMouseAndKeys) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    // A hollow rectangle drawn around the imported filled ellipse (100, 50)-(200, 120).
+    e.w->Action("actPEdTrans")->setChecked(true);
+    e.pictures->ActivePicEd()->SetTool(5, -1);
+    e.Drag(QPoint(50, 20), QPoint(300, 200));
+    e.w->Action("actPEdTrans")->setChecked(false);
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 2);
+    CNdControl* ellipse = e.pic->Picture.GetObject(0);
+    CNdControl* frame = e.pic->Picture.GetObject(1);
+    EXPECT_EQ(frame->Brush.GetStyle(), BS_Hollow);
+    e.pictures->ActivePicEd()->Cancel();
+
+    e.Click(QPoint(150, 85));
+    EXPECT_EQ(e.Ed().Selected(), std::vector<CNdControl*>{ellipse});
+    e.Click(QPoint(50, 100), Qt::ControlModifier);
+    EXPECT_EQ(e.Ed().Selected().size(), 2u);
+    e.Click(QPoint(50, 100), Qt::ControlModifier);
+    e.Click(QPoint(150, 85), Qt::ControlModifier);
+    EXPECT_EQ(e.Ed().Mode, PMOD_IDLE);
+    e.Click(QPoint(50, 100));
+    EXPECT_EQ(e.Ed().Selected(), std::vector<CNdControl*>{frame});
+    // A band crossing both without enclosing either picks nothing.
+    e.Drag(QPoint(320, 250), QPoint(150, 85));
+    EXPECT_TRUE(e.Ed().Selected().empty());
+
+    // A right click on the selection shows its menu.
+    e.Click(QPoint(150, 85));
+    e.Click(QPoint(150, 85), {}, Qt::RightButton);
+    QMenu* single = e.w->Popup("popPicEditSingle");
+    EXPECT_TRUE(single->isVisible());
+    single->close();
+
+    // Moved with the mouse and nudged with the keys, grouped, then undone step by step.
+    const nd::NdRect start = ellipse->GetIntRect();
+    e.Drag(QPoint(150, 85), QPoint(170, 95));
+    ellipse = e.pic->Picture.GetObject(0);
+    EXPECT_EQ(ellipse->GetIntRect().left, start.left + 20);
+    e.form->setFocus();
+    QTest::keyClick(e.form, Qt::Key_Right);
+    EXPECT_EQ(ellipse->GetIntRect().left, start.left + 21);
+    e.Ed().SelectAll();
+    e.w->Action("actPEdUnion")->trigger();
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 1);
+    EXPECT_EQ(e.pic->Picture.GetObject(0)->GetTypeInfo().TypeId, OT_Union);
+    for (int i = 0; i < 3; ++i) e.w->Action("actGEdtUndo")->trigger();
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 2);
+    EXPECT_EQ(e.pic->Picture.GetObject(0)->GetIntRect(), start);
+    e.w->Action("actPicSave")->trigger();
+    EXPECT_FALSE(e.pic->IsModified());
+
+    // A real-time alarm window is drawn, named, shown live while its dialog is open, and undone.
+    e.pictures->ActivePicEd()->SetTool(12, -1);
+    e.Drag(QPoint(20, 150), QPoint(380, 290));
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 3);
+    EXPECT_EQ(*e.pic->Picture.GetObject(2)->GetName(), u"报警窗口1");
+    EXPECT_EQ(e.Ed().Mode, PMOD_SELECT);
+    e.w->Action("actGEdtUndo")->trigger();
+    EXPECT_EQ(e.pic->Picture.GetObjectCount(), 2);
+}
+
+TEST(PicEditorGestures, PrintsOnePageWithTheTitleBandAndThePicture) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    const std::string pdf = (e.s.root / "pic.pdf").string();
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setFullPage(true);
+        PrintPicture(*e.pic, printer);
+    }
+    const QImage img = PrintImage(*e.pic);
+    const std::string info = (e.s.root / "info.txt").string();
+    ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+    std::ifstream in(info);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = text.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stoi(text.substr(at + 6)), 1) << text;
+    const std::string png = (e.s.root / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    // The image is stretched by the smaller of the two page-to-image ratios.
+    const double scale = std::min(double(page.width()) / img.width(), double(page.height()) / img.height());
+    const QColor red = page.pixelColor(int((2 + 150) * scale), int((18 + 85) * scale));
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.blue(), 60);
+    EXPECT_LT(red.green(), 60);
+    // The title band holds dark text in its first 16 rows.
+    bool dark = false;
+    for (int y = int(2 * scale); y < int(17 * scale) && !dark; ++y)
+        for (int x = 0; x < int(100 * scale) && !dark; ++x) dark = page.pixelColor(x, y).lightness() < 100;
+    EXPECT_TRUE(dark);
 }
 
 }  // namespace

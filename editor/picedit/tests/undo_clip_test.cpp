@@ -207,8 +207,13 @@ TEST(Clipboard, EveryPasteHasItsOwnClonesAndOutlivesTheSource) {
         source.pic->CloseEditor(false);
     }
     TPicEd& ed = *target.pic->Editor();
-    ed.Paste();
-    ed.Paste();
+    // Each paste is placed by the press that follows it.
+    for (int i = 0; i < 2; ++i) {
+        ed.Paste();
+        EXPECT_EQ(ed.Mode, PMOD_PASET);
+        ed.MouseDown(mbLeft, 0, 20 * i, 0);
+        EXPECT_EQ(ed.Mode, PMOD_SELECT);
+    }
     ASSERT_EQ(target.Count(), 2);
     EXPECT_NE(target.pic->Picture.GetObject(0), target.pic->Picture.GetObject(1));
     EXPECT_NE(target.pic->Picture.GetObject(0), MyClipbrd().GetContent()->GetObject(0));
@@ -217,6 +222,7 @@ TEST(Clipboard, EveryPasteHasItsOwnClonesAndOutlivesTheSource) {
     EXPECT_EQ(target.Count(), 1);
     MyClipbrd().Clear();
     ed.Paste();
+    EXPECT_NE(ed.Mode, PMOD_PASET);
     EXPECT_EQ(target.Count(), 1);
 }
 

@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ColorBox.h"
 #include "TfrmMain.h"
+#include "nd/CNdButton.h"
+#include "nd/CNdText.h"
+#include "nd/ObjTypes.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/picedit/PicEditor.h"
 #include "nd/picedit/UndoMgr.h"
@@ -33,7 +37,35 @@ void SyncOptions() {
     o.AlignGridSize = e.AlignGridSize;
     o.PenColor = e.PenColor;
     o.PenStyle = e.PenStyle;
+    o.isKeepRatio = e.isKeepRatio;
 }
+
+// The editor's commands that take no argument.
+struct PlainCommand {
+    std::string_view name;
+    void (TPicEd::*run)();
+};
+constexpr PlainCommand kPlain[] = {
+    {"actPEdSendTop", &TPicEd::SendToTop},     {"actPEdSendBott", &TPicEd::SendToBottom},
+    {"actPEdSendUp1", &TPicEd::SendUp1},       {"actPEdSendDown1", &TPicEd::SendDown1},
+    {"actPEdAlHEqu", &TPicEd::SpaceHEqually},  {"actPEdAlVEqu", &TPicEd::SpaceVEqually},
+    {"actPEdMirrorX", &TPicEd::MirrorX},       {"actPEdMirrorY", &TPicEd::MirrorY},
+    {"actPEdRot90", &TPicEd::Rotate90},        {"actPEdRot90Rev", &TPicEd::Rotate90Rev},
+    {"actPEdUnion", &TPicEd::MakeUnion},       {"actPEdUnUnion", &TPicEd::BreakUnion},
+    {"actPEdUnLibItem", &TPicEd::BreakLibItem}, {"actPEdSaveToLib", &TPicEd::SaveToLib},
+    {"actPEdBatchSize", &TPicEd::BatchSize},   {"actPEdVertex", &TPicEd::ToggleVertexEdit},
+};
+// Alignment actions and their edges.
+constexpr std::pair<std::string_view, int> kAlign[] = {{"actPEdAlHLeft", 0}, {"actPEdAlHMid", 1}, {"actPEdAlHRight", 2},
+                                                       {"actPEdAlVTop", 3},  {"actPEdAlVMid", 4}, {"actPEdAlVBott", 5}};
+// The text bar's toggles and their attribute codes; the style bits take the checked state.
+constexpr std::pair<std::string_view, int> kTextBar[] = {
+    {"txtB", 10},     {"txtI", 11},    {"txtU", 12},      {"txtS", 13},    {"txtLeft", 15},   {"txtMiddle", 16},
+    {"txtRight", 17}, {"txtTop", 18},  {"txtVMid", 19},   {"txtBottom", 20}, {"txtWordWarp", 21}};
+// The style bar's values, posted by the main window after a picker closed.
+constexpr std::string_view kStyleBar[] = {"ApplyPenColor", "ApplyFillColor", "ApplyGrdColor", "ApplyPenStyle",
+                                          "ApplyGrdStyle", "ApplyFontName",  "ApplyFontSize", "ApplyText",
+                                          "FocusPicEditor"};
 }  // namespace
 
 // ---- page ----
@@ -87,6 +119,10 @@ void PicTabPage::Repaint() {
     form_->RepaintPage();
 }
 
+void PicTabPage::XorDraw(const std::function<void(draw::DC&)>& draw) { form_->XorOverlay(draw); }
+
+void* PicTabPage::LivePanel() { return form_->pedtpnl; }
+
 // ---- the active controller as the main window sees it ----
 
 int ActivePicEdView::Mode() const { return Pic && Pic->Editor() ? Pic->Editor()->Mode : 0; }
@@ -103,6 +139,9 @@ void ActivePicEdView::Cancel() {
 }
 void ActivePicEdView::Repaint() {
     if (Pic) RepaintPicEd(Pic->Editor());
+}
+void ActivePicEdView::OnHandDrawTimer() {
+    if (Pic && Pic->Editor()) Pic->Editor()->OnHandDrawTimer();
 }
 bool ActivePicEdView::IsEditorOpen() const { return Pic && Pic->IsEditorOpen(); }
 void ActivePicEdView::DeactivateWinObject() {
@@ -190,8 +229,86 @@ void PicEditorGui::RunAction(const char* name) {
 }
 void PicEditorGui::SetStatus(int panel, const UString& text) { main_.SetStatusText(panel, ui::ToQ(text)); }
 void PicEditorGui::SetScreenCursor(int id) {
-    if (TfrmPicEditor* f = ActiveForm()) f->pedtpb->setCursor(maker::ScreenCursor(id));
+    TfrmPicEditor* f = ActiveForm();
+    if (!f) return;
+    switch (id) {
+        case -6: f->pedtpb->setCursor(Qt::SizeBDiagCursor); break;
+        case -7: f->pedtpb->setCursor(Qt::SizeVerCursor); break;
+        case -8: f->pedtpb->setCursor(Qt::SizeFDiagCursor); break;
+        case -9: f->pedtpb->setCursor(Qt::SizeHorCursor); break;
+        case -22: f->pedtpb->setCursor(Qt::SizeAllCursor); break;
+        default: f->pedtpb->setCursor(maker::ScreenCursor(id)); break;
+    }
 }
+
+void PicEditorGui::ShowStyle(int32_t penColor, int32_t fillColor, int penStyleIndex) {
+    const QSignalBlocker b1(main_.cbPenColor), b2(main_.cbFillColor), b3(main_.cbPenStyle);
+    if (auto* c = dynamic_cast<maker::TColorBox*>(main_.cbPenColor)) c->SetColor(penColor);
+    if (auto* c = dynamic_cast<maker::TColorBox*>(main_.cbFillColor)) c->SetColor(fillColor);
+    main_.cbPenStyle->setCurrentIndex(std::clamp(penStyleIndex, 0, 10));
+}
+
+IPicEdUi::TBarStyle PicEditorGui::BarStyle() const {
+    TBarStyle s;
+    const maker::DrawStyle d = main_.GetDrawStyle();
+    s.PenColor = d.PenColor;
+    s.FillColor = d.FillColor;
+    s.GrdColor = d.GrdColor;
+    s.GrdStyle = d.GrdStyle;
+    s.PenStyleIndex = d.PenStyle;
+    s.FontName = ui::FromQ(main_.cbFontName->currentText());
+    s.FontSize = main_.cbFontSize->currentText().toInt();
+    if (s.FontSize <= 0) s.FontSize = 16;
+    s.Bold = ActionChecked("txtB");
+    s.Italic = ActionChecked("txtI");
+    s.Strike = ActionChecked("txtS");
+    s.Underline = ActionChecked("txtU");
+    s.AlignMiddle = ActionChecked("txtMiddle");
+    s.AlignRight = ActionChecked("txtRight");
+    return s;
+}
+
+void PicEditorGui::ShowText(const CNdControl& el) {
+    const CNdFont* font = nullptr;
+    const std::optional<UString>* text = nullptr;
+    const auto* t = dynamic_cast<const CNdText*>(&el);
+    if (t) font = &t->Font, text = &t->Text;
+    else if (const auto* b = dynamic_cast<const CNdButton*>(&el)) font = &b->Font, text = &b->Text;
+    if (!font) return;
+    const QSignalBlocker b1(main_.cbFontName), b2(main_.cbFontSize), b3(main_.edtText);
+    const UStringView face = font->Desc.Face();
+    main_.cbFontName->setCurrentText(ui::ToQ(face.empty() ? UString(kDefaultFace) : UString(face)));
+    main_.cbFontSize->setCurrentText(QString::number(std::abs(font->Desc.Height)));
+    CheckAction("txtB", font->Desc.Style & 1);
+    CheckAction("txtI", font->Desc.Style & 2);
+    CheckAction("txtU", font->Desc.Style & 8);
+    CheckAction("txtS", font->Desc.Style & 4);
+    main_.edtText->setText(ui::ToQ(text->value_or(UString())));
+    if (!t) return;
+    CheckAction("txtLeft", t->TextAlign == CNdText::kAlignLeft);
+    CheckAction("txtMiddle", t->TextAlign == CNdText::kAlignCentre);
+    CheckAction("txtRight", t->TextAlign != CNdText::kAlignLeft && t->TextAlign != CNdText::kAlignCentre);
+    CheckAction("txtTop", t->VAlign == CNdText::kVAlignTop);
+    CheckAction("txtBottom", t->VAlign == CNdText::kVAlignBottom);
+    CheckAction("txtVMid", t->VAlign != CNdText::kVAlignTop && t->VAlign != CNdText::kVAlignBottom);
+    CheckAction("txtWordWarp", t->WordWrap != 0);
+}
+
+void PicEditorGui::PopupMenu(const char* name, int x, int y) {
+    QMenu* m = main_.Popup(name);
+    TfrmPicEditor* f = ActiveForm();
+    if (m && f) m->popup(f->pedtpb->mapToGlobal(QPoint(x, y)));
+}
+
+void PicEditorGui::ShowError(const UString& text) { ui::ShowError(text); }
+void PicEditorGui::ShowWarning(const UString& text) { ui::ShowWarning(text); }
+void PicEditorGui::FitText(CNdText& t, bool keepWidth) {
+    draw::Bitmap scratch(4, 4, 0xFFFFFF);
+    auto g = draw::OpenGraphics(scratch);
+    t.AutoSize(keepWidth, *g);
+}
+
+bool PicEditorGui::CtrlDown() const { return QApplication::keyboardModifiers() & Qt::ControlModifier; }
 void PicEditorGui::SelectNavLink(int tag) { main_.SelectNavLink(tag); }
 
 bool PicEditorGui::Mine(std::string_view a) {
@@ -200,7 +317,15 @@ bool PicEditorGui::Mine(std::string_view a) {
         "actPrjSave", "dxbtnForceSave", "actPEdCancel", "actPEdDel", "actPEdProp", "UpdateSelectionUI"};
     for (std::string_view m : kMine)
         if (m == a) return true;
-    return false;
+    for (const PlainCommand& c : kPlain)
+        if (c.name == a) return true;
+    for (const auto& [n, code] : kAlign)
+        if (n == a) return true;
+    for (const auto& [n, code] : kTextBar)
+        if (n == a) return true;
+    for (std::string_view n : kStyleBar)
+        if (n == a) return true;
+    return a == "actPEdLock" || a == "actPEdLibItem" || a == "actPEdTrans" || a == "actPEdAutoAdjText";
 }
 
 bool PicEditorGui::Provides(std::string_view a) const { return Mine(a) || (prevCmd_ && prevCmd_->Provides(a)); }
@@ -246,6 +371,50 @@ void PicEditorGui::Execute(std::string_view a, bool checked) {
         ed->ShowSelectionProperties();
     } else if (ed && a == "UpdateSelectionUI") {
         ed->UpdateSelectionUI(int(ed->Selection.size()));
+    } else if (ed) {
+        EditorCommand(*ed, a, checked);
+    }
+}
+
+void PicEditorGui::EditorCommand(TPicEd& ed, std::string_view a, bool checked) {
+    // The controller writes into the bars itself; its own changes are no commands.
+    if (ed.UpdatingUI) return;
+    for (const PlainCommand& c : kPlain)
+        if (c.name == a) return (ed.*c.run)();
+    for (const auto& [n, edge] : kAlign)
+        if (n == a) return ed.Align(edge);
+    for (const auto& [n, code] : kTextBar)
+        if (n == a) return ed.SetSelectionAttr(code, checked ? 1 : 0);
+    const maker::DrawStyle d = main_.GetDrawStyle();
+    if (a == "actPEdLock") {
+        if (ed.Selection.size() == 1) ed.ToggleLock();
+        else ed.SetSelectionAttr(4, checked ? 1 : 0);
+    } else if (a == "actPEdLibItem") {
+        ed.MakeLibItem();
+    } else if (a == "actPEdTrans") {
+        ed.SetSelectionAttr(5, checked ? 1 : 0);
+    } else if (a == "actPEdAutoAdjText") {
+        ed.SetSelectionAttr(22, 0);
+    } else if (a == "ApplyPenColor") {
+        ed.SetSelectionAttr(1, d.PenColor);
+    } else if (a == "ApplyFillColor") {
+        ed.SetSelectionAttr(2, d.FillColor);
+    } else if (a == "ApplyGrdColor") {
+        ed.SetSelectionAttr(6, d.GrdColor);
+    } else if (a == "ApplyPenStyle") {
+        ed.SetSelectionAttr(3, d.PenStyle);
+    } else if (a == "ApplyGrdStyle") {
+        ed.SetSelectionAttr(7, d.GrdStyle);
+    } else if (a == "ApplyFontName") {
+        ed.AttrText = ui::FromQ(main_.cbFontName->currentText());
+        ed.SetSelectionAttr(8, 0);
+    } else if (a == "ApplyFontSize") {
+        ed.SetSelectionAttr(9, main_.cbFontSize->currentText().toInt());
+    } else if (a == "ApplyText") {
+        ed.AttrText = ui::FromQ(main_.edtText->text());
+        ed.SetSelectionAttr(14, 0);
+    } else if (a == "FocusPicEditor") {
+        if (TfrmPicEditor* f = ActiveForm()) f->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -33,6 +33,8 @@ public:
     void Activate() override;
     void LayoutPage() override;
     void Repaint() override;
+    void XorDraw(const std::function<void(draw::DC&)>& draw) override;
+    void* LivePanel() override;
     QWidget* Sheet() const { return sheet_; }
     TfrmPicEditor* Form() const { return form_; }
 
@@ -56,7 +58,7 @@ public:
     void Repaint() override;
     bool IsEditorOpen() const override;
     void DeactivateWinObject() override;
-    void OnHandDrawTimer() override {}
+    void OnHandDrawTimer() override;
     void SelectTreeNode() override {}
     void Activate() override;
     void CloseEditor() override;
@@ -84,6 +86,27 @@ public:
     void SetStatus(int panel, const UString& text) override;
     void SetScreenCursor(int id) override;
     void SelectNavLink(int tag) override;
+    void ShowStyle(int32_t penColor, int32_t fillColor, int penStyleIndex) override;
+    bool ShowElementProps(CNdControl& el) override { return ElementProps ? ElementProps(el) : false; }
+    void ShowPicProperties(TPicUI& pic) override {
+        if (PicProps) PicProps(pic);
+    }
+    TBarStyle BarStyle() const override;
+    void ShowText(const CNdControl& el) override;
+    void PopupMenu(const char* name, int x, int y) override;
+    void ShowError(const UString& text) override;
+    void ShowWarning(const UString& text) override;
+    bool CtrlDown() const override;
+    void FitText(CNdText& t, bool keepWidth) override;
+    bool AskBatchSize(int& wMode, int& wValue, int& hMode, int& hValue) override {
+        return BatchSizeDialog ? BatchSizeDialog(wMode, wValue, hMode, hValue) : false;
+    }
+    void SaveToLibrary(const CNdLibItem& item) override {
+        if (LibraryStore) LibraryStore(item);
+    }
+    CNdControl* BuildParamControl(int index, const NdRect& r) override {
+        return ParamCatalogue ? ParamCatalogue(index, r) : nullptr;
+    }
 
     // ICommandProvider
     bool Provides(std::string_view action) const override;
@@ -105,9 +128,18 @@ public:
     std::function<bool(UString&)> AskPictureName;
     std::function<std::string()> ChooseImportFile;
     std::function<std::string(const UString&)> ChooseExportFile;
+    // Stand-ins for dialogs and libraries built elsewhere: the element property dialog (true
+    // when confirmed), the picture properties, the batch-size dialog, the graphic-object
+    // library and the parametrised-control catalogue.
+    std::function<bool(CNdControl&)> ElementProps;
+    std::function<void(TPicUI&)> PicProps;
+    std::function<bool(int&, int&, int&, int&)> BatchSizeDialog;
+    std::function<void(const CNdLibItem&)> LibraryStore;
+    std::function<CNdControl*(int, const NdRect&)> ParamCatalogue;
 
 private:
     static bool Mine(std::string_view a);
+    void EditorCommand(TPicEd& ed, std::string_view a, bool checked);
     maker::TfrmMain& main_;
     std::function<void()> refreshTree_;
     std::unique_ptr<TfrmWinCtrlParent> winParent_;

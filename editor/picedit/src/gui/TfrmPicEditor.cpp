@@ -39,7 +39,10 @@ int VirtualKeyOf(int qtKey) {
 
 namespace {
 int Button(Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 3; }
-bool Shift(const QInputEvent* e) { return e->modifiers() & Qt::ShiftModifier; }
+int Shift(const QInputEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    return (m & Qt::ShiftModifier ? ssShift : 0) | (m & Qt::AltModifier ? ssAlt : 0) | (m & Qt::ControlModifier ? ssCtrl : 0);
+}
 
 // The page outline: a dotted rectangle one pixel outside the page.
 class DottedShape : public QFrame {
@@ -165,20 +168,20 @@ void TfrmPicEditor::XorOverlay(const std::function<void(draw::DC&)>& draw) {
     pedtpb->update();
 }
 
-void TfrmPicEditor::BoxPress(int button, bool shift, int x, int y) {
+void TfrmPicEditor::BoxPress(int button, int shift, int x, int y) {
     setFocus(Qt::MouseFocusReason);
     pressX_ = x, pressY_ = y;
     pressSeen_ = true;
     if (TPicEd* ed = Editor()) ed->MouseDown(button, shift, x, y);
 }
 
-void TfrmPicEditor::BoxRelease(int button, bool shift, int x, int y) {
+void TfrmPicEditor::BoxRelease(int button, int shift, int x, int y) {
     // The release of the click that opened the picture has no press here.
     if (!pressSeen_) return;
     if (TPicEd* ed = Editor()) ed->MouseUp(button, shift, x, y);
 }
 
-void TfrmPicEditor::BoxMove(bool shift, int x, int y) {
+void TfrmPicEditor::BoxMove(int shift, int x, int y) {
     TPicEd* ed = Editor();
     if (ed && GetActivePicEd() == ed) ed->MouseMove(shift, x, y);
 }

@@ -72,9 +72,9 @@ public:
     TPicEd* Editor() const;
 
     // The controller's pointer entries, in paint-box coordinates.
-    void BoxPress(int button, bool shift, int x, int y);
-    void BoxRelease(int button, bool shift, int x, int y);
-    void BoxMove(bool shift, int x, int y);
+    void BoxPress(int button, int shift, int x, int y);
+    void BoxRelease(int button, int shift, int x, int y);
+    void BoxMove(int shift, int x, int y);
     void BoxDoubleClick();
     void KeyDispatch(int vk, bool shift, bool ctrl);
 

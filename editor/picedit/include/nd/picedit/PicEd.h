@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "nd/CNdPicture.h"
+#include "nd/CNdButton.h"
+#include "nd/CNdLine.h"
+#include "nd/CNdPie.h"
+#include "nd/CNdPoly.h"
 #include "nd/CNdRndRect.h"
+#include "nd/CNdText.h"
 #include "nd/CPolymark.h"
 #include "nd/draw/dc.h"
 #include "nd/ustring.h"
@@ -19,6 +25,7 @@ class Graphics;
 }  // namespace nd::draw
 
 class CNdWindowControl;
+class CNdLibItem;
 
 namespace nd::picedit {
 
@@ -51,6 +58,36 @@ public:
     // The element property dialog of one element; true when confirmed.
     virtual bool ShowElementProps(CNdControl& /*el*/) { return false; }
     virtual void ShowPicProperties(TPicUI& /*pic*/) {}
+
+    // What the style and text tool bars show for new elements.
+    struct TBarStyle {
+        int32_t PenColor = 0, FillColor = 0xFFFFFF, GrdColor = 0;
+        int GrdStyle = 0;        // the fill style: 0 none, 2 * type - 1, or 2 * type reversed
+        int PenStyleIndex = 1;   // the pen-style picker
+        UString FontName;        // empty: the default face
+        int FontSize = 16;
+        bool Bold = false, Italic = false, Strike = false, Underline = false;
+        bool AlignMiddle = false, AlignRight = false;
+    };
+    virtual TBarStyle BarStyle() const { return {}; }
+    // The text tool bar shows a text or button element (font, size, style bits, alignment, text).
+    virtual void ShowText(const CNdControl& /*el*/) {}
+    // Pops a context menu ("popPicEditSingle", "popPicEditMulti", "popPicEditPic") at a
+    // point of the paint box.
+    virtual void PopupMenu(const char* /*name*/, int /*x*/, int /*y*/) {}
+    virtual void ShowError(const UString& /*text*/) {}
+    virtual void ShowWarning(const UString& /*text*/) {}
+    virtual bool CtrlDown() const { return false; }
+    // The batch-size dialog: modes 0 unchanged, 1 smallest, 2 largest, 3 the value; false
+    // when cancelled.
+    virtual bool AskBatchSize(int& /*wMode*/, int& /*wValue*/, int& /*hMode*/, int& /*hValue*/) { return false; }
+    // The graphic-object library takes a library item ("存入图库").
+    virtual void SaveToLibrary(const CNdLibItem& /*item*/) {}
+    // The parametrised-control catalogue builds control `index` on the rectangle; none when
+    // it cannot.
+    virtual CNdControl* BuildParamControl(int /*index*/, const NdRect& /*r*/) { return nullptr; }
+    // Fits a text element's box to its text as the surface measures it.
+    virtual void FitText(CNdText& /*t*/, bool /*keepWidth*/) {}
 };
 IPicEdUi& PicEdUi();
 IPicEdUi* SetPicEdUi(IPicEdUi* ui);
@@ -82,12 +119,21 @@ struct TPicEdOptions {
     int32_t PenColor = 0;
     int32_t FillColor = 0xFFFFFF;
     int32_t PenStyle = 1;
+    bool isKeepRatio = false;
 };
 TPicEdOptions& PicEdOptions();
 // Elements drawn on the antialiased surface instead of the integer one.
 extern bool EditorUseGdiPlus;
 
 void SnapToGrid(int& x, int& y);
+// Milliseconds of a steady clock; tests put a fake one in.
+using PicEdClock = std::function<int64_t()>;
+PicEdClock SetPicEdClock(PicEdClock clock);
+int64_t PicEdNowMs();
+// The pointer's shift state bits.
+enum : int { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+// Pointer buttons as the surface passes them.
+enum : int { mbLeft = 1, mbRight = 2, mbMiddle = 3 };
 int PenToStyleIndex(int width, int style);
 void StyleIndexToPen(int index, int& width, int& style);
 
@@ -112,6 +158,12 @@ public:
     // A palette tag: -1 the select item, below 100 a type id, from 100 a parametrised control.
     void SetTool(int tag);
 
+    void ExcludeLocked();
+    int DropLocked();
+    void LoadToolbarStyle();
+    void ApplyNewElementStyle(CNdControl& el);
+    void UpdateStyleUI(const CNdControl& el);
+
     // Selection.
     void ClearSelection();
     void Select(CNdControl* el, bool add);
@@ -127,6 +179,27 @@ public:
     void Paste();
     void DeleteSelection();
     void Nudge(int direction);
+    void SendToTop();
+    void SendToBottom();
+    void SendUp1();
+    void SendDown1();
+    // edge: 0 left, 1 centre, 2 right, 3 top, 4 middle, 5 bottom.
+    void Align(int edge);
+    void SpaceHEqually() { Space(true); }
+    void SpaceVEqually() { Space(false); }
+    void MirrorX();
+    void MirrorY();
+    void Rotate90();
+    void Rotate90Rev();
+    void MakeUnion();
+    void BreakUnion();
+    bool MakeLibItem();
+    void BreakLibItem();
+    void SaveToLib();
+    void ToggleLock();
+    void BatchSize();
+    void SetSelectionAttr(int code, int value);
+    UString AttrText;
     void ShowSelectionProperties();
     bool SelectByCID(int32_t cid);
     void ShowPicProperties();
@@ -137,11 +210,25 @@ public:
     // Edit command codes of the main window: 1 cut, 2 copy, 3 paste, 4 undo, 5 redo, 6 select all.
     void EditCommand(int code);
 
-    // Pointer input in picture coordinates. button: 1 left, 2 right.
-    void MouseDown(int button, bool shift, int x, int y);
-    void MouseMove(bool shift, int x, int y);
-    void MouseUp(int button, bool shift, int x, int y);
+    // Pointer input in picture coordinates; button mbLeft, mbRight or mbMiddle, shift the
+    // ssShift/ssAlt/ssCtrl bits.
+    void MouseDown(int button, int shift, int x, int y);
+    void MouseMove(int shift, int x, int y);
+    void MouseUp(int button, int shift, int x, int y);
     void DoubleClick(int x, int y);
+    bool ShowContextMenu(int x, int y, int phase);
+    // event 3 move, 1 release.
+    void ResizeTrack(int x, int y, int event);
+
+    // Creation by tool; event 2 press, 3 move, 1 release, 4 finish (double click).
+    void CreateByTool(int x, int y, int event);
+    void PolyDraw(int x, int y, int event);
+    void PieDraw(int x, int y, int event);
+    void OnHandDrawTimer();
+
+    // Vertex editing.
+    void ToggleVertexEdit();
+    void VertexEdit(int x, int y, int event);
 
     // Paints the whole page into the image (its size is the surface's).
     void Paint(draw::Bitmap& page);
@@ -169,17 +256,57 @@ public:
     int PieStep = 0;
     int NewPenStyle = 0;
     int NewFillStyle = 0;
+    CNdControl ProtoShape;
+    CNdText ProtoText;
+    CNdButton ProtoButton;
+    bool KeyVertex = false;
+    bool PointPending = false;
+    // Ctrl as the key that runs a command had it.
+    bool CtrlHeld = false;
+    // The time of this editor's last nudge.
+    int64_t LastNudgeMs = 0;
 
 private:
-    CNdControl* HitTop(int x, int y) const;
     void AfterChange();
-    bool pressed_ = false;
+    void Space(bool horizontal);
+    void StepOrder(bool up);
+    // A mirror (one axis) or a quarter turn (both) about the selection's centre.
+    void TurnAboutCentre(void (CNdControl::*turn)(double, double), bool useX, bool useY);
+    template <class Group>
+    void Ungroup(int32_t type);
+    // The selection as a group (its rectangle the members' union).
+    void FillGroup(CNdPicture& group) const;
+    void Overlay(const std::function<void(draw::DC&)>& draw);
+    bool AtSavedPos() const;
+    void SelectOnly(CNdControl* el);
+    void RebuildVertexMarks(const CNdControl& shape);
+    void DrawVertexWork(draw::DC& dc);
+    void TakeWorkGeometry();
+    void PutWorkGeometry();
+    void FinishNewElement(CNdControl* el);
+    void NewWindowNumber(CNdControl& el);
+    void NameNewElement(CNdControl& el, const char16_t* first);
+    // The rubber shape of a two-point tool, and the arc or sector being drawn.
+    std::unique_ptr<CNdControl> rubber_;
+    std::unique_ptr<CNdPie> pie_;
+    // Vertex editing's work shapes; workKind_ 1 line, 2 polyline, 3 pie.
+    CNdLine workLine_;
+    CNdPoly workPoly_;
+    CNdPie workPie_;
+    int workKind_ = 0;
 };
+
+// Fits a text element's box to its text; keepWidth leaves the width.
+void FitTextToContent(CNdText& t, bool keepWidth);
+// The window numbers given to new alarm and event windows never repeat among live elements.
+uint16_t NextWindowNumber();
 
 // The controller of the active picture page, none on a fixed page.
 TPicEd* GetActivePicEd();
 void RepaintPicEd(TPicEd* ed);
 void RepaintActivePicEd();
+// The cursor of a size handle as the handle test gives it (0 to 10).
+int HandleCursor(int hit);
 // Set while painting by an element that must be painted once more (its image was missing).
 extern bool RepaintAgain;
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "nd/CNdPicDoc.h"
+#include "nd/draw/dc.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/PrjServices.h"
 #include "nd/shell/names.h"
@@ -28,6 +30,10 @@ public:
     // Sizes the page after the picture's rectangle and the project's screen size.
     virtual void LayoutPage() = 0;
     virtual void Repaint() = 0;
+    // Draws over the shown page in NOT-XOR, without painting the elements again.
+    virtual void XorDraw(const std::function<void(draw::DC&)>& /*draw*/) {}
+    // The native parent of live window elements (the page panel); none without windows.
+    virtual void* LivePanel() { return nullptr; }
 };
 
 // The windows around the pictures: the main window's pages and the project tree. The

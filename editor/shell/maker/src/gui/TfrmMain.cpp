@@ -235,6 +235,14 @@ void TfrmMain::BuildLayout() {
     static_cast<TColorBox*>(cbPenColor)->OnChosen = [this](int) { PostMessage(WM_APPLY_BAR_STYLE, 102); };
     connect(cbPenStyle, &QComboBox::activated, this, [this] { ApplyBarStyle(3); });
     connect(cbGrdStyle, &QComboBox::activated, this, [this] { ApplyBarStyle(7); });
+    // The text bar's font, size and text go to the picture editor as they are confirmed.
+    auto textBar = [this](const char* what) {
+        if (ICommandProvider* p = CommandProvider(); p && p->HasActivePicEditor()) p->Execute(what, false);
+    };
+    connect(cbFontName, &QComboBox::activated, this, [textBar] { textBar("ApplyFontName"); });
+    connect(cbFontSize, &QComboBox::activated, this, [textBar] { textBar("ApplyFontSize"); });
+    connect(cbFontSize->lineEdit(), &QLineEdit::editingFinished, this, [textBar] { textBar("ApplyFontSize"); });
+    connect(edtText, &QLineEdit::editingFinished, this, [textBar] { textBar("ApplyText"); });
 }
 
 void TfrmMain::BuildPalette() {
