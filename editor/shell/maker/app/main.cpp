@@ -7,6 +7,7 @@
 #include "nd/GraphicClasses.h"
 #include "DataFormsWiring.h"
 #include "AlarmEditorInstall.h"
+#include "AlmSMSForms.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         const nd::picedit::PicEditorPtr pictures = nd::picedit::InstallPicEditor(w, nd::dialogs::RefreshPictureTree);
         const nd::dialogs::DataFormsWiringPtr dataForms = nd::dialogs::InstallDataForms(w);
         const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
+        const nd::alarms::AlmSMSEditorPtr alarmSms = nd::alarms::InstallAlmSMSEditor(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

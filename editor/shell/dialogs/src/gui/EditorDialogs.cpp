@@ -18,6 +18,7 @@
 #include "nd/alarms/forms/RecpHook.h"
 #include "nd/GroupMgr.h"
 #include "nd/alarms/AlarmEditorActions.h"
+#include "nd/alarms/AlmSMS.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
 #include "nd/picedit/PicUI.h"
@@ -216,6 +217,8 @@ public:
     void ActivatePicture(const UString& n) override { picedit::ActivatePicture(n); }
     void DeletePicture(const UString& n) override { picedit::DeletePicture(n); }
     void CopyActivePicture() override { picedit::CopyActivePicture(); }
+    // Alarm sending rules.
+    void ShowAlmSMSEditor() override { alarms::ShowAlmSMSEditor(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {
