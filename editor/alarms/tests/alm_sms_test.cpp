@@ -215,6 +215,32 @@ TEST_F(SmsFile, FailedSaveIsReported) {
     EXPECT_EQ(mgr.Count(), 1);
 }
 
+// The editor's file byte for byte as tests/golden/make_alarmsend.py lays it out.
+TEST_F(SmsFile, GoldenFiles) {
+    auto add = [this](const char16_t* device, const char16_t* target, const char16_t* group, bool call, uint16_t types,
+                      uint16_t events, uint16_t pri, std::vector<TMsgFmtItem> prompts) {
+        auto r = std::make_unique<TAlmSMSItem>();
+        r->Device = device, r->Target = target, r->Group = group, r->Call = call;
+        r->AlarmType = types, r->EventType = events, r->Priority = pri, r->prompts = std::move(prompts);
+        mgr.Add(std::move(r));
+    };
+    auto golden = [](const char* name) {
+        std::vector<uint8_t> b;
+        EXPECT_TRUE(nd::ReadWholeFile(std::string(ND_ALARMS_GOLDEN_DIR "/") + name, b)) << name;
+        return b;
+    };
+    auto written = [this] {
+        std::vector<uint8_t> b;
+        EXPECT_TRUE(mgr.Save());
+        nd::ReadWholeFile(mgr.FilePath(), b);
+        return b;
+    };
+    EXPECT_EQ(written(), golden("alarmsend_none.xml"));
+    add(u"GSM", u"+8613812345678", u"G", true, 96, 1, 5, {{3, u"Tag"}, {13, u"信息 "}});
+    add(u"", u"SIM20", u"", false, 1023, 7, 1, {});
+    EXPECT_EQ(written(), golden("alarmsend_two.xml"));
+}
+
 // ---- the grid's rows
 
 TEST(SmsGridRow, CellsBothWays) {
