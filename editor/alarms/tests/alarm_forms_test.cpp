@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
 
 #include "../../shell/tests/project_fixture.h"
 #include "AlarmEditForms.h"
@@ -123,6 +124,36 @@ TEST(AlarmAnalogDialog, TheChecksOfOk) {
             EXPECT_EQ(e.msgs.shown.back(), c.message);
             EXPECT_EQ(0, std::memcmp(&item.Fixed(), &before.Fixed(), kAlarmRecordSize)) << "cancel restores";
         }
+    }
+}
+
+// The deviation target takes the same keys as the limits: by the variable's kind.
+TEST(AlarmAnalogDialog, TargetAndLimitsFilterKeysByKind) {
+    const struct {
+        nd::VarKind kind;
+        const char* want;
+    } cases[] = {{nd::VarKind::Real, "-1.53"}, {nd::VarKind::Int, "-153"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        DialogEnv e;
+        e.env.Add(u"V", c.kind);
+        TAlarmItem item;
+        item.SetName(u"V");
+        item.Type = uint16_t(c.kind);
+        TfrmAlarmAnalogEdit dlg;
+        QString target, limit;
+        RunDialog<TfrmAlarmAnalogEdit>(dlg, item, [&](TfrmAlarmAnalogEdit& d) {
+            SetPercent(d.fraDevH, QStringLiteral("5"));
+            for (QLineEdit* box : {d.edtDevTargetVal, d.fraH->edtVal}) {
+                if (box == d.fraH->edtVal && !d.fraH->chk->isChecked()) d.fraH->chk->click();
+                box->clear();
+                QTest::keyClicks(box, QStringLiteral("-1.5e3x"));
+            }
+            target = d.edtDevTargetVal->text();
+            limit = d.fraH->edtVal->text();
+        });
+        EXPECT_EQ(target.toStdString(), c.want);
+        EXPECT_EQ(limit.toStdString(), c.want);
     }
 }
 
