@@ -15,6 +15,7 @@
 #include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
+#include "TfrmPrjPrint.h"
 #include "dict_fixture.h"
 #include "nd/alarms/AlarmMgr.h"
 #include "nd/dialogs/GridFile.h"
@@ -441,6 +442,13 @@ TEST(AlarmsInTheEditor, NewEditDeleteFromTheTreeAndTheAlarmTab) {
     ASSERT_NE(e.Alarms().Find(u"$NewAlarm"), nullptr) << (hook.Shown().empty() ? "" : nd::ToUtf8(hook.Shown()[0].name));
     EXPECT_EQ(e.List()->sgAlm->rowCount(), 1);
     EXPECT_EQ(e.List()->lbAlmHint->text(), Q(u"共1个报警"));
+    // The project print takes the list as shown, under its title.
+    nd::dialogs::IPrintSources& print = nd::dialogs::ProjectPrintSources();
+    EXPECT_EQ(print.TableTitle(nd::dialogs::ptAlarms), u"报警列表");
+    const auto printed = print.Table(nd::dialogs::ptAlarms);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].size(), size_t(e.List()->sgAlm->columnCount()));
+    EXPECT_EQ(printed[1][1], u"$NewAlarm");
 
     // The new table from the tree, then deleted.
     hook.Answer([&](QDialog& d) { static_cast<nd::ui::TfrmCommonDlgBase&>(d).btnDlgOk->click(); });
