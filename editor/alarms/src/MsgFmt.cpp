@@ -11,7 +11,8 @@ MsgFmtRows LayoutRows(const TAlmSMSItem& rule, UString* leftOut) {
     UString skipped;
     auto note = [&skipped](size_t line, const UString& why) {
         if (!skipped.empty()) skipped += u"; ";
-        skipped += CrtFormat(u"第%d行", int(line + 1)) + why;
+        skipped += CrtFormat(u"第%d行", int(line + 1));
+        skipped += why;
     };
     for (size_t j = 0; j < rule.prompts.size(); ++j) {
         const TMsgFmtItem& p = rule.prompts[j];
@@ -20,7 +21,7 @@ MsgFmtRows LayoutRows(const TAlmSMSItem& rule, UString* leftOut) {
             continue;
         }
         if (used[p.code]) {
-            note(j, u"(" + AlarmFieldName(p.code) + u"重复)");
+            note(j, CrtFormat(u"(%s重复)", AlarmFieldName(p.code).c_str()));
             continue;
         }
         used[p.code] = true;
@@ -28,7 +29,7 @@ MsgFmtRows LayoutRows(const TAlmSMSItem& rule, UString* leftOut) {
     }
     for (int c = kMsgFieldFirst; c <= kMsgFieldLast; ++c)
         if (!used[c]) rows[next++] = {false, c, {}};
-    if (leftOut) *leftOut = skipped.empty() ? UString() : u"未显示: " + skipped;
+    if (leftOut) *leftOut = skipped.empty() ? UString() : CrtFormat(u"未显示: %s", skipped.c_str());
     return rows;
 }
 
