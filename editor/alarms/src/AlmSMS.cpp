@@ -151,14 +151,15 @@ std::string TAlmSMSMgr::FilePath() const { return JoinPath(ctx_.projectFolder, k
 bool TAlmSMSMgr::Load() {
     const std::string path = FilePath();
     if (!FileExists(path)) {
-        Clear();
+        items_.clear();
         return true;
     }
     return LoadFromFile(path);
 }
 
+// Only the rules go: a project's Clear also lets go of its devices and groups.
 bool TAlmSMSMgr::LoadFromFile(const std::string& path) {
-    Clear();
+    items_.clear();
     try {
         auto ar = OpenObjArForRead(FromUtf8(path), ObjArByContent);
         if (!ar) return false;

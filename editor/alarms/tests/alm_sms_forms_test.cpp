@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+
+#include <filesystem>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "../../shell/tests/project_fixture.h"
 #include "AlmSMSForms.h"
+#include "DataFormsWiring.h"
 #include "EditorDialogs.h"
+#include "nd/DeviceMgr.h"
+#include "nd/forms/DataForms.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "nd/dialogs/PrjTreeRules.h"
@@ -27,6 +33,15 @@ using namespace nd::alarms;
 using nd::ui::DialogHook;
 
 QString Q(const char16_t* s) { return QString::fromUtf16(s); }
+
+namespace smsforms {
+std::string Utf16ToUtf8(const std::vector<uint8_t>& b) {
+    const size_t skip = b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE ? 2 : 0;
+    UString t((b.size() - skip) / 2, u'\0');
+    for (size_t i = 0; i < t.size(); ++i) t[i] = char16_t(b[skip + 2 * i] | (b[skip + 2 * i + 1] << 8));
+    return nd::ToUtf8(t);
+}
+}  // namespace smsforms
 UString Text(QTableWidget* g, int r, int c) { return g->item(r, c) ? nd::ui::FromQ(g->item(r, c)->text()) : UString(); }
 
 // ---- the layout panel
@@ -297,18 +312,55 @@ TEST(AlmSMSEditor, TargetCheckedOnEditAndOnClose) {
 
 // ---- in the editor
 
+// An installation whose Drivers folder holds one description with the driver name "SMS"
+// (no driver of this system sends short messages), and a project with a device on it.
+void InstallSmsDescription(const prjtest::Scratch& s) {
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(nd::ReadWholeFile(std::string(ND_SOURCE_DIR) + "/installdata/Drivers/AsciiBus.xml", b));
+    std::string text = smsforms::Utf16ToUtf8(b);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DrvName=\"AsciiBus\"", "DrvName=\"SMS\""},
+                                   {"DrvFile=\"AsciiBus\"", "DrvFile=\"SmsBus\""}, {"Name=\"Modbus ASCII\"", "Name=\"SMS\""},
+                                   {"encoding=\"UTF-16\"", "encoding=\"UTF-8\""}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::filesystem::create_directories(s.App() + "/Drivers");
+    ASSERT_TRUE(nd::WriteWholeFile(s.App() + "/Drivers/SMS.xml", std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+void AddSmsDevice(const UString& name) {
+    nd::TDeviceMgr* devs = nd::forms::Context().devices;
+    ASSERT_NE(devs, nullptr);
+    const nd::TProtocol* sms = nd::ProtocolMgr.FindByDrvName(kSmsDriverName);
+    ASSERT_NE(sms, nullptr);
+    auto port = std::make_unique<nd::TDevicePort>();
+    port->Name = u"COM1";
+    port->SetProtocol(sms);
+    auto d = std::make_unique<nd::TDeviceItem>(port.get());
+    d->Name = name;
+    d->Protocol = sms;
+    devs->Devices.push_back(d.get());
+    port->Devices.push_back(std::move(d));
+    devs->Ports.push_back(std::move(port));
+    ASSERT_TRUE(devs->Save());
+}
+
 TEST(AlmSMSInTheEditor, RulesFromTheTreeKeptAfterReopening) {
     prjtest::Messages msgs;
     prjtest::Scratch s;
+    InstallSmsDescription(s);
     nd::maker::EnvOption() = nd::maker::TEnvOption{};
     auto w = std::make_unique<nd::maker::TfrmMain>();
     w->StartDialogOnShow = false;
     auto dialogs = nd::dialogs::InstallEditorDialogs(*w);
+    auto dataForms = nd::dialogs::InstallDataForms(*w);
     auto sms = InstallAlmSMSEditor(*w);
     s.MakeTemplateProject();
-    auto openFromTree = [&](const std::function<void(TfrmAlmSMSEditor&)>& act) {
+    auto openFromTree = [&](const std::function<void()>& before, const std::function<void(TfrmAlmSMSEditor&)>& act) {
         ASSERT_TRUE(nd::shell::OpenProject(s.PrjFile()));
         QApplication::processEvents();
+        if (before) before();
         QTreeWidgetItem* b = nd::dialogs::frmPrjMgr->FindPrjTreeNode(nd::dialogs::pbAlmSend);
         ASSERT_TRUE(b && b->childCount() == 1);
         b->treeWidget()->setCurrentItem(b->child(0));
@@ -323,18 +375,29 @@ TEST(AlmSMSInTheEditor, RulesFromTheTreeKeptAfterReopening) {
         delete nd::shell::CurPrj;
         nd::shell::CurPrj = nullptr;
     };
-    openFromTree([](TfrmAlmSMSEditor& d) {
-        d.btnNew->click();
-        d.sg1->item(0, scTarget)->setText(QStringLiteral("SIM5"));
-        d.sg1->item(0, scPriority)->setText(QStringLiteral("3"));
-    });
+    openFromTree([] { AddSmsDevice(u"GSM1"); },
+                 [](TfrmAlmSMSEditor& d) {
+                     d.btnNew->click();
+                     EXPECT_EQ(Text(d.sg1, 0, scDevice), u"GSM1");
+                     d.sg1->item(0, scTarget)->setText(QStringLiteral("SIM5"));
+                     d.sg1->item(0, scPriority)->setText(QStringLiteral("3"));
+                 });
     EXPECT_TRUE(nd::FileExists(s.Prj() + "/AlarmSend.xml"));
-    openFromTree([](TfrmAlmSMSEditor& d) {
+    openFromTree(nullptr, [](TfrmAlmSMSEditor& d) {
         ASSERT_EQ(d.sg1->rowCount(), 1);
+        EXPECT_EQ(Text(d.sg1, 0, scDevice), u"GSM1");
         EXPECT_EQ(Text(d.sg1, 0, scTarget), u"SIM5");
         EXPECT_EQ(Text(d.sg1, 0, scPriority), u"3");
+        // The device drop-down lists the project's SMS device.
+        const QModelIndex ix = d.sg1->model()->index(0, scDevice);
+        std::unique_ptr<QWidget> ed(d.sg1->itemDelegate()->createEditor(d.sg1->viewport(), {}, ix));
+        auto* box = qobject_cast<QComboBox*>(ed.get());
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("GSM1"));
     });
     sms.reset();
+    dataForms.reset();
     dialogs.reset();
     w.reset();
 }
