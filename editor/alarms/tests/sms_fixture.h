@@ -13,12 +13,14 @@
 #include "nd/GroupMgr.h"
 #include "nd/files.h"
 #include "nd/process/AlarmRecord.h"
+#include "nd/process/RealDB.h"
 #include "nd/script/compile_msg.h"
 #include "nd/ustring.h"
 
 namespace smstest {
 
-// The runtime's alarm type codes and event kinds, bit by bit.
+// The runtime's alarm types (discrete codes, then the limit, rate and deviation kind
+// bits) and event kinds, bit by bit.
 inline constexpr uint16_t kRuntimeTypeCodes[] = {
     nd::rt::kAlmOn, nd::rt::kAlmOff, nd::rt::kAlmChange, nd::rt::kAlmLL,   nd::rt::kAlmL,
     nd::rt::kAlmH,  nd::rt::kAlmHH,  nd::rt::kAlmRoc,    nd::rt::kAlmDevH, nd::rt::kAlmDevL,
