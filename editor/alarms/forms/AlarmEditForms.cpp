@@ -318,6 +318,9 @@ void TfrmAlarmAnalogEdit::LoadFromItem() {
     fraH->Load(f, n.vHi, item_->sHi), fraHH->Load(f, n.vHiHi, item_->sHiHi);
     fraDead->Load(f, n.vDead, u"");
     edtDevTargetVal->setText(ToQ(FloatToText(n.vDevTarget)));
+    // The target takes the keys of a limit of the variable's kind.
+    delete targetFilter_;
+    targetFilter_ = new ui::NumEditFilter(edtDevTargetVal, isReal_ ? ui::kNumSignedRealExp : ui::kNumSignedInt, 0, 0, 0, -1);
     fraDevL->Load(f, n.DevL, item_->sDevLo), fraDevH->Load(f, n.DevH, item_->sDevHi);
     fraDevDead->Load(f, n.vDevDead, u"");
     fraROC->Load(f, n.vROC, item_->sROC);

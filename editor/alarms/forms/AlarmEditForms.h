@@ -120,6 +120,7 @@ private:
     void DeviationRule();
     void TimeUnitRule();
     bool isReal_ = false;
+    QPointer<ui::NumEditFilter> targetFilter_;
 };
 
 // The dialog of the definition's kind (created once).

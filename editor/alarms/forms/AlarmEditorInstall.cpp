@@ -8,6 +8,7 @@
 #include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
+#include "TfrmPrjPrint.h"
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/alarms/AlarmEditorActions.h"
@@ -125,8 +126,10 @@ public:
             prj.ReplaceSlot(shell::psNlt, std::make_unique<ProjectNlt>(prj, nltUi_));
         });
         InstallActions();
+        dialogs::SetPrintedTable(dialogs::ptAlarms, kAlmListPrintTitle, [this] { return list_->PrintRows(); });
     }
     ~AlarmEditor() {
+        dialogs::SetPrintedTable(dialogs::ptAlarms, {}, nullptr);
         shell::SetPrjManagerHook(prevHook_);
         EditorActions() = {};
         DestroyAlarmDialogs();

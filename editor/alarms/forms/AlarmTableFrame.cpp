@@ -84,4 +84,21 @@ UString TfraAlmTable::SelectedName() const {
     return it ? FromQ(it->text()) : UString();
 }
 
+std::vector<std::vector<UString>> TfraAlmTable::PrintRows() const {
+    std::vector<std::vector<UString>> rows(1);
+    for (int c = 0; c < sgAlm->columnCount(); ++c) {
+        const QTableWidgetItem* h = sgAlm->horizontalHeaderItem(c);
+        rows[0].push_back(h ? FromQ(h->text()) : UString());
+    }
+    for (int r = 0; r < sgAlm->rowCount(); ++r) {
+        if (sgAlm->isRowHidden(r)) continue;
+        std::vector<UString>& row = rows.emplace_back();
+        for (int c = 0; c < sgAlm->columnCount(); ++c) {
+            const QTableWidgetItem* it = sgAlm->item(r, c);
+            row.push_back(it ? FromQ(it->text()) : UString());
+        }
+    }
+    return rows;
+}
+
 }  // namespace nd::alarms

@@ -8,10 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "nd/alarms/AlarmMgr.h"
 
 namespace nd::alarms {
+
+inline constexpr const char16_t* kAlmListPrintTitle = u"报警列表";
 
 class TfraAlmTable : public QWidget {
 public:
@@ -19,6 +22,8 @@ public:
     void ShowList(const AlarmListModel& list);
     // The name in column 1 of the selected row, "" when there is none.
     UString SelectedName() const;
+    // The list as printed: its header, then the rows in the order shown.
+    std::vector<std::vector<UString>> PrintRows() const;
     // Runs a project window command by its action name ("actAlmNew", …).
     std::function<void(const char*)> RunCommand;
     std::function<void()> EditSelected;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
 
 #include "../../shell/tests/project_fixture.h"
 #include "AlarmEditForms.h"
@@ -14,6 +15,7 @@
 #include "TfrmGetVarName.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
+#include "TfrmPrjPrint.h"
 #include "dict_fixture.h"
 #include "nd/alarms/AlarmMgr.h"
 #include "nd/dialogs/GridFile.h"
@@ -123,6 +125,36 @@ TEST(AlarmAnalogDialog, TheChecksOfOk) {
             EXPECT_EQ(e.msgs.shown.back(), c.message);
             EXPECT_EQ(0, std::memcmp(&item.Fixed(), &before.Fixed(), kAlarmRecordSize)) << "cancel restores";
         }
+    }
+}
+
+// The deviation target takes the same keys as the limits: by the variable's kind.
+TEST(AlarmAnalogDialog, TargetAndLimitsFilterKeysByKind) {
+    const struct {
+        nd::VarKind kind;
+        const char* want;
+    } cases[] = {{nd::VarKind::Real, "-1.53"}, {nd::VarKind::Int, "-153"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        DialogEnv e;
+        e.env.Add(u"V", c.kind);
+        TAlarmItem item;
+        item.SetName(u"V");
+        item.Type = uint16_t(c.kind);
+        TfrmAlarmAnalogEdit dlg;
+        QString target, limit;
+        RunDialog<TfrmAlarmAnalogEdit>(dlg, item, [&](TfrmAlarmAnalogEdit& d) {
+            SetPercent(d.fraDevH, QStringLiteral("5"));
+            for (QLineEdit* box : {d.edtDevTargetVal, d.fraH->edtVal}) {
+                if (box == d.fraH->edtVal && !d.fraH->chk->isChecked()) d.fraH->chk->click();
+                box->clear();
+                QTest::keyClicks(box, QStringLiteral("-1.5e3x"));
+            }
+            target = d.edtDevTargetVal->text();
+            limit = d.fraH->edtVal->text();
+        });
+        EXPECT_EQ(target.toStdString(), c.want);
+        EXPECT_EQ(limit.toStdString(), c.want);
     }
 }
 
@@ -410,6 +442,13 @@ TEST(AlarmsInTheEditor, NewEditDeleteFromTheTreeAndTheAlarmTab) {
     ASSERT_NE(e.Alarms().Find(u"$NewAlarm"), nullptr) << (hook.Shown().empty() ? "" : nd::ToUtf8(hook.Shown()[0].name));
     EXPECT_EQ(e.List()->sgAlm->rowCount(), 1);
     EXPECT_EQ(e.List()->lbAlmHint->text(), Q(u"共1个报警"));
+    // The project print takes the list as shown, under its title.
+    nd::dialogs::IPrintSources& print = nd::dialogs::ProjectPrintSources();
+    EXPECT_EQ(print.TableTitle(nd::dialogs::ptAlarms), u"报警列表");
+    const auto printed = print.Table(nd::dialogs::ptAlarms);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].size(), size_t(e.List()->sgAlm->columnCount()));
+    EXPECT_EQ(printed[1][1], u"$NewAlarm");
 
     // The new table from the tree, then deleted.
     hook.Answer([&](QDialog& d) { static_cast<nd::ui::TfrmCommonDlgBase&>(d).btnDlgOk->click(); });

@@ -1,5 +1,7 @@
 #include "nd/compile/ProjectCompile.h"
 
+#include "nd/alarms/AlmSMS.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -397,6 +399,8 @@ bool Compile(TCompileMgr& mgr, CompileContext& ctx) {
     });
     step(u"图片库", [&] { CompileImageLib(mgr, ctx); });
     step(u"报警发送", [&] {
+        // Rules that would send nothing at run time are warned about before the copy.
+        if (ctx.src.prj) alarms::CheckAlarmSendForCompile(prj, ctx.src.devices, ctx.src.prj->AlmGroups(), &mgr);
         CopyOptional(mgr, JoinPath(prj, "AlarmSend.xml"), JoinPath(out, "AlarmSend.xml"), u"工程没有AlarmSend.xml");
     });
     step(u"变量引用", [&] {

@@ -8,6 +8,7 @@
 #include "DataFormsWiring.h"
 #include "AlarmEditorInstall.h"
 #include "CompileWiring.h"
+#include "AlmSMSForms.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmStartDlg.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         const nd::alarms::AlarmEditorPtr alarms = nd::alarms::InstallAlarmEditor(w);
         const nd::script::RunCommandsPtr run = nd::script::InstallRunCommands(w);
         ConnectProjectCompiler();
+        const nd::alarms::AlmSMSEditorPtr alarmSms = nd::alarms::InstallAlmSMSEditor(w);
         nd::shell::SetAppTerminator([](int code) { QApplication::exit(code); });
         nd::ui::WatchStopRequests(&w, [&w] {
             if (w.StartDlg()->isVisible()) w.StartDlg()->ChooseExit();

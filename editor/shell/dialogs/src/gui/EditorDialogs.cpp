@@ -18,6 +18,7 @@
 #include "nd/alarms/forms/RecpHook.h"
 #include "nd/GroupMgr.h"
 #include "nd/alarms/AlarmEditorActions.h"
+#include "nd/alarms/AlmSMS.h"
 #include "nd/maker/MainCommands.h"
 #include "nd/maker/Services.h"
 #include "nd/picedit/PicUI.h"
@@ -219,6 +220,8 @@ public:
     void CopyActivePicture() override { picedit::CopyActivePicture(); }
     // Schedule (run commands' schedule bridge).
     void StartSchdEditor() override { script::StartProjectSchdEditor(); }
+    // Alarm sending rules.
+    void ShowAlmSMSEditor() override { alarms::ShowAlmSMSEditor(); }
 
 private:
     static bool NewIn(TGroupMgrBase* m, const UString& parent, const UString& name) {

@@ -34,6 +34,7 @@ public:
     }
     std::vector<std::vector<UString>> Table(int which) override {
         std::vector<std::vector<UString>> t;
+        if (which != ptDict && which >= 0 && which < 3 && Grids[which].rows) return Grids[which].rows();
         if (which != ptDict || !shell::DictMgr) return t;
         t.push_back({u"变量名", u"类型", u"变量组", u"注释"});
         for (int i = 0; i < shell::DictMgr->GetCount(); ++i) {
@@ -43,7 +44,12 @@ public:
         }
         return t;
     }
+    UString TableTitle(int which) override { return which >= 0 && which < 3 ? Grids[which].title : UString(); }
     UString DictFilter;
+    struct Grid {
+        UString title;
+        std::function<std::vector<std::vector<UString>>()> rows;
+    } Grids[3];
 };
 
 }  // namespace
@@ -72,6 +78,10 @@ ProjectSources& Sources() {
 
 IPrintSources& ProjectPrintSources() { return Sources(); }
 void SetPrintedDictFilter(const UString& group) { Sources().DictFilter = group; }
+void SetPrintedTable(int which, UString title, std::function<std::vector<std::vector<UString>>()> rows) {
+    if (which < 0 || which >= 3) return;
+    Sources().Grids[which] = {rows ? std::move(title) : UString(), std::move(rows)};
+}
 
 TfrmPrjPrint::TfrmPrjPrint(IPrintSources& sources, QWidget* parent) : TfrmCommonDlgBase(parent), src_(sources) {
     setObjectName(QStringLiteral("TfrmPrjPrint"));
@@ -148,6 +158,10 @@ bool TfrmPrjPrint::PrintTableOn(QPainter& p, int which) {
     // Each table starts on a page of its own.
     if (!StartPage()) return false;
     int y = 0;
+    if (const UString title = src_.TableTitle(which); !title.empty()) {
+        p.drawText(QRect(0, 0, page.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, ToQ(title));
+        y += lineH;
+    }
     for (const auto& row : rows) {
         if (y + lineH > page.height()) {
             if (!StartPage()) return false;

@@ -27,6 +27,8 @@ public:
     virtual bool PrintPicture(int index, QPainter& painter, const QRect& page);
     virtual CNdPicDoc* Picture(int /*index*/) { return nullptr; }
     virtual std::vector<std::vector<UString>> Table(int /*which*/) { return {}; }
+    // The line printed above the table, none when empty.
+    virtual UString TableTitle(int /*which*/) { return {}; }
 };
 
 // The project's pictures and its dictionary under the tree's group filter; the IO
@@ -34,6 +36,9 @@ public:
 IPrintSources& ProjectPrintSources();
 // The dictionary grid's group filter, as the printed table follows it.
 void SetPrintedDictFilter(const UString& group);
+// A grid that prints itself as the IO variable or alarm table: its title and its rows
+// (header first); an empty function takes it away.
+void SetPrintedTable(int which, UString title, std::function<std::vector<std::vector<UString>>()> rows);
 
 // What one printing run did.
 enum class PrintOutcome { Printed, NothingChosen, Failed, Cancelled };
