@@ -1,7 +1,5 @@
 #include "nd/compile/ProjectCompile.h"
 
-#include "nd/alarms/AlmSMS.h"
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +13,7 @@
 #include "nd/GroupMgr.h"
 #include "nd/IOCfgMgr.h"
 #include "nd/alarms/AlarmMgr.h"
+#include "nd/alarms/AlmSMS.h"
 #include "nd/alarms/NltMgr.h"
 #include "nd/alarms/RecpMgr.h"
 #include "nd/alarms/UserGrpMgr.h"
