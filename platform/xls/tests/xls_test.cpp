@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "nd/files.h"
+#include "nd/test/command.h"
 #include "nd/test/tempdir.h"
 #include "nd/xls.h"
 
@@ -32,16 +33,7 @@ Table Sample() {
     return t;
 }
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& cmd) { return nd::test::CommandOutput(cmd); }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
