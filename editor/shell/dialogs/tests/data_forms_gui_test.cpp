@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include "nd/DeviceMgr.h"
 #include "nd/DictMgr.h"
 #include "nd/dialogs/PrjTreeRules.h"
+#include "nd/files.h"
+#include "nd/forms/TfrmDictExport.h"
+#include "nd/xls.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/dialoghook.h"
@@ -134,6 +138,57 @@ TEST(DataFormsInEditor, MainWindowOpensRenameAndReplace) {
         ASSERT_EQ(hook.Shown().size(), 1u) << c.action;
         EXPECT_EQ(hook.Shown()[0].caption, c.caption);
     }
+}
+
+// The tools menu's export and import over the opened project: the workbook written, the
+// backup before the import page opens, and the import's record workbook and log.
+TEST(DataFormsInEditor, MainWindowExportsAndImportsTheDictionary) {
+    EditorWithDataForms e;
+    auto v = std::make_unique<nd::DictVar>();
+    v->Name = u"水位";
+    v->Type = nd::VarKind::Int;
+    v->Max = 10;
+    nd::shell::DictMgr->Append(std::move(v));
+    const std::string dir = nd::shell::CurPrj->PrjDir, book = dir + "/dict.xls";
+    std::string logShown;
+    nd::forms::DictExportCtx().askFile = [&](bool) { return book; };
+    nd::forms::DictExportCtx().showLog = [&](const std::string& p) { logShown = p; };
+    {
+        DialogHook hook;
+        hook.Answer([](QDialog& d) { d.findChild<QPushButton*>("btnExport")->click(); });
+        e.w->Action("actExportDict")->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"导出数据词典");
+        EXPECT_EQ(hook.Shown()[0].result, nd::ui::mrOk);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::ReadWholeFile(book, bytes));
+    std::vector<nd::xls::Sheet> sheets;
+    ASSERT_TRUE(nd::xls::ReadSheets(bytes, sheets));
+    ASSERT_EQ(sheets.size(), 4u);
+    ASSERT_EQ(sheets[0].rows.size(), 2u);
+    EXPECT_EQ(sheets[0].rows[1][2], u"水位");
+    nd::shell::DictMgr->FindItem(u"水位")->Max = 99;
+    {
+        DialogHook hook;
+        hook.Answer([](QDialog& d) {
+            d.findChild<QRadioButton*>("rgDup1")->setChecked(true);
+            d.findChild<QPushButton*>("btnImport")->click();
+        });
+        e.w->Action("actImportDict")->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"导入数据词典");
+        EXPECT_EQ(hook.Shown()[0].result, nd::ui::mrOk);
+    }
+    EXPECT_EQ(nd::shell::DictMgr->FindItem(u"水位")->Max, 10);
+    EXPECT_TRUE(nd::FileExists(dir + "/DictImport_BAK.XLS"));
+    EXPECT_TRUE(nd::FileExists(dir + "/dict_Import.XLS"));
+    EXPECT_EQ(logShown, dir + "/ImportLog.txt");
+    std::vector<uint8_t> log;
+    ASSERT_TRUE(nd::ReadWholeFile(logShown, log));
+    EXPECT_NE(std::string(log.begin(), log.end()).find("导入成功！"), std::string::npos);
+    nd::forms::DictExportCtx().askFile = nullptr;
+    nd::forms::DictExportCtx().showLog = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/forms/DataForms.h"
+#include "nd/forms/TfrmDictExport.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/qtext.h"
 
@@ -56,11 +57,18 @@ DataPages::DataPages(maker::TfrmMain& main)
     io_->Hooks.editItem = [](DictIOCfg& item) { return forms::EditIOVar(item); };
     io_->Hooks.selectDevice = [] { return forms::GetDevice(); };
     if (!IOSource()) IOSource() = [] { return forms::Context().io; };
+    // "只导出当前过滤显示的内容" exports what the grids show.
+    forms::DictExportCtx().groupFilter = [this] { return dict_->GroupFilter(); };
+    forms::DictExportCtx().deviceFilter = [this] { return DeviceFilter(); };
 }
 
 DataPages::~DataPages() {
     Detach();
-    if (gPages == this) gPages = nullptr;
+    if (gPages == this) {
+        gPages = nullptr;
+        forms::DictExportCtx().groupFilter = nullptr;
+        forms::DictExportCtx().deviceFilter = nullptr;
+    }
     if (grids::fraDictTable == dict_) grids::fraDictTable = nullptr;
     delete dict_;
     delete io_;
