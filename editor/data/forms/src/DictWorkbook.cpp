@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
@@ -297,6 +298,7 @@ private:
         }
         varIndex_[name] = vars_.size();
         vars_.push_back(std::move(v));
+        varTargets_.push_back(existing);
         return true;
     }
 
@@ -368,9 +370,12 @@ private:
             if (rec->MinRaw == 0 && rec->MaxRaw == 0) rec->Conv = 0;
         }
         rec->VarName = varName;
-        DictIOCfg* target = d_.io->FindSameRegister(*rec);
-        for (const auto& p : ios_)
-            if (IsSameRegister(p.rec.get(), rec.get())) return refuse(u"IO设备地址重复:", Trim(Cell(row, 6)));
+        if (!std::exchange(registersRead_, true))
+            for (int i = 0; i < d_.io->Count(); ++i) registers_.emplace(RegisterKey(*d_.io->Item(i)), d_.io->Item(i));
+        const std::string key = RegisterKey(*rec);
+        if (!readRegisters_.insert(key).second) return refuse(u"IO设备地址重复:", Trim(Cell(row, 6)));
+        auto same = registers_.find(key);
+        DictIOCfg* target = same == registers_.end() ? nullptr : same->second;
         if (!varName.empty()) {
             if (ioVars_.count(varName)) return refuse(u"IO设备变量名重复:", varName);
             const DictIOCfg* bound = d_.io->FindByName(varName);
@@ -379,6 +384,15 @@ private:
         }
         ios_.push_back({std::move(rec), target});
         return true;
+    }
+
+    // What IsSameRegister compares, as a key: thousands of rows are matched by lookup.
+    static std::string RegisterKey(const DictIOCfg& i) {
+        std::string k = std::to_string(reinterpret_cast<uintptr_t>(i.Device)) + "/" +
+                        std::to_string(reinterpret_cast<uintptr_t>(i.Range)) + "/" + std::to_string(i.RW);
+        if (i.Range && i.Range->UseRegAddr) k += "/" + std::to_string(i.Addr);
+        if (i.Range && i.Range->UseRegName) k += "/" + ToUtf8(i.RegName);
+        return k;
     }
 
     bool AlarmRow(std::vector<UString>& row, int r) {
@@ -467,9 +481,10 @@ private:
             d_.groups->Rebuild();
             d_.groups->Save();
         }
-        dict.SetBulkMode(true);
-        for (auto& v : vars_) {
-            if (DictVar* old = dict.FindItem(v->Name)) {
+        // The targets were found while checking: no lookup between appends.
+        for (size_t i = 0; i < vars_.size(); ++i) {
+            const auto& v = vars_[i];
+            if (DictVar* old = varTargets_[i]) {
                 old->Type = v->Type, old->Comment = v->Comment, old->VarGrpName = v->VarGrpName, old->SaveVP = v->SaveVP;
                 old->Value = v->Value, old->Min = v->Min, old->Max = v->Max, old->Sensi = v->Sensi;
                 old->FValue = v->FValue, old->FMin = v->FMin, old->FMax = v->FMax, old->FSensi = v->FSensi;
@@ -478,7 +493,6 @@ private:
                 dict.Append(std::make_unique<DictVar>(*v));
             }
         }
-        dict.SetBulkMode(false);
         if (d_.io) {
             for (auto& p : ios_) {
                 const UString name = p.rec->VarName;
@@ -526,7 +540,11 @@ private:
     std::vector<GroupRow> groupRows_;
     std::vector<UString> topGroups_;
     std::unordered_set<UString> newGroups_, ioVars_;
+    std::unordered_map<std::string, DictIOCfg*> registers_;
+    bool registersRead_ = false;
+    std::unordered_set<std::string> readRegisters_;
     std::vector<std::unique_ptr<DictVar>> vars_;
+    std::vector<DictVar*> varTargets_;
     std::unordered_map<UString, size_t> varIndex_;
     std::vector<PendingIO> ios_;
     std::vector<std::unique_ptr<alarms::TAlarmItem>> alarms_;

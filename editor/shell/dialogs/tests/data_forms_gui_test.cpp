@@ -21,6 +21,11 @@
 #include "nd/dialogs/PrjTreeRules.h"
 #include "nd/files.h"
 #include "nd/forms/TfrmDictExport.h"
+#include "nd/GroupMgr.h"
+#include "nd/IOCfgMgr.h"
+#include "nd/alarms/AlarmEditorActions.h"
+#include "nd/forms/DataForms.h"
+#include "nd/grids/TfraDictTable.h"
 #include "nd/xls.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/shell/NdPrjClass.h"
@@ -29,6 +34,7 @@
 #include "nd/ui/qtext.h"
 
 using namespace nd::dialogs;
+using nd::UString;
 using nd::ui::DialogHook;
 
 namespace {
@@ -189,6 +195,54 @@ TEST(DataFormsInEditor, MainWindowExportsAndImportsTheDictionary) {
     EXPECT_NE(std::string(log.begin(), log.end()).find("导入成功！"), std::string::npos);
     nd::forms::DictExportCtx().askFile = nullptr;
     nd::forms::DictExportCtx().showLog = nullptr;
+}
+
+// The dictionary page's ties to the rest of the editor: a row's "从变量新建报警" reaches the
+// alarms with its variable, "新建变量" proposes the tree's selected group, and the IO page
+// refills when it comes to the front.
+TEST(DataFormsInEditor, DictionaryPageReachesAlarmsTreeAndIOPage) {
+    EditorWithDataForms e;
+    nd::grids::TfraDictTable* grid = nd::grids::fraDictTable;
+    ASSERT_NE(grid, nullptr);
+    auto v = std::make_unique<nd::DictVar>();
+    v->Name = u"流量";
+    v->Type = nd::VarKind::Real;
+    nd::shell::DictMgr->Append(std::move(v));
+    grid->RefreshGrid();
+    std::vector<UString> asked;
+    auto& actions = nd::alarms::EditorActions();
+    const auto keep = actions.NewAlarmFromVar;
+    actions.NewAlarmFromVar = [&](const UString& n) { asked.push_back(n); };
+    int row = -1;
+    for (int r = 0; r < grid->grid->model()->rowCount(); ++r)
+        if (grid->GetRowItem(r) && grid->GetRowItem(r)->Name == u"流量") row = r;
+    ASSERT_GE(row, 0);
+    grid->grid->setCurrentIndex(grid->grid->model()->index(row, 2));
+    grid->actAlarmFromDict->trigger();
+    actions.NewAlarmFromVar = keep;
+    EXPECT_EQ(asked, std::vector<UString>{u"流量"});
+
+    ASSERT_TRUE(nd::shell::VarGroupMgr->NewGroup(nd::shell::VarGroupMgr->Branch(), u"Tanks"));
+    frmPrjMgr->FillAll();
+    QTreeWidgetItem* tanks = frmPrjMgr->PrjTree->findItems(QStringLiteral("Tanks"), Qt::MatchRecursive).value(0);
+    ASSERT_NE(tanks, nullptr);
+    ASSERT_TRUE(grid->Hooks.selectedTreeGroup);
+    frmPrjMgr->PrjTree->setCurrentItem(tanks);
+    EXPECT_EQ(grid->Hooks.selectedTreeGroup(), u"Tanks");
+    frmPrjMgr->PrjTree->setCurrentItem(frmPrjMgr->FindPrjTreeNode(pbDict));
+    EXPECT_EQ(grid->Hooks.selectedTreeGroup(), u"");
+
+    nd::TIOCfgMgr* io = nd::forms::Context().io;
+    ASSERT_NE(io, nullptr);
+    e.w->pgMain->setCurrentIndex(0);
+    const size_t before = io->GridRows().size();
+    auto item = std::make_unique<nd::DictIOCfg>();
+    item->GUID = nd::TIOCfgMgr::NewGuid();
+    item->VarName = u"流量";
+    io->Append(std::move(item));
+    EXPECT_EQ(io->GridRows().size(), before);
+    e.w->pgMain->setCurrentIndex(1);
+    EXPECT_EQ(io->GridRows().size(), before + 1);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <QVBoxLayout>
 
 #include "TfrmMain.h"
+#include "TfrmPrjMgr.h"
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
 #include "nd/forms/DataForms.h"
 #include "nd/forms/TfrmDictExport.h"
+#include "nd/alarms/AlarmEditorActions.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/qtext.h"
 
@@ -54,6 +56,21 @@ DataPages::DataPages(maker::TfrmMain& main)
         TDictMgr* d = shell::CurPrj ? shell::CurPrj->Dict() : nullptr;
         return d && forms::RenameVarEverywhere(*d, forms::Context().uses, v.Name, name) >= 0;
     };
+    dict_->Hooks.newAlarmFromVar = [](const UString& name) {
+        alarms::RunAction(alarms::EditorActions().NewAlarmFromVar, name);
+    };
+    // "新建变量" without a group filter proposes the group selected in the project tree.
+    dict_->Hooks.selectedTreeGroup = [] {
+        if (!frmPrjMgr) return UString();
+        const PrjNode n = frmPrjMgr->Describe(frmPrjMgr->PrjTree->currentItem());
+        return n.Image == piVarGroup ? n.Text : UString();
+    };
+    // The IO variables may have changed behind the page (devices, imports): refilled when shown.
+    QObject::connect(main.pgMain, &QTabWidget::currentChanged, io_, [this](int index) {
+        if (main_.pgMain->widget(index) != io_->parentWidget()) return;
+        Sync();
+        if (TIOCfgMgr* m = io_->Manager()) m->RefreshGrid();
+    });
     io_->Hooks.editItem = [](DictIOCfg& item) { return forms::EditIOVar(item); };
     io_->Hooks.selectDevice = [] { return forms::GetDevice(); };
     if (!IOSource()) IOSource() = [] { return forms::Context().io; };
