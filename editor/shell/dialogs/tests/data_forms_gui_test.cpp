@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -13,6 +14,7 @@
 
 #include "../../tests/project_fixture.h"
 #include "DataFormsWiring.h"
+#include "DataPages.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
@@ -20,6 +22,7 @@
 #include "nd/DictMgr.h"
 #include "nd/dialogs/PrjTreeRules.h"
 #include "nd/files.h"
+#include "nd/test/command.h"
 #include "nd/forms/TfrmDictExport.h"
 #include "nd/GroupMgr.h"
 #include "nd/IOCfgMgr.h"
@@ -243,6 +246,34 @@ TEST(DataFormsInEditor, DictionaryPageReachesAlarmsTreeAndIOPage) {
     EXPECT_EQ(io->GridRows().size(), before);
     e.w->pgMain->setCurrentIndex(1);
     EXPECT_EQ(io->GridRows().size(), before + 1);
+}
+
+// The grid's print preview: its own caption, and pages that carry the rows it shows.
+TEST(DataFormsInEditor, DictionaryPrintPreviewShowsTheRows) {
+    EditorWithDataForms e;
+    nd::grids::TfraDictTable* grid = nd::grids::fraDictTable;
+    for (int i = 0; i < 80; ++i) {
+        auto v = std::make_unique<nd::DictVar>();
+        v->Name = u"行" + nd::FromUtf8(std::to_string(i));
+        v->Type = nd::VarKind::Int;
+        nd::shell::DictMgr->Append(std::move(v));
+    }
+    grid->RefreshGrid();
+    {
+        DialogHook hook;
+        hook.Answer(DialogHook::Key(Qt::Key_Escape));
+        grid->actDictPrint->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"打印预览");
+    }
+    const std::string pdf = (e.s.root / "dict.pdf").string();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    PrintDictRows(printer, *grid);
+    const std::string text = nd::test::CommandOutput("pdftotext " + pdf + " - 2>&1");
+    for (const char* want : {"数据词典", "名称", "行0", "行79"}) EXPECT_NE(text.find(want), std::string::npos) << want;
+    EXPECT_EQ(nd::test::CommandOutput("pdfinfo " + pdf + " | grep -c '^Pages: *1$'"), "0\n") << "80 rows need two pages";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "DataPages.h"
 
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QVBoxLayout>
 
 #include "TfrmMain.h"
@@ -10,6 +13,7 @@
 #include "nd/forms/TfrmDictExport.h"
 #include "nd/alarms/AlarmEditorActions.h"
 #include "nd/shell/NdPrjClass.h"
+#include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
 
 namespace nd::dialogs {
@@ -33,6 +37,34 @@ Frame* PlaceOn(QWidget* page) {
 DataPages* gPages = nullptr;
 
 }  // namespace
+
+void PrintDictRows(QPrinter& printer, const grids::TfraDictTable& table) {
+    QPainter p(&printer);
+    if (!p.isActive()) return;
+    static const int cols[] = {grids::dcId,  grids::dcName, grids::dcKind, grids::dcComment, grids::dcGroup,
+                               grids::dcValue, grids::dcMax, grids::dcMin,  grids::dcSensi,   grids::dcOptions};
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect page(0, 0, area.width(), area.height());
+    const int line = p.fontMetrics().height() + 4;
+    const int width = page.width() / int(std::size(cols));
+    int y = 0;
+    auto row = [&](auto text) {
+        if (y + line > page.height()) {
+            printer.newPage();
+            y = 0;
+        }
+        for (size_t i = 0; i < std::size(cols); ++i)
+            p.drawText(QRect(int(i) * width, y, width - 4, line), Qt::AlignLeft | Qt::AlignVCenter, text(cols[i]));
+        y += line;
+    };
+    p.drawText(QRect(0, y, page.width(), line), Qt::AlignHCenter, ui::ToQ(u"数据词典"));
+    y += 2 * line;
+    row([](int c) { return ui::ToQ(grids::DictHeader(c)); });
+    const TDictMgr* dict = table.Dict();
+    if (!dict) return;
+    for (const auto& r : table.Rows())
+        if (r.Var) row([&](int c) { return ui::ToQ(grids::DictCellText(*dict, r, c)); });
+}
 
 void DataPages::SetIOManagerSource(std::function<TIOCfgMgr*()> source) { IOSource() = std::move(source); }
 
@@ -71,6 +103,14 @@ DataPages::DataPages(maker::TfrmMain& main)
         Sync();
         if (TIOCfgMgr* m = io_->Manager()) m->RefreshGrid();
     });
+    dict_->Hooks.printPreview = [this] {
+        QPrinter printer;
+        printer.setDocName(ui::ToQ(u"数据词典"));
+        QPrintPreviewDialog dlg(&printer, &main_);
+        dlg.setWindowTitle(ui::ToQ(u"打印预览"));
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter* pr) { PrintDictRows(*pr, *dict_); });
+        ui::ExecModal(dlg);
+    };
     io_->Hooks.editItem = [](DictIOCfg& item) { return forms::EditIOVar(item); };
     io_->Hooks.selectDevice = [] { return forms::GetDevice(); };
     if (!IOSource()) IOSource() = [] { return forms::Context().io; };
