@@ -158,6 +158,9 @@ private:
         };
         // The dictionary's selected row is not known here: the picker asks for the variable.
         x.NewAlarmFromDictRow = x.NewAlarm;
+        x.NewAlarmFromVar = [](const UString& name) {
+            if (TAlarmMgr* a = Alarms()) a->NewAlarmFromVar(name);
+        };
         x.DeleteSelectedAlarm = [this] {
             if (TAlarmMgr* a = Alarms()) a->DeleteAlarm(list_->SelectedName());
         };

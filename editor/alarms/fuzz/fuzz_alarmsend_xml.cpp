@@ -46,8 +46,3 @@ extern "C" int nd_fuzz_alarmsend_xml(const uint8_t* data, size_t size) {
         if (!Same(*m.Item(i), *again.Item(i))) __builtin_trap();
     return 0;
 }
-
-#ifdef ND_FUZZ_ALONE
-// Outside a fuzz group the program calls the reader directly.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return nd_fuzz_alarmsend_xml(data, size); }
-#endif

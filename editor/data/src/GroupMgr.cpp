@@ -120,6 +120,14 @@ void TGroupMgrBase::ResetLoadState() {
     loadLast_ = &branch_;
 }
 
+bool TGroupMgrBase::MoveLoadPosition(const UString& name) {
+    GroupNode* node = FindNode(Trim(name));
+    if (!node) return false;
+    loadLast_ = node;
+    loadDepth_ = node->Level();
+    return true;
+}
+
 void TGroupMgrBase::BeginLoad() {
     ResetLoadState();
     if (cfg_.builtinSysGroup) AddLoaded(1, kSysVarGroup);

@@ -39,6 +39,8 @@ public:
         sector_ = size_t(1) << shift;
         miniCutoff_ = Get32(b_, 56);
         const uint32_t fatCount = Get32(b_, 44);
+        // Every table sector lies in the file: a larger count is damage, not a table.
+        if (fatCount > SectorCount()) return Fail(error, "bad FAT count");
         // The allocation table's sectors: the header's 109, then the DIFAT chain.
         std::vector<uint32_t> fatSectors;
         for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Get32(b_, 76 + 4 * i));
@@ -55,15 +57,15 @@ public:
             if (s.empty()) return Fail(error, "bad FAT sector");
             for (size_t i = 0; i < sector_; i += 4) fat_.push_back(Get32(s, i));
         }
-        if (!Chain(fat_, Get32(b_, 48), dir_, sector_, [this](uint32_t n) { return Sector(n); }))
+        if (!Chain(fat_, Get32(b_, 48), dir_, sector_, SectorCount(), [this](uint32_t n) { return Sector(n); }))
             return Fail(error, "bad directory");
         std::vector<uint8_t> miniFatBytes;
         if (Get32(b_, 60) <= kMaxSector &&
-            !Chain(fat_, Get32(b_, 60), miniFatBytes, sector_, [this](uint32_t n) { return Sector(n); }))
+            !Chain(fat_, Get32(b_, 60), miniFatBytes, sector_, SectorCount(), [this](uint32_t n) { return Sector(n); }))
             return Fail(error, "bad mini FAT");
         for (size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat_.push_back(Get32(miniFatBytes, i));
         if (dir_.size() >= 128 && Get32(dir_, 116) <= kMaxSector &&
-            !Chain(fat_, Get32(dir_, 116), miniStream_, sector_, [this](uint32_t n) { return Sector(n); }))
+            !Chain(fat_, Get32(dir_, 116), miniStream_, sector_, SectorCount(), [this](uint32_t n) { return Sector(n); }))
             return Fail(error, "bad mini stream");
         return true;
     }
@@ -83,9 +85,9 @@ public:
             const uint32_t start = Get32(dir_, at + 116), size = Get32(dir_, at + 120);
             bool ok;
             if (size < miniCutoff_) {
-                ok = Chain(miniFat_, start, out, 64, [this](uint32_t n) { return MiniSector(n); });
+                ok = Chain(miniFat_, start, out, 64, miniStream_.size() / 64, [this](uint32_t n) { return MiniSector(n); });
             } else {
-                ok = Chain(fat_, start, out, sector_, [this](uint32_t n) { return Sector(n); });
+                ok = Chain(fat_, start, out, sector_, SectorCount(), [this](uint32_t n) { return Sector(n); });
             }
             if (!ok || out.size() < size) return Fail(error, "bad stream chain");
             out.resize(size);
@@ -106,14 +108,15 @@ private:
         if (n > kMaxSector || at + 64 > miniStream_.size()) return {};
         return std::span<const uint8_t>(miniStream_).subspan(at, 64);
     }
-    // Follows a chain; false for a broken or looping one.
+    // Follows a chain; false for a broken or looping one. A chain visits each of the
+    // `sectors` sectors at most once, so a longer one loops.
     template <class Get>
     static bool Chain(const std::vector<uint32_t>& table, uint32_t start, std::vector<uint8_t>& out, size_t size,
-                      Get get) {
+                      size_t sectors, Get get) {
         out.clear();
         uint32_t n = start;
         for (size_t steps = 0; n != kEndOfChain; ++steps) {
-            if (n >= table.size() || steps > table.size()) return false;
+            if (n >= table.size() || steps >= sectors) return false;
             const auto s = get(n);
             if (s.size() != size) return false;
             out.insert(out.end(), s.begin(), s.end());
@@ -255,31 +258,13 @@ std::vector<Rec> Records(std::span<const uint8_t> s, size_t from) {
     return out;
 }
 
-}  // namespace
-
-bool ReadWorkbook(std::span<const uint8_t> bytes, Table& rows, std::string* error) {
+// The cells of the worksheet whose BOF lies at `at`, padded to the widest row; `budget`
+// is what padded cells may still take.
+bool ReadSheetCells(std::span<const uint8_t> s, size_t at, const std::vector<UString>& sst, Table& rows,
+                    size_t& budget, std::string* error) {
     rows.clear();
-    CompoundFile cf(bytes);
-    std::vector<uint8_t> stream;
-    if (!cf.Open(error) || !cf.Stream(u"Workbook", stream, error)) return false;
-    const std::span<const uint8_t> s(stream);
-    const std::vector<Rec> globals = Records(s, 0);
-    if (globals.empty() || globals[0].type != 0x0809 || globals[0].data.size() < 4 || Get16(globals[0].data, 0) != 0x0600)
-        return Fail(error, "not a BIFF8 workbook");
-    std::vector<UString> sst;
-    int64_t sheetAt = -1;
-    for (size_t i = 0; i < globals.size(); ++i) {
-        const Rec& r = globals[i];
-        if (r.type == 0x0085 && r.data.size() >= 6 && sheetAt < 0 && r.data[5] == 0) sheetAt = Get32(r.data, 0);
-        if (r.type == 0x00FC) {
-            Segments seg;
-            seg.Add(r.data);
-            for (size_t k = i + 1; k < globals.size() && globals[k].type == 0x003C; ++k) seg.Add(globals[k].data);
-            if (!ReadSst(seg, sst)) return Fail(error, "bad shared strings");
-        }
-    }
-    if (sheetAt < 0 || size_t(sheetAt) >= s.size()) return Fail(error, "no worksheet");
-    const std::vector<Rec> sheet = Records(s, size_t(sheetAt));
+    if (at >= s.size()) return Fail(error, "no worksheet");
+    const std::vector<Rec> sheet = Records(s, at);
     if (sheet.empty() || sheet[0].type != 0x0809) return Fail(error, "bad worksheet");
     std::map<std::pair<uint32_t, uint32_t>, UString> cells;
     auto put = [&cells](uint32_t r, uint32_t c, UString v) {
@@ -319,8 +304,72 @@ bool ReadWorkbook(std::span<const uint8_t> bytes, Table& rows, std::string* erro
     }
     size_t nrows = 0, ncols = 0;
     for (const auto& [rc, v] : cells) nrows = std::max<size_t>(nrows, rc.first + 1), ncols = std::max<size_t>(ncols, rc.second + 1);
+    if (nrows * ncols > budget) return Fail(error, "too many cells");
+    budget -= nrows * ncols;
     rows.assign(nrows, std::vector<UString>(ncols));
     for (auto& [rc, v] : cells) rows[rc.first][rc.second] = std::move(v);
+    return true;
+}
+
+// A BOUNDSHEET's name: count, flags, characters.
+UString SheetName(std::span<const uint8_t> d) {
+    UString name;
+    if (d.size() < 8) return name;
+    const size_t cch = d[6];
+    const bool wide = d[7] & 1;
+    for (size_t i = 0; i < cch; ++i) {
+        const size_t at = 8 + (wide ? 2 * i : i);
+        if (at + (wide ? 2 : 1) > d.size()) break;
+        name.push_back(wide ? char16_t(Get16(d, at)) : char16_t(d[at]));
+    }
+    return name;
+}
+
+}  // namespace
+
+bool ReadSheets(std::span<const uint8_t> bytes, std::vector<Sheet>& sheets, std::string* error) {
+    sheets.clear();
+    CompoundFile cf(bytes);
+    std::vector<uint8_t> stream;
+    if (!cf.Open(error) || !cf.Stream(u"Workbook", stream, error)) return false;
+    const std::span<const uint8_t> s(stream);
+    const std::vector<Rec> globals = Records(s, 0);
+    if (globals.empty() || globals[0].type != 0x0809 || globals[0].data.size() < 4 || Get16(globals[0].data, 0) != 0x0600)
+        return Fail(error, "not a BIFF8 workbook");
+    std::vector<UString> sst;
+    std::vector<std::pair<UString, uint32_t>> found;
+    for (size_t i = 0; i < globals.size(); ++i) {
+        const Rec& r = globals[i];
+        if (r.type == 0x0085 && r.data.size() >= 6 && r.data[5] == 0) {
+            if (found.size() == kMaxSheets) return Fail(error, "too many sheets");
+            found.emplace_back(SheetName(r.data), Get32(r.data, 0));
+        }
+        if (r.type == 0x00FC) {
+            Segments seg;
+            seg.Add(r.data);
+            for (size_t k = i + 1; k < globals.size() && globals[k].type == 0x003C; ++k) seg.Add(globals[k].data);
+            if (!ReadSst(seg, sst)) return Fail(error, "bad shared strings");
+        }
+    }
+    if (found.empty()) return Fail(error, "no worksheet");
+    size_t budget = kMaxReadCells;
+    for (auto& [name, at] : found) {
+        Sheet sh;
+        sh.name = std::move(name);
+        if (!ReadSheetCells(s, at, sst, sh.rows, budget, error)) {
+            sheets.clear();
+            return false;
+        }
+        sheets.push_back(std::move(sh));
+    }
+    return true;
+}
+
+bool ReadWorkbook(std::span<const uint8_t> bytes, Table& rows, std::string* error) {
+    rows.clear();
+    std::vector<Sheet> sheets;
+    if (!ReadSheets(bytes, sheets, error)) return false;
+    rows = std::move(sheets[0].rows);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,19 +99,27 @@ bool AsNumber(const UString& text, double& v) {
     return NumberText(v) == text;
 }
 
-// One stream in a version 3 compound file: allocation table, directory, stream.
+// One stream in a version 3 compound file: allocation table, its extension sectors
+// (DIFAT) beyond the header's 109 entries, directory, stream.
 bool WrapCompoundFile(std::vector<uint8_t> stream, std::vector<uint8_t>& out, std::string* error) {
+    constexpr uint32_t kDifSect = 0xFFFFFFFC;
+    constexpr size_t kPerSector = kSector / 4, kPerDifat = kPerSector - 1;
     if (stream.size() < kMiniCutoff) stream.resize(kMiniCutoff, 0);  // keeps it out of the mini stream
-    const size_t streamSectors = (stream.size() + kSector - 1) / kSector;
-    size_t fatSectors = 1;
-    while (fatSectors * (kSector / 4) < fatSectors + 1 + streamSectors) ++fatSectors;
-    if (fatSectors > 109) {
+    if (stream.size() > 0x7FFFFFFF) {
         if (error) *error = "workbook too large";
         return false;
     }
-    const uint32_t dirSector = uint32_t(fatSectors);
+    const size_t streamSectors = (stream.size() + kSector - 1) / kSector;
+    size_t fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        difatSectors = fatSectors > 109 ? (fatSectors - 109 + kPerDifat - 1) / kPerDifat : 0;
+        if (fatSectors * kPerSector >= fatSectors + difatSectors + 1 + streamSectors) break;
+        ++fatSectors;
+    }
+    const uint32_t firstDifat = uint32_t(fatSectors);
+    const uint32_t dirSector = uint32_t(fatSectors + difatSectors);
     const uint32_t firstStream = dirSector + 1;
-    out.assign(kSector * (1 + fatSectors + 1 + streamSectors), 0);
+    out.assign(kSector * (1 + size_t(firstStream) + streamSectors), 0);
     static const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(out.data(), sig, 8);
     std::vector<uint8_t> h;
@@ -124,16 +133,26 @@ bool WrapCompoundFile(std::vector<uint8_t> stream, std::vector<uint8_t>& out, st
     Set32(out, 48, dirSector);
     Set32(out, 56, uint32_t(kMiniCutoff));
     Set32(out, 60, kEndOfChain);
-    Set32(out, 68, kEndOfChain);
+    Set32(out, 68, difatSectors ? firstDifat : kEndOfChain);
+    Set32(out, 72, uint32_t(difatSectors));
     for (size_t i = 0; i < 109; ++i) Set32(out, 76 + 4 * i, i < fatSectors ? uint32_t(i) : kFreeSect);
     auto sectorAt = [](size_t n) { return kSector * (n + 1); };
-    for (size_t i = 0; i < fatSectors * (kSector / 4); ++i) {
+    for (size_t d = 0; d < difatSectors; ++d) {
+        const size_t at = sectorAt(firstDifat + d);
+        for (size_t i = 0; i < kPerDifat; ++i) {
+            const size_t fat = 109 + d * kPerDifat + i;
+            Set32(out, at + 4 * i, fat < fatSectors ? uint32_t(fat) : kFreeSect);
+        }
+        Set32(out, at + 4 * kPerDifat, d + 1 < difatSectors ? uint32_t(firstDifat + d + 1) : kEndOfChain);
+    }
+    for (size_t i = 0; i < fatSectors * kPerSector; ++i) {
         uint32_t v = kFreeSect;
         if (i < fatSectors) v = kFatSect;
+        else if (i < dirSector) v = kDifSect;
         else if (i == dirSector) v = kEndOfChain;
         else if (i >= firstStream && i < firstStream + streamSectors)
             v = i + 1 < firstStream + streamSectors ? uint32_t(i + 1) : kEndOfChain;
-        Set32(out, sectorAt(i / 128) + 4 * (i % 128), v);
+        Set32(out, sectorAt(i / kPerSector) + 4 * (i % kPerSector), v);
     }
     auto dirEntry = [&](size_t index, UStringView name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
         const size_t at = sectorAt(dirSector) + 128 * index;
@@ -159,6 +178,60 @@ bool WrapCompoundFile(std::vector<uint8_t> stream, std::vector<uint8_t>& out, st
     return true;
 }
 
+bool Refuse(std::string* error, const char* why) {
+    if (error) *error = why;
+    return false;
+}
+
+// The shared strings of every sheet: a text's index, added when new.
+struct SharedStrings {
+    std::unordered_map<UString, uint32_t> index;
+    std::vector<UStringView> unique;
+    uint32_t total = 0;
+    uint32_t Add(const UString& t) {
+        const UString cut = t.size() > kMaxCellUnits ? t.substr(0, kMaxCellUnits) : t;
+        auto [it, added] = index.try_emplace(cut, uint32_t(unique.size()));
+        if (added) unique.push_back(it->first);
+        ++total;
+        return it->second;
+    }
+};
+
+// The cell records of one sheet.
+std::vector<uint8_t> SheetCells(const Sheet& sheet, SharedStrings& sst) {
+    std::vector<uint8_t> cells;
+    std::vector<uint8_t> d;
+    for (size_t r = 0; r < sheet.rows.size(); ++r)
+        for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+            const UString& t = sheet.rows[r][c];
+            if (t.empty()) continue;
+            d.clear();
+            Put16(d, uint32_t(r));
+            Put16(d, uint32_t(c));
+            Put16(d, 15);  // the default cell format
+            double v;
+            if (!sheet.textCells && AsNumber(t, v)) {
+                PutDouble(d, v);
+                Record(cells, 0x0203, d);
+                continue;
+            }
+            Put32(d, sst.Add(t));
+            Record(cells, 0x00FD, d);
+        }
+    return cells;
+}
+
+bool CheckSheetName(const UString& name, std::vector<UString>& seen, std::string* error) {
+    if (name.empty() || name.size() > kMaxSheetName) return Refuse(error, "bad sheet name");
+    if (name.find_first_of(u"[]:*?/\\") != UString::npos) return Refuse(error, "bad sheet name");
+    UString upper = name;
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    if (std::find(seen.begin(), seen.end(), upper) != seen.end()) return Refuse(error, "sheet name repeated");
+    seen.push_back(upper);
+    return true;
+}
+
 }  // namespace
 
 UString NumberText(double v) {
@@ -170,39 +243,24 @@ UString NumberText(double v) {
 }
 
 bool WriteWorkbook(const Table& rows, std::vector<uint8_t>& out, std::string* error) {
+    return WriteSheets({Sheet{u"Sheet1", rows}}, out, error);
+}
+
+bool WriteSheets(const std::vector<Sheet>& sheets, std::vector<uint8_t>& out, std::string* error) {
     out.clear();
-    size_t cols = 0;
-    for (const auto& r : rows) cols = std::max(cols, r.size());
-    if (rows.size() > kMaxRows || cols > kMaxCols) {
-        if (error) *error = "table does not fit one sheet";
-        return false;
+    if (sheets.empty() || sheets.size() > kMaxSheets) return Refuse(error, "no sheet or too many");
+    std::vector<UString> seen;
+    std::vector<size_t> widths;
+    for (const Sheet& sh : sheets) {
+        if (!CheckSheetName(sh.name, seen, error)) return false;
+        size_t cols = 0;
+        for (const auto& r : sh.rows) cols = std::max(cols, r.size());
+        if (sh.rows.size() > kMaxRows || cols > kMaxCols) return Refuse(error, "table does not fit one sheet");
+        widths.push_back(cols);
     }
-    // Cells: a number, or an index into the shared strings.
-    std::unordered_map<UString, uint32_t> index;
-    std::vector<UStringView> unique;
-    uint32_t total = 0;
-    std::vector<uint8_t> cells;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const UString& t = rows[r][c];
-            if (t.empty()) continue;
-            std::vector<uint8_t> d;
-            Put16(d, uint32_t(r));
-            Put16(d, uint32_t(c));
-            Put16(d, 15);  // the default cell format
-            double v;
-            if (AsNumber(t, v)) {
-                PutDouble(d, v);
-                Record(cells, 0x0203, d);
-                continue;
-            }
-            const UString cut = t.size() > kMaxCellUnits ? t.substr(0, kMaxCellUnits) : t;
-            auto [it, added] = index.try_emplace(cut, uint32_t(unique.size()));
-            if (added) unique.push_back(it->first);
-            ++total;
-            Put32(d, it->second);
-            Record(cells, 0x00FD, d);
-        }
+    SharedStrings sst;
+    std::vector<std::vector<uint8_t>> cells;
+    for (const Sheet& sh : sheets) cells.push_back(SheetCells(sh, sst));
 
     std::vector<uint8_t> s;
     Record(s, 0x0809, Bof(0x0005));
@@ -240,38 +298,38 @@ bool WriteWorkbook(const Table& rows, std::vector<uint8_t>& out, std::string* er
         st.push_back(0xFF);
         Record(s, 0x0293, st);  // STYLE: Normal
     }
-    const size_t boundSheet = s.size() + 4;
-    {
+    std::vector<size_t> boundSheet;
+    for (const Sheet& sh : sheets) {
+        boundSheet.push_back(s.size() + 4);
         std::vector<uint8_t> b;
         Put32(b, 0);  // the sheet's BOF, set below
         Put16(b, 0);
-        b.push_back(6);
-        b.push_back(0);
-        for (char c : std::string("Sheet1")) b.push_back(uint8_t(c));
+        b.push_back(uint8_t(sh.name.size()));
+        b.push_back(1);  // UTF-16 characters
+        for (char16_t c : sh.name) Put16(b, c);
         Record(s, 0x0085, b);
     }
-    SstWriter sst(total, uint32_t(unique.size()));
-    for (UStringView u : unique) sst.Add(u);
-    sst.Finish(s);
+    SstWriter sstw(sst.total, uint32_t(sst.unique.size()));
+    for (UStringView u : sst.unique) sstw.Add(u);
+    sstw.Finish(s);
     Record(s, 0x000A, {});
-    Set32(s, boundSheet, uint32_t(s.size()));
-    Record(s, 0x0809, Bof(0x0010));
-    {
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        Set32(s, boundSheet[i], uint32_t(s.size()));
+        Record(s, 0x0809, Bof(0x0010));
         std::vector<uint8_t> dim;
         Put32(dim, 0);
-        Put32(dim, uint32_t(rows.size()));
+        Put32(dim, uint32_t(sheets[i].rows.size()));
         Put16(dim, 0);
-        Put16(dim, uint32_t(cols));
+        Put16(dim, uint32_t(widths[i]));
         Put16(dim, 0);
         Record(s, 0x0200, dim);
-    }
-    s.insert(s.end(), cells.begin(), cells.end());
-    {
+        s.insert(s.end(), cells[i].begin(), cells[i].end());
         std::vector<uint8_t> w2;
-        for (uint32_t v : {0x06B6u, 0u, 0u, 0x40u, 0u, 0u, 0u, 0u, 0u}) Put16(w2, v);
+        // The first sheet is the selected, shown one.
+        for (uint32_t v : {i == 0 ? 0x06B6u : 0x00B6u, 0u, 0u, 0x40u, 0u, 0u, 0u, 0u, 0u}) Put16(w2, v);
         Record(s, 0x023E, w2);
+        Record(s, 0x000A, {});
     }
-    Record(s, 0x000A, {});
     return WrapCompoundFile(std::move(s), out, error);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "nd/files.h"
+#include "nd/test/command.h"
 #include "nd/test/tempdir.h"
 #include "nd/xls.h"
 
@@ -32,16 +33,7 @@ Table Sample() {
     return t;
 }
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& cmd) { return nd::test::CommandOutput(cmd); }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -158,6 +150,136 @@ TEST(Xls, WhatDoesNotFitOrIsNoWorkbookIsRefused) {
     const size_t fatAt = 512;
     for (size_t i = 0; i < 4; ++i) loop[fatAt + 4 * 3 + i] = i == 0 ? 3 : 0;
     EXPECT_FALSE(nd::xls::ReadWorkbook(loop, back));
+}
+
+// Named sheets: ours read by xlrd with their names and every cell as text, and ours
+// read back sheet for sheet.
+TEST(Xls, NamedSheetsAreReadByDebiansReaderAndOurs) {
+    nd::test::TempDir dir;
+    const std::string file = dir.Path() + "/sheets.xls", script = dir.Path() + "/read.py";
+    std::vector<nd::xls::Sheet> sheets = {
+        {u"数据词典", {{u"ID", u"", u"名称"}, {u"1", u"", u"温度"}, {u"2", u"", u"$Year"}}, true},
+        {u"IO变量", {{u"ID", u"变量名"}}, true},
+        {u"变量组", {{u"组1"}, {u"", u"子组"}}, true},
+        {u"报警配置", {{u"序号", u"优先级"}, {u"1", u"0.5"}}, true},
+    };
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::xls::WriteSheets(sheets, bytes));
+    ASSERT_TRUE(nd::WriteWholeFile(file, bytes.data(), bytes.size()));
+    WriteText(script,
+              "import sys, xlrd\n"
+              "b = xlrd.open_workbook(sys.argv[1])\n"
+              "for s in b.sheets():\n"
+              "  print('S', ' '.join(str(ord(ch)) for ch in s.name))\n"
+              "  for r in range(s.nrows):\n"
+              "    for c in range(s.ncols):\n"
+              "      v = s.cell(r, c)\n"
+              "      print(r, c, v.ctype, ' '.join(str(ord(ch)) for ch in str(v.value)))\n");
+    std::istringstream out(Shell(std::string(kPython) + " " + script + " " + file + " 2>&1"));
+    std::vector<nd::xls::Sheet> seen;
+    for (std::string line; std::getline(out, line);) {
+        std::istringstream l(line);
+        if (line.rfind("S", 0) == 0) {
+            std::string tag;
+            l >> tag;
+            seen.emplace_back();
+            for (unsigned cp; l >> cp;) seen.back().name.push_back(char16_t(cp));
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << out.str();
+        size_t r, c;
+        int ctype;
+        l >> r >> c >> ctype;
+        UString v;
+        for (unsigned cp; l >> cp;) v.push_back(char16_t(cp));
+        EXPECT_NE(ctype, 2) << "a text cell became a number: " << line;
+        auto& rows = seen.back().rows;
+        if (rows.size() <= r) rows.resize(r + 1);
+        if (rows[r].size() <= c) rows[r].resize(c + 1);
+        rows[r][c] = v;
+    }
+    ASSERT_EQ(seen.size(), sheets.size()) << out.str();
+    std::vector<nd::xls::Sheet> back;
+    ASSERT_TRUE(nd::xls::ReadSheets(bytes, back));
+    ASSERT_EQ(back.size(), sheets.size());
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        size_t w = 0;
+        for (auto& r : sheets[i].rows) w = std::max(w, r.size());
+        for (auto& r : sheets[i].rows) r.resize(w);
+        EXPECT_EQ(seen[i].name, sheets[i].name);
+        EXPECT_EQ(seen[i].rows, sheets[i].rows);
+        EXPECT_EQ(back[i].name, sheets[i].name);
+        EXPECT_EQ(back[i].rows, sheets[i].rows);
+    }
+}
+
+// A workbook past the header's 109 allocation sectors (about 7 MB) needs the DIFAT chain.
+TEST(Xls, LargeWorkbooksUseTheAllocationTableExtension) {
+    nd::test::TempDir dir;
+    const std::string file = dir.Path() + "/large.xls", script = dir.Path() + "/count.py";
+    Table t(65536, std::vector<UString>(10));
+    for (size_t r = 0; r < t.size(); ++r)
+        for (size_t c = 0; c < 10; ++c) t[r][c] = nd::FromUtf8(std::to_string(r * 10 + c));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::xls::WriteSheets({{u"A", t}}, bytes));
+    ASSERT_GT(bytes.size(), size_t(109 * 128 * 512));
+    ASSERT_TRUE(nd::WriteWholeFile(file, bytes.data(), bytes.size()));
+    WriteText(script,
+              "import sys, xlrd\n"
+              "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+              "print(s.nrows, s.ncols, int(s.cell_value(65535, 9)))\n");
+    EXPECT_EQ(Shell(std::string(kPython) + " " + script + " " + file + " 2>&1"), "65536 10 655359\n");
+    std::vector<nd::xls::Sheet> back;
+    ASSERT_TRUE(nd::xls::ReadSheets(bytes, back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].rows, t);
+}
+
+TEST(Xls, SheetsThatCannotBeNamedOrDoNotFitAreRefused) {
+    const struct {
+        std::vector<UString> names;
+        size_t rows;
+        bool ok;
+    } cases[] = {
+        {{u"a", u"b"}, 1, true},
+        {{u"a", u"A"}, 1, false},           // names repeat regardless of case
+        {{u""}, 1, false},
+        {{UString(32, u'x')}, 1, false},
+        {{UString(31, u'x')}, 1, true},
+        {{u"a/b"}, 1, false},
+        {{u"a"}, 65536, true},
+        {{u"a", u"b"}, 65537, false},
+        {{}, 1, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<nd::xls::Sheet> sheets;
+        for (const auto& n : c.names) sheets.push_back({n, Table(c.rows, std::vector<UString>{u"v"})});
+        std::vector<uint8_t> bytes;
+        std::string err;
+        EXPECT_EQ(nd::xls::WriteSheets(sheets, bytes, &err), c.ok) << nd::ToUtf8(c.names.empty() ? u"" : c.names[0]) << c.rows;
+        EXPECT_EQ(bytes.empty(), !c.ok);
+    }
+}
+
+// Damage that would make a small file claim huge tables: an allocation count beyond
+// the file, and a cell far out that would pad a sheet to millions of cells.
+TEST(Xls, DamagedCountsAreRefusedNotFollowed) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::xls::WriteWorkbook(Sample(), bytes));
+    std::vector<uint8_t> fat = bytes;
+    fat[44] = 0xFF, fat[45] = 0xFF, fat[46] = 0xFF, fat[47] = 0x0F;
+    Table back;
+    EXPECT_FALSE(nd::xls::ReadWorkbook(fat, back));
+    Table far(2, std::vector<UString>(256));
+    far[0][0] = u"a";
+    far[1][255] = u"b";
+    Table wide(65536, std::vector<UString>{});
+    wide[0] = {u"a"};
+    wide[65535] = std::vector<UString>(256, u"z");
+    ASSERT_TRUE(nd::xls::WriteWorkbook(wide, bytes));
+    EXPECT_FALSE(nd::xls::ReadWorkbook(bytes, back));
+    ASSERT_TRUE(nd::xls::WriteWorkbook(far, bytes));
+    EXPECT_TRUE(nd::xls::ReadWorkbook(bytes, back));
 }
 
 TEST(Xls, NumberTexts) {

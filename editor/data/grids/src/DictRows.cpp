@@ -29,10 +29,11 @@ int CompareBy(int col, const DictVarInfo& a, const DictVarInfo& b) {
     auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (col) {
     case dcId: return cmp(a.Serial, b.Serial);
-    case dcName: return cmp(a.Var->Name, b.Var->Name);
+    // Texts compared once, not twice as x < y and y < x would.
+    case dcName: return a.Var->Name.compare(b.Var->Name);
     case dcKind: return cmp(int(a.Var->Type), int(b.Var->Type));
-    case dcComment: return cmp(a.Var->Comment, b.Var->Comment);
-    case dcGroup: return cmp(a.Var->VarGrpName, b.Var->VarGrpName);
+    case dcComment: return a.Var->Comment.compare(b.Var->Comment);
+    case dcGroup: return a.Var->VarGrpName.compare(b.Var->VarGrpName);
     case dcOptions: return cmp(a.Var->SaveVP, b.Var->SaveVP);
     default: return 0;
     }

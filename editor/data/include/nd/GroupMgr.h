@@ -55,6 +55,9 @@ public:
     bool AddLoadedGroup(int depth, const UString& name);
     void BeginLoad();
     void ResetLoadState();
+    // Loading goes on below an existing group, as if it had just been loaded; false when
+    // no group bears the name.
+    bool MoveLoadPosition(const UString& name);
     // Writes the group file; a failure is reported and answers false.
     bool Save();
     bool SaveToFile(const std::string& path) const;

@@ -6,18 +6,30 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <filesystem>
 
 #include "../../tests/project_fixture.h"
 #include "DataFormsWiring.h"
+#include "DataPages.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "nd/DeviceMgr.h"
 #include "nd/DictMgr.h"
 #include "nd/dialogs/PrjTreeRules.h"
+#include "nd/files.h"
+#include "nd/test/command.h"
+#include "nd/forms/TfrmDictExport.h"
+#include "nd/GroupMgr.h"
+#include "nd/IOCfgMgr.h"
+#include "nd/alarms/AlarmEditorActions.h"
+#include "nd/forms/DataForms.h"
+#include "nd/grids/TfraDictTable.h"
+#include "nd/xls.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/dialoghook.h"
@@ -25,6 +37,7 @@
 #include "nd/ui/qtext.h"
 
 using namespace nd::dialogs;
+using nd::UString;
 using nd::ui::DialogHook;
 
 namespace {
@@ -134,6 +147,133 @@ TEST(DataFormsInEditor, MainWindowOpensRenameAndReplace) {
         ASSERT_EQ(hook.Shown().size(), 1u) << c.action;
         EXPECT_EQ(hook.Shown()[0].caption, c.caption);
     }
+}
+
+// The tools menu's export and import over the opened project: the workbook written, the
+// backup before the import page opens, and the import's record workbook and log.
+TEST(DataFormsInEditor, MainWindowExportsAndImportsTheDictionary) {
+    EditorWithDataForms e;
+    auto v = std::make_unique<nd::DictVar>();
+    v->Name = u"水位";
+    v->Type = nd::VarKind::Int;
+    v->Max = 10;
+    nd::shell::DictMgr->Append(std::move(v));
+    const std::string dir = nd::shell::CurPrj->PrjDir, book = dir + "/dict.xls";
+    std::string logShown;
+    nd::forms::DictExportCtx().askFile = [&](bool) { return book; };
+    nd::forms::DictExportCtx().showLog = [&](const std::string& p) { logShown = p; };
+    {
+        DialogHook hook;
+        hook.Answer([](QDialog& d) { d.findChild<QPushButton*>("btnExport")->click(); });
+        e.w->Action("actExportDict")->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"导出数据词典");
+        EXPECT_EQ(hook.Shown()[0].result, nd::ui::mrOk);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(nd::ReadWholeFile(book, bytes));
+    std::vector<nd::xls::Sheet> sheets;
+    ASSERT_TRUE(nd::xls::ReadSheets(bytes, sheets));
+    ASSERT_EQ(sheets.size(), 4u);
+    ASSERT_EQ(sheets[0].rows.size(), 2u);
+    EXPECT_EQ(sheets[0].rows[1][2], u"水位");
+    nd::shell::DictMgr->FindItem(u"水位")->Max = 99;
+    {
+        DialogHook hook;
+        hook.Answer([](QDialog& d) {
+            d.findChild<QRadioButton*>("rgDup1")->setChecked(true);
+            d.findChild<QPushButton*>("btnImport")->click();
+        });
+        e.w->Action("actImportDict")->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"导入数据词典");
+        EXPECT_EQ(hook.Shown()[0].result, nd::ui::mrOk);
+    }
+    EXPECT_EQ(nd::shell::DictMgr->FindItem(u"水位")->Max, 10);
+    EXPECT_TRUE(nd::FileExists(dir + "/DictImport_BAK.XLS"));
+    EXPECT_TRUE(nd::FileExists(dir + "/dict_Import.XLS"));
+    EXPECT_EQ(logShown, dir + "/ImportLog.txt");
+    std::vector<uint8_t> log;
+    ASSERT_TRUE(nd::ReadWholeFile(logShown, log));
+    EXPECT_NE(std::string(log.begin(), log.end()).find("导入成功！"), std::string::npos);
+    nd::forms::DictExportCtx().askFile = nullptr;
+    nd::forms::DictExportCtx().showLog = nullptr;
+}
+
+// The dictionary page's ties to the rest of the editor: a row's "从变量新建报警" reaches the
+// alarms with its variable, "新建变量" proposes the tree's selected group, and the IO page
+// refills when it comes to the front.
+TEST(DataFormsInEditor, DictionaryPageReachesAlarmsTreeAndIOPage) {
+    EditorWithDataForms e;
+    nd::grids::TfraDictTable* grid = nd::grids::fraDictTable;
+    ASSERT_NE(grid, nullptr);
+    auto v = std::make_unique<nd::DictVar>();
+    v->Name = u"流量";
+    v->Type = nd::VarKind::Real;
+    nd::shell::DictMgr->Append(std::move(v));
+    grid->RefreshGrid();
+    std::vector<UString> asked;
+    auto& actions = nd::alarms::EditorActions();
+    const auto keep = actions.NewAlarmFromVar;
+    actions.NewAlarmFromVar = [&](const UString& n) { asked.push_back(n); };
+    int row = -1;
+    for (int r = 0; r < grid->grid->model()->rowCount(); ++r)
+        if (grid->GetRowItem(r) && grid->GetRowItem(r)->Name == u"流量") row = r;
+    ASSERT_GE(row, 0);
+    grid->grid->setCurrentIndex(grid->grid->model()->index(row, 2));
+    grid->actAlarmFromDict->trigger();
+    actions.NewAlarmFromVar = keep;
+    EXPECT_EQ(asked, std::vector<UString>{u"流量"});
+
+    ASSERT_TRUE(nd::shell::VarGroupMgr->NewGroup(nd::shell::VarGroupMgr->Branch(), u"Tanks"));
+    frmPrjMgr->FillAll();
+    QTreeWidgetItem* tanks = frmPrjMgr->PrjTree->findItems(QStringLiteral("Tanks"), Qt::MatchRecursive).value(0);
+    ASSERT_NE(tanks, nullptr);
+    ASSERT_TRUE(grid->Hooks.selectedTreeGroup);
+    frmPrjMgr->PrjTree->setCurrentItem(tanks);
+    EXPECT_EQ(grid->Hooks.selectedTreeGroup(), u"Tanks");
+    frmPrjMgr->PrjTree->setCurrentItem(frmPrjMgr->FindPrjTreeNode(pbDict));
+    EXPECT_EQ(grid->Hooks.selectedTreeGroup(), u"");
+
+    nd::TIOCfgMgr* io = nd::forms::Context().io;
+    ASSERT_NE(io, nullptr);
+    e.w->pgMain->setCurrentIndex(0);
+    const size_t before = io->GridRows().size();
+    auto item = std::make_unique<nd::DictIOCfg>();
+    item->GUID = nd::TIOCfgMgr::NewGuid();
+    item->VarName = u"流量";
+    io->Append(std::move(item));
+    EXPECT_EQ(io->GridRows().size(), before);
+    e.w->pgMain->setCurrentIndex(1);
+    EXPECT_EQ(io->GridRows().size(), before + 1);
+}
+
+// The grid's print preview: its own caption, and pages that carry the rows it shows.
+TEST(DataFormsInEditor, DictionaryPrintPreviewShowsTheRows) {
+    EditorWithDataForms e;
+    nd::grids::TfraDictTable* grid = nd::grids::fraDictTable;
+    for (int i = 0; i < 80; ++i) {
+        auto v = std::make_unique<nd::DictVar>();
+        v->Name = u"行" + nd::FromUtf8(std::to_string(i));
+        v->Type = nd::VarKind::Int;
+        nd::shell::DictMgr->Append(std::move(v));
+    }
+    grid->RefreshGrid();
+    {
+        DialogHook hook;
+        hook.Answer(DialogHook::Key(Qt::Key_Escape));
+        grid->actDictPrint->trigger();
+        ASSERT_EQ(hook.Shown().size(), 1u);
+        EXPECT_EQ(hook.Shown()[0].caption, u"打印预览");
+    }
+    const std::string pdf = (e.s.root / "dict.pdf").string();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    PrintDictRows(printer, *grid);
+    const std::string text = nd::test::CommandOutput("pdftotext " + pdf + " - 2>&1");
+    for (const char* want : {"数据词典", "名称", "行0", "行79"}) EXPECT_NE(text.find(want), std::string::npos) << want;
+    EXPECT_EQ(nd::test::CommandOutput("pdfinfo " + pdf + " | grep -c '^Pages: *1$'"), "0\n") << "80 rows need two pages";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ struct AlarmEditorActions {
         DeleteSelectedAlarm, FillAlarmGrid, ShowAlarmPage, NewNlt;
     std::function<UString()> SelectedAlarmName, AlarmGroupFilter;
     std::function<void(const UString&)> SetAlarmGroupFilter, EditNlt, DeleteNlt;
+    // A new alarm of the named variable (the dictionary grid's row).
+    std::function<void(const UString&)> NewAlarmFromVar;
 };
 
 AlarmEditorActions& EditorActions();

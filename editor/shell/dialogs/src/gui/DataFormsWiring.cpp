@@ -10,6 +10,9 @@
 #include "nd/IOCfgMgr.h"
 #include "nd/dialogs/PrjTreeRules.h"
 #include "nd/forms/DataForms.h"
+#include "nd/forms/TfrmDictExport.h"
+#include "nd/alarms/AlarmMgr.h"
+#include "nd/alarms/NltMgr.h"
 #include "nd/maker/Services.h"
 #include "nd/script/app_script.h"
 #include "nd/shell/NdPrjClass.h"
@@ -216,7 +219,8 @@ public:
         if (!shell::CurPrj || !shell::DictMgr) return;
         BindDict();
         if (a == "actGlobalRename") forms::ShowRenameVarDialog({});
-        else forms::ShowReplaceVarDialog();
+        else if (a == "actReplaceVar") forms::ShowReplaceVarDialog();
+        else DictWorkbookCommand(a == "actExportDict");
     }
     void PicEditCommand(int code) override {
         if (prevCmd_) prevCmd_->PicEditCommand(code);
@@ -232,7 +236,19 @@ public:
     }
 
 private:
-    static bool Mine(std::string_view a) { return a == "actGlobalRename" || a == "actReplaceVar"; }
+    static bool Mine(std::string_view a) {
+        return a == "actGlobalRename" || a == "actReplaceVar" || a == "actExportDict" || a == "actImportDict";
+    }
+    // The workbook form over the open project's managers.
+    void DictWorkbookCommand(bool exporting) {
+        forms::DictExportContext& c = forms::DictExportCtx();
+        c.data = {shell::DictMgr, shell::VarGroupMgr, forms::Context().io, dynamic_cast<alarms::TAlarmMgr*>(shell::AlarmMgr),
+                  dynamic_cast<const INltNames*>(shell::NltMgr)};
+        c.projectFolder = shell::CurPrj->PrjDir;
+        c.parent = &main_;
+        if (exporting) forms::ShowDictExport();
+        else forms::ShowDictImport();
+    }
     maker::TfrmMain& main_;
     EditorVarUses uses_;
     maker::ICommandProvider* prevCmd_ = nullptr;

@@ -11,7 +11,12 @@ namespace nd::maker {
 class TfrmMain;
 }
 
+class QPrinter;
+
 namespace nd::dialogs {
+
+// The dictionary grid's rows as the print preview shows them: a title, the heading, one line per row.
+void PrintDictRows(QPrinter& printer, const grids::TfraDictTable& table);
 
 class DataPages {
 public:
