@@ -95,6 +95,7 @@ private:
     void StoreLocal(ScriptLocalRec& l, int64_t index, const Val& v);
     int64_t ElementIndex(ScriptLocalRec& l, bool& ok);
     size_t MatchingOpen(size_t close) const;
+    bool ClosesCondBody(size_t close);
 
     const ScriptToken* t_;
     size_t pos_ = 0;
@@ -102,6 +103,7 @@ private:
     int64_t rounds_ = 0;
     std::chrono::steady_clock::time_point start_{};
     std::vector<std::unique_ptr<ScriptLocalRec>> locals_;
+    std::vector<int8_t> closes_;  // per "}" position: 0 not yet known, 1 ends such a body, -1 not
 };
 
 UString CutText(UString s);

@@ -75,6 +75,12 @@ Val Interp::ReadVar(const ScriptToken& tk) const {
     CRealDB* db = DB();
     const int n = tk.Word(0), code = tk.Word(1);
     if (!db || !db->Valid(n)) return tk.type == svString ? Val::Str({}) : Val::Num(tk.type ? int32_t(tk.type) : int32_t(svReal), 0);
+    if (code == 3) {  // the value itself: straight from the record when the kinds agree
+        const uint16_t kind = db->Kind(n);
+        if (tk.type == svInteger && kind == kInt) return Val::Num(svInteger, db->Int(n).value);
+        if (tk.type == svReal && kind == kReal) return Val::Num(svReal, db->Real(n).value);
+        if (tk.type == svDiscrete && kind == kDisc) return Val::Num(svDiscrete, db->Disc(n).value);
+    }
     switch (tk.type) {
         case svString: return Val::Str(db->GetStringAttr(n, code));
         case svDiscrete: return Val::Num(svDiscrete, db->GetBoolAttr(n, code));
@@ -300,6 +306,20 @@ size_t Interp::MatchingOpen(size_t close) const {
     return size_t(-1);
 }
 
+// Whether the brace at `close` ends a body opened right after a ")". Loop bodies reach the
+// same brace every round, so the backward scan is done once per brace.
+bool Interp::ClosesCondBody(size_t close) {
+    if (close >= closes_.size()) closes_.resize(close + 1, 0);
+    int8_t& known = closes_[close];
+    if (known == 0) {
+        const size_t open = MatchingOpen(close);
+        const bool yes = open != size_t(-1) && open > 0 && t_[open - 1].kind == tokOperator &&
+                         t_[open - 1].Word(0) == u')';
+        known = yes ? 1 : -1;
+    }
+    return known > 0;
+}
+
 void Interp::SkipStatement() {
     if (IsOp(u'{')) {
         int depth = 0;
@@ -469,12 +489,7 @@ void Interp::RunBlock() {
             case tokElse: SkipElse(); break;
             case tokWhile: RunWhile(); break;
             case tokOperator:
-                if (tk.Word(0) == u'}') {
-                    const size_t open = MatchingOpen(pos_);
-                    if (open != size_t(-1) && open > 0 && t_[open - 1].kind == tokOperator &&
-                        t_[open - 1].Word(0) == u')')
-                        return;
-                }
+                if (tk.Word(0) == u'}' && ClosesCondBody(pos_)) return;
                 ++pos_;
                 break;
             default: return;  // break, continue, literals, stray keywords
