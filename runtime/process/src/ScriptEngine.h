@@ -47,6 +47,7 @@ public:
     Val Additive();
     Val Term();
     Val Primary();
+    Val Operand();
 
     // Statements.
     void RunBlock();
@@ -64,6 +65,8 @@ public:
     void Step() {
         if (t_[pos_].kind != tokEnd) ++pos_;
     }
+    // The operator code under the cursor, 0 on any other token.
+    uint16_t OpHere() const { return t_[pos_].kind == tokOperator ? t_[pos_].Word(0) : 0; }
     bool IsOp(uint16_t code) const { return t_[pos_].kind == tokOperator && t_[pos_].Word(0) == code; }
     void StepOp(uint16_t code) {
         if (IsOp(code)) ++pos_;
