@@ -7,11 +7,9 @@ namespace nd::rt {
 
 enum AlarmEventType : uint16_t { kAlarmRaise = 1, kAlarmRecover = 2, kAlarmAck = 4 };
 
-// The alarm type of a record; the limit and deviation codes equal their kind bits.
-enum AlarmTypeCode : uint16_t {
-    kAlmOn = 1, kAlmOff = 2, kAlmChange = 4, kAlmLL = 8, kAlmL = 16, kAlmH = 32, kAlmHH = 64,
-    kAlmRoc = 128, kAlmDevH = 256, kAlmDevL = 512,
-};
+// The alarm type of a record: the discrete codes below; the limit, rate and deviation
+// types are their AlarmKindFlags bits (RealDB.h), 8 to 512.
+enum AlarmTypeCode : uint16_t { kAlmOn = 1, kAlmOff = 2, kAlmChange = 4 };
 
 struct AlarmRecord {
     uint16_t eventType = 0;  // AlarmEventType
