@@ -47,6 +47,7 @@ public:
     Val Additive();
     Val Term();
     Val Primary();
+    Val Operand();
 
     // Statements.
     void RunBlock();
@@ -64,6 +65,8 @@ public:
     void Step() {
         if (t_[pos_].kind != tokEnd) ++pos_;
     }
+    // The operator code under the cursor, 0 on any other token.
+    uint16_t OpHere() const { return t_[pos_].kind == tokOperator ? t_[pos_].Word(0) : 0; }
     bool IsOp(uint16_t code) const { return t_[pos_].kind == tokOperator && t_[pos_].Word(0) == code; }
     void StepOp(uint16_t code) {
         if (IsOp(code)) ++pos_;
@@ -95,6 +98,7 @@ private:
     void StoreLocal(ScriptLocalRec& l, int64_t index, const Val& v);
     int64_t ElementIndex(ScriptLocalRec& l, bool& ok);
     size_t MatchingOpen(size_t close) const;
+    bool ClosesCondBody(size_t close);
 
     const ScriptToken* t_;
     size_t pos_ = 0;
@@ -102,6 +106,7 @@ private:
     int64_t rounds_ = 0;
     std::chrono::steady_clock::time_point start_{};
     std::vector<std::unique_ptr<ScriptLocalRec>> locals_;
+    std::vector<int8_t> closes_;  // per "}" position: 0 not yet known, 1 ends such a body, -1 not
 };
 
 UString CutText(UString s);

@@ -36,6 +36,9 @@ Val FromScriptValue(const ScriptValue& v) {
     return Val::Num(v.type, v.Number());
 }
 
+// Whole numbers come back unchanged; only fractions take the full rounding.
+inline double SixDecimals(double v) { return v == std::trunc(v) ? v : RoundSixDecimals(v); }
+
 bool IsInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
 
 }  // namespace
@@ -75,6 +78,12 @@ Val Interp::ReadVar(const ScriptToken& tk) const {
     CRealDB* db = DB();
     const int n = tk.Word(0), code = tk.Word(1);
     if (!db || !db->Valid(n)) return tk.type == svString ? Val::Str({}) : Val::Num(tk.type ? int32_t(tk.type) : int32_t(svReal), 0);
+    if (code == 3) {  // the value itself: straight from the record when the kinds agree
+        const uint16_t kind = db->Kind(n);
+        if (tk.type == svInteger && kind == kInt) return Val::Num(svInteger, db->Int(n).value);
+        if (tk.type == svReal && kind == kReal) return Val::Num(svReal, db->Real(n).value);
+        if (tk.type == svDiscrete && kind == kDisc) return Val::Num(svDiscrete, db->Disc(n).value);
+    }
     switch (tk.type) {
         case svString: return Val::Str(db->GetStringAttr(n, code));
         case svDiscrete: return Val::Num(svDiscrete, db->GetBoolAttr(n, code));
@@ -138,49 +147,53 @@ int64_t Interp::ElementIndex(ScriptLocalRec& l, bool& ok) {
 
 // ---- expressions ----
 
-Val Interp::Primary() {
-    int prefix = 0;
-    if (IsOp(u'!') || IsOp(u'-') || IsOp(u'~')) {
-        prefix = Cur().Word(0);
-        ++pos_;
-    }
-    Val v;
+// One operand without its prefix; each case builds its value in place.
+Val Interp::Operand() {
     const ScriptToken& tk = Cur();
     switch (tk.kind) {
         case tokOperator:
             if (tk.Word(0) == u'(') {
                 ++pos_;
                 Deeper();
-                v = Expr();
+                Val v = Expr();
                 Shallower();
                 StepOp(u')');
+                return v;
             }
-            break;
-        case tokNumber: v = Val::Num(tk.type, tk.Number()); ++pos_; break;
-        case tokString: v = Val::Str(tk.Text() ? UString(tk.Text()) : UString()); ++pos_; break;
-        case tokVariable: case tokAttribute: v = ReadVar(tk); ++pos_; break;
+            return {};
+        case tokNumber: ++pos_; return Val::Num(tk.type, tk.Number());
+        case tokString: ++pos_; return Val::Str(tk.Text() ? UString(tk.Text()) : UString());
+        case tokVariable: case tokAttribute: ++pos_; return ReadVar(tk);
         case tokFunction: {
             const int row = tk.Word(0);
             ++pos_;
             StepOp(u'(');
             Deeper();
-            v = CallBuiltin(row);
+            Val v = CallBuiltin(row);
             Shallower();
             StepOp(u')');
-            break;
+            return v;
         }
         case tokLocal: {
             ScriptLocalRec& l = LocalAt(tk.Word(0));
             bool ok;
             const int64_t i = ElementIndex(l, ok);
-            if (l.type == svString) v = Val::Str(ok ? l.texts[size_t(i)] : UString());
-            else v = Val::Num(l.type, ok ? l.nums[size_t(i)] : 0);
             if (!ok) ScriptHostOf()->Log(kBounds, 5);
-            break;
+            if (l.type == svString) return Val::Str(ok ? l.texts[size_t(i)] : UString());
+            return Val::Num(l.type, ok ? l.nums[size_t(i)] : 0);
         }
-        case tokVarRef: case tokText: ++pos_; break;
-        default: break;
+        case tokVarRef: case tokText: ++pos_; return {};
+        default: return {};
     }
+}
+
+Val Interp::Primary() {
+    const ScriptToken& tk = Cur();
+    if (tk.kind != tokOperator) return Operand();
+    const uint16_t prefix = tk.Word(0);
+    if (prefix != u'!' && prefix != u'-' && prefix != u'~') return Operand();
+    ++pos_;
+    Val v = Operand();
     switch (prefix) {
         case u'!': v.d = TruncToInt32(v.d) == 0 ? 1 : 0; break;
         case u'-': v.d = -v.d; break;
@@ -192,8 +205,7 @@ Val Interp::Primary() {
 
 Val Interp::Term() {
     Val l = Primary();
-    while (IsOp(u'*') || IsOp(u'/') || IsOp(u'%')) {
-        const uint16_t op = Cur().Word(0);
+    for (uint16_t op; (op = OpHere()) == u'*' || op == u'/' || op == u'%';) {
         ++pos_;
         const Val r = Primary();
         if (op == u'*') l.d *= r.d;
@@ -210,8 +222,8 @@ Val Interp::Term() {
 
 Val Interp::Additive() {
     Val l = Term();
-    while (IsOp(u'+') || IsOp(u'-')) {
-        const bool plus = Cur().Word(0) == u'+';
+    for (uint16_t op; (op = OpHere()) == u'+' || op == u'-';) {
+        const bool plus = op == u'+';
         ++pos_;
         Val r = Term();
         if (l.HasText()) {
@@ -235,7 +247,7 @@ Val Interp::Compare() {
         if (op == 5 || op == 6) res = l.HasText() ? (l.s == r.s) == (op == 5) : op == 6;
         else res = op == 2 || op == 4;
     } else {
-        const double a = RoundSixDecimals(l.HasText() ? 0 : l.d), b = RoundSixDecimals(r.d);
+        const double a = SixDecimals(l.HasText() ? 0 : l.d), b = SixDecimals(r.d);
         switch (op) {
             case 1: res = a < b; break;
             case 2: res = a <= b; break;
@@ -250,8 +262,7 @@ Val Interp::Compare() {
 
 Val Interp::Bitwise() {
     Val l = Compare();
-    while (IsOp(9) || IsOp(10) || IsOp(11)) {
-        const uint16_t op = Cur().Word(0);
+    for (uint16_t op; (op = OpHere()) >= 9 && op <= 11;) {
         ++pos_;
         const Val r = Compare();
         const int32_t a = TruncToInt32(l.d), b = TruncToInt32(r.d);
@@ -262,8 +273,8 @@ Val Interp::Bitwise() {
 
 Val Interp::Logical() {
     Val l = Bitwise();
-    while (IsOp(7) || IsOp(8)) {
-        const bool andOp = Cur().Word(0) == 7;
+    for (uint16_t op; (op = OpHere()) == 7 || op == 8;) {
+        const bool andOp = op == 7;
         ++pos_;
         const Val r = Bitwise();  // both sides always run
         const bool a = TruncToInt32(l.d) != 0, b = TruncToInt32(r.d) != 0;
@@ -298,6 +309,20 @@ size_t Interp::MatchingOpen(size_t close) const {
         else if (k.Word(0) == u'{' && --depth == 0) return i;
     }
     return size_t(-1);
+}
+
+// Whether the brace at `close` ends a body opened right after a ")". Loop bodies reach the
+// same brace every round, so the backward scan is done once per brace.
+bool Interp::ClosesCondBody(size_t close) {
+    if (close >= closes_.size()) closes_.resize(close + 1, 0);
+    int8_t& known = closes_[close];
+    if (known == 0) {
+        const size_t open = MatchingOpen(close);
+        const bool yes = open != size_t(-1) && open > 0 && t_[open - 1].kind == tokOperator &&
+                         t_[open - 1].Word(0) == u')';
+        known = yes ? 1 : -1;
+    }
+    return known > 0;
 }
 
 void Interp::SkipStatement() {
@@ -469,12 +494,7 @@ void Interp::RunBlock() {
             case tokElse: SkipElse(); break;
             case tokWhile: RunWhile(); break;
             case tokOperator:
-                if (tk.Word(0) == u'}') {
-                    const size_t open = MatchingOpen(pos_);
-                    if (open != size_t(-1) && open > 0 && t_[open - 1].kind == tokOperator &&
-                        t_[open - 1].Word(0) == u')')
-                        return;
-                }
+                if (tk.Word(0) == u'}' && ClosesCondBody(pos_)) return;
                 ++pos_;
                 break;
             default: return;  // break, continue, literals, stray keywords
