@@ -23,14 +23,16 @@ struct ModbusTcpServer::Connection {
     std::thread thread;
     std::atomic<bool> done{false};
     std::atomic<bool> closing{false};
-    std::atomic<int64_t> lastActive{0};  // steady clock, ms
+    std::atomic<int64_t> lastActive{0};  // place in the order of activity, see ActivityStamp
 };
 
 namespace {
 
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// A strictly increasing stamp per request or connection: clients active within the same
+// millisecond still compare in the order they were served, so the longest idle is found.
+int64_t ActivityStamp() {
+    static std::atomic<int64_t> next{0};
+    return ++next;
 }
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -151,7 +153,7 @@ void ModbusTcpServer::AcceptLoop() {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
-        c->lastActive.store(NowMs());
+        c->lastActive.store(ActivityStamp());
         Connection* raw = c.get();
         connections_.fetch_add(1);
         std::lock_guard lock(mutex_);
@@ -186,7 +188,7 @@ bool ModbusTcpServer::SendAll(int fd, const uint8_t* data, size_t len) {
 void ModbusTcpServer::ServeConnection(int fd) {
     Connection c;
     c.fd = fd;
-    c.lastActive.store(NowMs());
+    c.lastActive.store(ActivityStamp());
     Serve(c);
 }
 
@@ -209,7 +211,7 @@ void ModbusTcpServer::Serve(Connection& c) {
             return;
         }
         have += static_cast<size_t>(n);
-        c.lastActive.store(NowMs());
+        c.lastActive.store(ActivityStamp());
 
         size_t used = 0;
         out.clear();
