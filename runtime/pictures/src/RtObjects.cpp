@@ -125,6 +125,15 @@ ScriptToken* ReadTokens(CArchive& ar) {
     }
     t[size_t(c)].kind = tokEnd;
     guard.t = nullptr;
+    // A list is read up to its first end token, and so is it freed: the texts of tokens
+    // behind an end token from a damaged file would never be freed.
+    bool ended = false;
+    for (int32_t i = 0; i < c; ++i) {
+        ScriptToken& k = t[size_t(i)];
+        if (ended && k.OwnsText()) delete[] k.Text();
+        if (ended) k.kind = tokEnd;
+        ended = ended || k.kind == tokEnd;
+    }
     return t.release();
 }
 
