@@ -179,12 +179,12 @@ UString TraceLine(const UString& format, const Val& value) {
     const char16_t conv = format[i];
     if (conv == u's' || conv == u'S') return value.HasText() ? value.s : UString();
     const double num = value.HasText() ? 0 : value.d;
-    UString spec = u"%" + flags;
+    UString conversion = u"%" + flags;
     UString out;
     switch (conv) {
-        case u'd': case u'D': out = CrtFormat((spec + u"d").c_str(), int(TruncToInt32(num))); break;
-        case u'x': case u'X': out = CrtFormat((spec + conv).c_str(), unsigned(TruncToInt32(num))); break;
-        default: out = CrtFormat((spec + conv).c_str(), num); break;
+        case u'd': case u'D': out = CrtFormat((conversion + u"d").c_str(), int(TruncToInt32(num))); break;
+        case u'x': case u'X': out = CrtFormat((conversion + conv).c_str(), unsigned(TruncToInt32(num))); break;
+        default: out = CrtFormat((conversion + conv).c_str(), num); break;
     }
     return format.substr(0, pct) + out + format.substr(i + 1);
 }
