@@ -15,6 +15,7 @@
 #include "nd/geom.h"
 #include "nd/mfc_archive.h"
 #include "nd/mfc_object.h"
+#include "nd/rtpictures/LiveDraw.h"
 #include "nd/runtime/ScriptToken.h"
 #include "nd/ustring.h"
 
@@ -501,6 +502,15 @@ public:
     // The static background's drawing of the element (elements without one draw nothing).
     virtual void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p);
     virtual void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
+
+    // Live drawing: the links' current states applied (see LiveDraw.h for the window).
+    void EvaluateLinks();  // every link's Evaluate with this element's rectangle
+    virtual void GetLiveBounds(CBaseRect& out) const;
+    virtual void DrawLive(draw::DC& dc);
+    // After EvaluateLinks: invalidates what changed, without erasing.
+    virtual void InvalidateLive(ILiveWindow& wnd, draw::DC* dc);
+    virtual void BlinkStep(ILiveWindow& wnd, int elapsedMs);
+    virtual void ApplyLanguage(ILiveWindow& wnd);
 
     CNdBrush brush;
     CNdPen pen;
