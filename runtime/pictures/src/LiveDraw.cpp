@@ -21,5 +21,6 @@ void FillGradientRect(draw::DC&, const NdRect&, int, int32_t, int32_t) {}
 void FillLinearGradient(draw::DC&, const NdRect&, int32_t, int32_t, bool) {}
 void FillGradientRoundRect(draw::DC&, const NdRect&, int, int, int, int32_t, int32_t) {}
 void FillGradientPolygon(draw::DC&, const NdRect&, const NdPoint*, int, int, int32_t, int32_t) {}
+void PaintFilledPart(draw::DC&, CNdControl&, const NdRect&, const CNdBrush&, const draw::Pen&) {}
 
 }  // namespace nd::rt

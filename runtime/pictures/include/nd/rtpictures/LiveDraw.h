@@ -37,4 +37,9 @@ void FillGradientRoundRect(draw::DC& dc, const NdRect& r, int cornerW, int corne
 void FillGradientPolygon(draw::DC& dc, const NdRect& bounds, const NdPoint* points, int count, int style,
                          int32_t from, int32_t to);
 
+class CNdBrush;
+// Paints the shape of `e`, limited to `part`, in `fill` over what is drawn there: the
+// SRCAND/SRCINVERT pair of the fill link.
+void PaintFilledPart(draw::DC& dc, CNdControl& e, const NdRect& part, const CNdBrush& fill, const draw::Pen& pen);
+
 }  // namespace nd::rt
