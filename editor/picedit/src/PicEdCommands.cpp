@@ -31,8 +31,7 @@ uint16_t WinIdOf(const CNdControl* el) {
     return 0;
 }
 
-bool WinIdInUse(uint16_t id) {
-    const TPicUIMgr* m = CurPicUIMgr();
+bool WinIdInUse(const TPicUIMgr* m, uint16_t id) {
     if (!m) return false;
     for (int i = 0; i < m->GetCount(); ++i)
         for (const CNdControl* el : m->GetItem(i)->Picture.Objects())
@@ -52,11 +51,11 @@ std::vector<CNdControl*> InDrawingOrder(const CNdPicture& pic, const std::vector
 
 void FitTextToContent(CNdText& t, bool keepWidth) { PicEdUi().FitText(t, keepWidth); }
 
-uint16_t NextWindowNumber() {
+uint16_t NextWindowNumber(const TPicUIMgr* pictures) {
     static uint16_t counter = 0;
     for (int tries = 0; tries < 0xFFFF; ++tries) {
         counter = uint16_t(counter == 0xFFFF ? 1 : counter + 1);
-        if (!WinIdInUse(counter)) return counter;
+        if (!WinIdInUse(pictures, counter)) return counter;
     }
     return counter;
 }

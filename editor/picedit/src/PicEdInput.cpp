@@ -419,8 +419,10 @@ void TPicEd::ApplyNewElementStyle(CNdControl& el) {
 }
 
 void TPicEd::NewWindowNumber(CNdControl& el) {
-    if (auto* a = dynamic_cast<CNdAlarmWin*>(&el)) a->WinID = NextWindowNumber();
-    else if (auto* e = dynamic_cast<CNdEventWin*>(&el)) e->WinID = NextWindowNumber();
+    // The numbers held in the owner's project, which need not be the open one.
+    const TPicUIMgr* pics = Owner ? &Owner->Manager() : CurPicUIMgr();
+    if (auto* a = dynamic_cast<CNdAlarmWin*>(&el)) a->WinID = NextWindowNumber(pics);
+    else if (auto* e = dynamic_cast<CNdEventWin*>(&el)) e->WinID = NextWindowNumber(pics);
 }
 
 void TPicEd::NameNewElement(CNdControl& el, const char16_t* first) {
@@ -722,6 +724,10 @@ void TPicEd::PieDraw(int x, int y, int event) {
         return;
     }
     PieStep = 0;
+    // The border points are doubles; the stored element keeps whole pixels, as every other
+    // finished shape does.
+    pie_->StartPoint = RoundPoint(pie_->StartPoint);
+    pie_->EndPoint = RoundPoint(pie_->EndPoint);
     ApplyNewElementStyle(*pie_);
     if (pie_->isArc && pie_->Pen.GetStyle() == PS_Null) pie_->Pen.SetStyle(PS_Solid);
     PushUndoSnapshot();

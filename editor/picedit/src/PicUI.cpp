@@ -1,8 +1,10 @@
 #include "nd/picedit/PicUI.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
+#include "nd/CNdParamItem.h"
 #include "nd/CNdWindowControl.h"
 #include "nd/DictMgr.h"
 #include "nd/GraphicClasses.h"
@@ -13,6 +15,9 @@
 #include "nd/numtext.h"
 #include "nd/picedit/PicEd.h"
 #include "nd/picedit/UndoMgr.h"
+#include "nd/alarms/AlarmMgr.h"
+#include "nd/alarms/RecpMgr.h"
+#include "nd/alarms/VarLogMgr.h"
 #include "nd/script/app_script.h"
 #include "nd/script/expchk.h"
 #include "nd/shell/NdPrjClass.h"
@@ -245,9 +250,107 @@ bool TPicUI::ApplyPicProps(const UString& newName) {
         SetModified(-1);
         PicHost().RefreshTree();
     }
-    for (CNdControl* el : Picture.Objects())
-        if (CNdWindowControl* w = el ? el->AsWindowControl() : nullptr) w->DropSnapshot();
+    FreeWinObjectImages();
     return ok;
+}
+
+void TPicUI::FreeWinObjectImages() {
+    for (CNdControl* el : Picture.Objects()) {
+        CNdWindowControl* w = el ? el->AsWindowControl() : nullptr;
+        if (!w) continue;
+        // Making the image builds a window of its own, which would replace the one shown
+        // live; that one shows the change at once and is captured when it is hidden.
+        if (w->IsNativeShownNow()) {
+            w->ShowNativeWindow(false);
+            w->ShowNativeWindow(true);
+            continue;
+        }
+        w->DropSnapshot();
+        w->CreateControlWindow();
+    }
+}
+
+std::unique_ptr<draw::Bitmap> TPicUI::RenderBitmap() {
+    const int pw = std::max(1, Page.right - Page.left), ph = std::max(1, Page.bottom - Page.top);
+    const shell::TNdPrjClass* p = shell::CurPrj;
+    const int w = (p && p->BasicOpt.ScrWidth > 0 ? p->BasicOpt.ScrWidth : pw) + 4;
+    const int h = (p && p->BasicOpt.ScrHeight > 0 ? p->BasicOpt.ScrHeight : ph) + 4;
+    // The page panel lies 2 pixels in from the form's corner, at the picture's left and top.
+    const int ox = Page.left + 2, oy = Page.top + 2;
+    std::unique_ptr<draw::Bitmap> out;
+    if (page_) {
+        page_->LayoutPage();
+        out = page_->GrabForm(w, h);
+    }
+    if (!out) {
+        out = std::make_unique<draw::Bitmap>(w, h, draw::ColorRef(0xFFFFFF));
+        draw::Bitmap shown(pw, ph, draw::ColorRef(Prop.BkColor) & 0xFFFFFF);
+        if (picEd_) {
+            picEd_->Paint(shown);
+        } else {
+            auto dc = draw::OpenDC(shown);
+            Picture.Draw(*dc);
+        }
+        draw::OpenDC(*out)->BitBlt(ox, oy, pw, ph, *draw::OpenDC(shown), 0, 0, draw::SRCCOPY);
+    }
+    auto dc = draw::OpenDC(*out);
+    for (CNdControl* el : Picture.Objects()) {
+        CNdWindowControl* win = el ? el->AsWindowControl() : nullptr;
+        if (!win) continue;
+        // A window shown live is captured as it is, not rebuilt.
+        if (win->IsNativeShownNow() && !win->Snapshot) win->CaptureSnapshot();
+        const draw::DC* image = win->IsNativeShownNow() ? win->Snapshot.get() : win->GetSnapshot();
+        if (!image) continue;
+        const NdRect r = win->GetIntRect();
+        dc->BitBlt(ox + r.left, oy + r.top, r.right - r.left, r.bottom - r.top, *image, 0, 0, draw::SRCCOPY);
+    }
+    return out;
+}
+
+namespace {
+// The project's language table as the elements register their texts.
+class LanguageTable final : public LanguageRegistry {
+public:
+    explicit LanguageTable(shell::TLanguageMgr& lang) : lang_(lang) {}
+    void RegisterString(const UString& description, const UString& text, int32_t& id) override {
+        lang_.RegisterString(id, text, description);
+    }
+
+private:
+    shell::TLanguageMgr& lang_;
+};
+}  // namespace
+
+void TPicUI::CollectLangStrings() {
+    shell::TLanguageMgr* lang = shell::LanguageMgr;
+    if (!lang) return;
+    const UString owner = u"(画面):" + name_;
+    lang->BeginUpdate();
+    lang->RegisterString(Prop.TitleSID, Prop.Title, owner + u":标题栏");
+    LanguageTable table(*lang);
+    LanguageRegistry* prev = Services().language;
+    Services().language = &table;
+    for (CNdControl* el : Picture.Objects())
+        if (el) el->RegisterLangTexts(owner);
+    Services().language = prev;
+    lang->EndUpdate();
+}
+
+int TPicUI::RebuildParamControls() {
+    int n = 0;
+    for (CNdControl* el : Picture.Objects()) {
+        if (auto* item = dynamic_cast<CNdParamItem*>(el)) n += item->Regenerate() != 0;
+        else if (auto* group = dynamic_cast<CNdParamUnion*>(el)) n += group->Regenerate() != 0;
+    }
+    if (n == 0) return 0;
+    // A closed picture has no undo list to mark: its regenerated document is written as it is.
+    if (editorOpen_) {
+        SetModified(1);
+        SaveIfModified();
+    } else if (!Save()) {
+        shell::ShowErrorFmt(unreadable_ ? kNotRead : kWriteFailed, FromUtf8(GetFileName()));
+    }
+    return n;
 }
 
 // ---- TPicUIMgr ----
@@ -649,6 +752,9 @@ int TPicUIMgr::ReplaceVarInAll(const UString& oldName, const UString& newName) {
     }
     if (auto* scripts = dynamic_cast<script::TAppScriptMgr*>(shell::AppScriptMgr))
         total += scripts->RenameVar(oldName, newName);
+    if (auto* records = dynamic_cast<alarms::TVarLogMgr*>(shell::VarLogMgr)) total += records->ReplaceVar(oldName, newName);
+    if (auto* recipes = dynamic_cast<alarms::TRecpMgr*>(shell::RecpMgr)) total += recipes->ReplaceVar(oldName, newName);
+    if (auto* alarms = dynamic_cast<alarms::TAlarmMgr*>(shell::AlarmMgr)) total += alarms->ReplaceVar(oldName, newName);
     return total;
 }
 
@@ -700,6 +806,11 @@ TPicUI* TPicUIMgr::ActivePicture() const {
 }
 
 TPicUIMgr* CurPicUIMgr() { return dynamic_cast<TPicUIMgr*>(shell::PicUIMgr); }
+
+void DeactivateActiveWinObject() {
+    TPicUIMgr* m = CurPicUIMgr();
+    if (TPicUI* act = m ? m->ActivePicture() : nullptr; act && act->Editor()) act->Editor()->DeactivateWinObject();
+}
 
 shell::PrjManagerHook InstallPicUIMgr() {
     auto prev = std::make_shared<shell::PrjManagerHook>();

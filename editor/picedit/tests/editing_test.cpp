@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "nd/CNdAlarmWin.h"
+#include "nd/CNdEventWin.h"
 #include "nd/CNdLibItem.h"
 #include "nd/CNdPipe.h"
 #include "nd/CNdUnion.h"
@@ -353,6 +354,35 @@ TEST(Creation, WindowElementsGetUniqueNamesAndNumbers) {
     EXPECT_NE(static_cast<CNdAlarmWin*>(p.At(4))->WinID, held->WinID);
 }
 
+TEST(Creation, WindowNumbersSkipOnlyTheNumbersLiveElementsHold) {
+    // The next two numbers are held, one in each picture: the element drawn after them gets
+    // exactly the third. A number taken from anything but the counter (such as the element's
+    // address) lands there once in 65536.
+    Pic p({u"P", u"Q"});
+    p.Ed().SetTool(11);
+    p.Drag(10, 10, 200, 150);
+    const uint16_t first = static_cast<CNdAlarmWin*>(p.At(0))->WinID;
+    ASSERT_LT(first, 0xFFF0);
+    auto* here = p.Add<CNdAlarmWin>(0, 0, 50, 50);
+    here->WinID = uint16_t(first + 1);
+    auto* there = new CNdEventWin;
+    there->SetRect(0, 0, 50, 50);
+    there->WinID = uint16_t(first + 2);
+    p.mgr->GetItem(1)->Picture.AppendObject(there);
+    p.Ed().SetTool(13);
+    p.Drag(10, 200, 200, 350);
+    ASSERT_EQ(p.Count(), 3);
+    EXPECT_EQ(static_cast<CNdEventWin*>(p.At(2))->WinID, first + 3);
+    // A pasted window is numbered as a new one.
+    p.Ed().Select(p.At(0), false);
+    p.Ed().CopySelection();
+    p.Ed().Paste();
+    p.Ed().MouseDown(mbLeft, 0, 300, 300);
+    ASSERT_EQ(p.Count(), 4);
+    EXPECT_EQ(static_cast<CNdAlarmWin*>(p.At(3))->WinID, first + 4);
+    MyClipbrd().Clear();
+}
+
 TEST(Creation, MultiPointShapesFinishOnDoubleClick) {
     struct Case {
         const char* what;
@@ -437,6 +467,34 @@ TEST(Creation, FreeHandTicksArmAPointAndArcsTakeADragAndTwoClicks) {
     q.Drag(10, 10, 11, 80);
     EXPECT_EQ(q.Ed().Mode, PMOD_IDLE);
     EXPECT_EQ(q.Count(), 1);
+}
+
+TEST(Creation, FinishedArcsAndSectorsKeepWholePixelAnglePoints) {
+    // Rays towards these points meet the 100..300 x 100..200 ellipse between pixels.
+    struct Case {
+        int tool;
+        nd::NdPoint first, second;
+    };
+    const Case cases[] = {{3, {400, 400}, {0, 0}}, {4, {260, 0}, {130, 330}}, {4, {333, 170}, {95, 180}}};
+    for (const Case& c : cases) {
+        Pic p;
+        p.Ed().SetTool(c.tool);
+        p.Drag(100, 100, 300, 200);
+        p.Ed().MouseMove(0, c.first.x, c.first.y);
+        const NdDPoint onEllipse = static_cast<CNdPie*>(p.Ed().FirstSelected)->StartPoint;
+        ASSERT_NE(onEllipse.x, std::floor(onEllipse.x)) << c.tool;
+        p.Click(c.first.x, c.first.y);
+        p.Ed().MouseMove(0, c.second.x, c.second.y);
+        p.Click(c.second.x, c.second.y);
+        ASSERT_EQ(p.Count(), 1) << c.tool;
+        const auto* pie = static_cast<CNdPie*>(p.At(0));
+        for (const NdDPoint& pt : {pie->StartPoint, pie->EndPoint}) {
+            EXPECT_EQ(pt.x, std::round(pt.x)) << c.tool;
+            EXPECT_EQ(pt.y, std::round(pt.y)) << c.tool;
+        }
+        EXPECT_EQ(pie->StartPoint.x, std::round(onEllipse.x)) << c.tool;
+        EXPECT_EQ(pie->StartPoint.y, std::round(onEllipse.y)) << c.tool;
+    }
 }
 
 // ---- vertex editing ----

@@ -102,6 +102,13 @@ struct PicFolder {
     void List(const std::vector<UString>& names) {
         for (const UString& n : names) mgr->Add(std::make_unique<nd::picedit::TPicUI>(*mgr, n));
     }
+    // One empty picture of that name, listed and loaded.
+    nd::picedit::TPicUI& OnePicture(const UString& name) {
+        WritePicture(File(name), {});
+        List({name});
+        mgr->LoadPictures();
+        return *mgr->GetItem(0);
+    }
     bool Shown(const UString& part) const {
         for (const UString& s : shown)
             if (s.find(part) != UString::npos) return true;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QMenu>
 #include <QPrinter>
 #include <QScrollBar>
@@ -19,13 +22,18 @@
 #include "PicPrint.h"
 #include "TfrmMain.h"
 #include "TfrmPicEditor.h"
+#include "TfrmPrjOpt.h"
+#include "TfrmPrjPrint.h"
 #include "TfrmPrjMgr.h"
+#include "nd/CNdAlarmWin.h"
 #include "nd/CNdEllipse.h"
 #include "nd/ObjTypes.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/picedit/PicEditor.h"
 #include "nd/picedit/UndoMgr.h"
+#include "nd/props/TablePreview.h"
 #include "nd/shell/NdPrjClass.h"
+#include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
 
 using namespace nd::picedit;
@@ -362,6 +370,170 @@ TEST(PicEditorGestures, PrintsOnePageWithTheTitleBandAndThePicture) {
     for (int y = int(2 * scale); y < int(17 * scale) && !dark; ++y)
         for (int x = 0; x < int(100 * scale) && !dark; ++x) dark = page.pixelColor(x, y).lightness() < 100;
     EXPECT_TRUE(dark);
+}
+
+// pdftoppm's first page of a PDF at 72 dpi, the scale that stretched an image of imgW x imgH
+// onto it, and the page count pdfinfo reports.
+struct PdfPage {
+    PdfPage(const prjtest::Scratch& s, const std::string& pdf, const QSize& img) {
+        const std::string info = (s.root / "info.txt").string();
+        if (std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()) == 0) {
+            std::ifstream in(info);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (const size_t at = text.find("Pages:"); at != std::string::npos) pages = std::stoi(text.substr(at + 6));
+        }
+        const std::string png = (s.root / "page").string();
+        if (std::system(("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png + "'").c_str()) == 0)
+            page = QImage(QString::fromStdString(png + ".png"));
+        if (!page.isNull()) scale = std::min(double(page.width()) / img.width(), double(page.height()) / img.height());
+    }
+    // The printed colour of the image's pixel (x, y).
+    QColor At(int x, int y) const { return page.pixelColor(int(x * scale), int(y * scale)); }
+    int pages = -1;
+    QImage page;
+    double scale = 1;
+};
+
+bool IsRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+TEST(PicEditorPrint, TheProjectPrintDialogPrintsPicturesThroughTheEditor) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    TPicUI* other = e.Import(u"画面2");
+    ASSERT_NE(other, nullptr);
+    for (TPicUI* p : {e.pic, other}) p->CloseEditor(false);
+    const std::string pdf = (e.s.root / "project.pdf").string();
+    nd::dialogs::TfrmPrjPrint dlg(nd::dialogs::ProjectPrintSources());
+    dlg.Fill();
+    dlg.Printer.setOutputFormat(QPrinter::PdfFormat);
+    dlg.Printer.setOutputFileName(QString::fromStdString(pdf));
+    dlg.Printer.setFullPage(true);
+    for (QCheckBox* c : {dlg.chkDict, dlg.chkIOVar, dlg.chkAlarm}) c->setChecked(false);
+    ASSERT_EQ(dlg.lstPics->count(), 2);
+    EXPECT_EQ(dlg.Print(), nd::dialogs::PrintOutcome::Printed);
+    // Each picture was opened for printing and stays open.
+    EXPECT_TRUE(e.pic->IsEditorOpen());
+    EXPECT_TRUE(other->IsEditorOpen());
+    const PdfPage page(e.s, pdf, PrintImage(*e.pic).size());
+    EXPECT_EQ(page.pages, 2);
+    ASSERT_FALSE(page.page.isNull());
+    // The editor's print: the title band above, the ellipse (100, 50)-(200, 120) at its place
+    // in the rendered form (2 in from the band's frame, 2 more to the page panel).
+    EXPECT_TRUE(IsRed(page.At(2 + 2 + 150, 18 + 2 + 85)));
+    bool dark = false;
+    for (int y = 2; y < 17 && !dark; ++y)
+        for (int x = 0; x < 100 && !dark; ++x) dark = page.At(x, y).lightness() < 100;
+    EXPECT_TRUE(dark);
+}
+
+TEST(PicEditorRender, TheRenderedFormShowsThePageAtTheScreenSize) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    nd::props::InstallWindowPreviews();
+    const nd::shell::TNdPrjClass& prj = *nd::shell::CurPrj;
+    // The page panel scrolled out of view still renders whole.
+    e.form->pedtsb1->verticalScrollBar()->setValue(e.form->pedtsb1->verticalScrollBar()->maximum());
+    e.pic->Page = nd::NdRect{10, 20, 410, 320};
+    e.pic->ApplyPicProps(e.pic->PicName());
+    auto* win = new CNdAlarmWin;
+    win->SetRect(250, 200, 390, 290);
+    e.pic->Picture.AppendObject(win);
+    const std::unique_ptr<nd::draw::Bitmap> shot = e.pic->RenderBitmap();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Width(), prj.BasicOpt.ScrWidth + 4);
+    EXPECT_EQ(shot->Height(), prj.BasicOpt.ScrHeight + 4);
+    EXPECT_EQ(shot->Pixel(10 + 2 + 150, 20 + 2 + 85), 0x0000FFu);
+    // The window's image lies where the window shows on the page.
+    const nd::draw::DC* image = win->GetSnapshot();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(shot->Pixel(10 + 2 + 255, 20 + 2 + 205), image->GetPixel(5, 5));
+}
+
+// The options dialog with one action, over the editor's open project.
+bool RunOptions(nd::dialogs::TfrmPrjOpt& dlg, int page, const std::function<void(nd::dialogs::TfrmPrjOpt&)>& act) {
+    nd::ui::DialogHook hook;
+    hook.Answer([act](QDialog& d) { act(static_cast<nd::dialogs::TfrmPrjOpt&>(d)); });
+    return dlg.ShowPrjOptions(*nd::shell::CurPrj, page);
+}
+
+QWidget* LiveForm(const TfrmPicEditor& form) {
+    for (QWidget* c : form.pedtpnl->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != form.pedtpb && c->isVisible()) return c;
+    return nullptr;
+}
+
+TEST(PicEditorLiveWindows, ShownInThePageMovedWithItAndHiddenByTheOptions) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    nd::props::InstallWindowPreviews();
+    e.pictures->ActivePicEd()->SetTool(12, -1);
+    e.Drag(QPoint(20, 150), QPoint(380, 290));
+    ASSERT_EQ(e.pic->Picture.GetObjectCount(), 2);
+    auto* win = dynamic_cast<CNdAlarmWin*>(e.pic->Picture.GetObject(1));
+    ASSERT_NE(win, nullptr);
+    // A double click on the selected window shows it live in the page panel at its place.
+    QTest::mouseDClick(e.Box(), Qt::LeftButton, {}, QPoint(200, 220));
+    QApplication::processEvents();
+    ASSERT_EQ(e.Ed().LiveWindow, win);
+    QWidget* live = LiveForm(*e.form);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->geometry().topLeft(), QPoint(20, 150));
+    // The page moves on the form, the live window with it.
+    const QPoint before = live->mapTo(e.form->inner, QPoint(0, 0));
+    e.pic->Page = nd::NdRect{40, 30, 440, 330};
+    e.pic->ApplyPicProps(e.pic->PicName());
+    EXPECT_EQ(live->mapTo(e.form->inner, QPoint(0, 0)), before + QPoint(40, 30));
+    // The options dialog hides it: the element is drawn from its image again.
+    bool liveDuring = true;
+    nd::dialogs::TfrmPrjOpt options;
+    RunOptions(options, nd::dialogs::ppBasic, [&](nd::dialogs::TfrmPrjOpt& d) {
+        liveDuring = e.Ed().LiveWindow != nullptr;
+        d.reject();
+    });
+    EXPECT_FALSE(liveDuring);
+    EXPECT_EQ(win->IsNativeShown, 0);
+    EXPECT_EQ(LiveForm(*e.form), nullptr);
+}
+
+TEST(PicEditorOptions, ScreenSizeAndDateFormatsReachTheOpenPictures) {
+    GuiEditor e;
+    ASSERT_NE(e.pic, nullptr);
+    nd::props::InstallWindowPreviews();
+    auto* win = new CNdAlarmWin;
+    win->SetRect(20, 150, 380, 290);
+    e.pic->Picture.AppendObject(win);
+    ASSERT_NE(win->GetSnapshot(), nullptr);
+
+    // A new screen width lays the open page out again.
+    nd::dialogs::TfrmPrjOpt options;
+    EXPECT_TRUE(RunOptions(options, nd::dialogs::ppBasic, [](nd::dialogs::TfrmPrjOpt& d) {
+        auto* width = d.Page(nd::dialogs::ppBasic)->findChild<QLineEdit*>(QStringLiteral("edtWidth"));
+        width->setText(QStringLiteral("1024"));
+        width->setModified(true);
+        d.btnOK->click();
+    }));
+    EXPECT_EQ(nd::shell::CurPrj->BasicOpt.ScrWidth, 1024);
+    EXPECT_EQ(e.form->bv1->width(), 1028);
+
+    // A changed date pattern of the development language drops the windows' cached images;
+    // a marked pixel shows whether the image was made again.
+    const int dev = nd::shell::CurPrj->MultiLangOpt.DevDefLang;
+    for (bool devRow : {false, true}) {
+        EXPECT_TRUE(RunOptions(options, nd::dialogs::ppDateFmt, [&](nd::dialogs::TfrmPrjOpt& d) {
+            ASSERT_NE(win->Snapshot, nullptr);
+            win->Snapshot->SetPixel(1, 1, 0x123456);
+            auto* grid = d.Page(nd::dialogs::ppDateFmt)->findChild<QTableWidget*>(QStringLiteral("sg1"));
+            const QModelIndex cell = grid->model()->index(devRow ? dev : (dev + 1) % 30, 2);
+            QAbstractItemDelegate* edit = grid->itemDelegate();
+            QWidget* box = edit->createEditor(grid->viewport(), QStyleOptionViewItem(), cell);
+            static_cast<QComboBox*>(box)->setCurrentIndex(2);
+            edit->setModelData(box, grid->model(), cell);
+            delete box;
+            d.btnOK->click();
+        }));
+        ASSERT_NE(win->Snapshot, nullptr);
+        EXPECT_EQ(win->Snapshot->GetPixel(1, 1) == 0x123456, !devRow) << devRow;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "../../shell/tests/runtime_reader.h"
+#include "nd/CNdParamItem.h"
 #include "nd/CNdText.h"
+#include "nd/CNdUnion.h"
+#include "nd/CNdWindowControl.h"
+#include "nd/GraphicServices.h"
+#include "nd/alarms/AlarmMgr.h"
+#include "nd/alarms/RecpMgr.h"
+#include "nd/alarms/VarLogMgr.h"
+#include "nd/draw/surface.h"
+#include "nd/shell/LanguageMgr.h"
+#include "nd/shell/NdPrjClass.h"
 #include "nd/picedit/PicEd.h"
 #include "nd/picedit/UndoMgr.h"
 #include "pic_fixture.h"
@@ -472,6 +483,188 @@ TEST(PicReplaceAll, SavesEveryClosedPictureEvenUnchanged) {
     fs::remove(f.File(u"A"));
     EXPECT_EQ(f.mgr->ReplaceVarInAll(u"Nothing", u"Else"), 0);
     EXPECT_TRUE(nd::FileExists(f.File(u"A")));
+}
+
+TEST(PicReplaceAll, RecordsRecipesAndAlarmsFollowThePictures) {
+    PicFolder f;
+    TextWithLink(f.OnePicture(u"A"), u"Tank");
+    const std::string folder = f.dir.string() + "/";
+    nd::alarms::TVarLogMgr records(folder);
+    auto rec = std::make_unique<nd::alarms::CNdLogVar>();
+    rec->Name = u"Log1";
+    rec->Vars = {u"Tank", u"Other", u"Tank"};
+    records.Append(std::move(rec));
+    nd::alarms::TRecpMgr recipes(folder);
+    recipes.Append(u"R1");
+    nd::shell::TStrGrid table;
+    table.SetSize(3, 3);
+    const char16_t* cells[3][3] = {{u"变量名", u"类型", u"A"}, {u"Tank", u"", u"5"}, {u"Other", u"", u"1"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) table.Cell(r, c) = cells[r][c];
+    ASSERT_TRUE(nd::alarms::TRecpMgr::WriteCsv(recipes.CsvPath(u"R1"), table));
+    nd::alarms::AlarmContext ctx;
+    ctx.projectFolder = folder;
+    nd::alarms::TAlarmMgr alarms(ctx);
+    auto alarm = std::make_unique<nd::alarms::TAlarmItem>();
+    alarm->SetName(u"Tank");
+    alarms.AddItem(std::move(alarm));
+    struct Slot {
+        nd::shell::IPrjManager*& global;
+        nd::shell::IPrjManager* was;
+    } slots[] = {{nd::shell::VarLogMgr, &records}, {nd::shell::RecpMgr, &recipes}, {nd::shell::AlarmMgr, &alarms}};
+    for (Slot& sl : slots) std::swap(sl.global, sl.was);
+    // The picture's script 1, the record's two variables, the recipe's row 1, the alarm 1.
+    const int n = f.mgr->ReplaceVarInAll(u"Tank", u"Level");
+    for (Slot& sl : slots) std::swap(sl.global, sl.was);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(records.Items()[0]->Vars, (std::vector<UString>{u"Level", u"Other", u"Level"}));
+    nd::shell::TStrGrid back;
+    ASSERT_TRUE(nd::alarms::TRecpMgr::ReadCsv(recipes.CsvPath(u"R1"), back));
+    EXPECT_EQ(back.Cell(1, 0), u"Level");
+    EXPECT_NE(alarms.Find(u"Level"), nullptr);
+    EXPECT_EQ(alarms.Find(u"Tank"), nullptr);
+}
+
+// ---- what the editor renders, registers and regenerates ----
+
+// A window element whose captured image is one colour; counts its captures.
+class ImageWindow : public CNdWindowControl {
+public:
+    ImageWindow(int* captures, nd::draw::ColorRef colour) : captures_(captures), colour_(colour) {}
+    bool SupportsNativeWindow() const override { return true; }
+    void CaptureSnapshot() override {
+        ++*captures_;
+        const NdRect r = GetIntRect();
+        nd::draw::Bitmap one(1, 1);
+        Snapshot = nd::draw::OpenDC(one)->CreateCompatible(r.right - r.left, r.bottom - r.top);
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x) Snapshot->SetPixel(x, y, colour_);
+    }
+    void CopyWindowFrom(const CNdWindowControl&) override {}
+    ImageWindow* Clone() const override { return new ImageWindow(captures_, colour_); }
+
+private:
+    int* captures_;
+    nd::draw::ColorRef colour_;
+};
+
+TEST(PicRender, ThePageAtTheScreenSizeWithTheWindowsImagesOverIt) {
+    PicFolder f;
+    TPicUI& p = f.OnePicture(u"P");
+    p.Page = NdRect{0, 0, 400, 300};
+    p.Prop.BkColor = 0xFFFFFF;
+    auto* e = new CNdEllipse();
+    e->SetRect(100, 50, 200, 120);
+    e->Brush.SetColor(0x0000FF);
+    p.Picture.AppendObject(e);
+    int captures = 0;
+    auto* w = new ImageWindow(&captures, 0x00FF00);
+    w->SetRect(250, 200, 290, 230);
+    p.Picture.AppendObject(w);
+    for (bool open : {false, true}) {
+        if (open) {
+            p.OpenEditor();
+            // Shown live, the page draws only the window's outline: the image still comes out.
+            w->IsNativeShown = 1;
+        }
+        const std::unique_ptr<nd::draw::Bitmap> shot = p.RenderBitmap();
+        ASSERT_NE(shot, nullptr);
+        // Without a project the page's own size is the screen.
+        EXPECT_EQ(shot->Width(), 404) << open;
+        EXPECT_EQ(shot->Height(), 304) << open;
+        EXPECT_EQ(shot->Pixel(2 + 150, 2 + 85), 0x0000FFu) << open;
+        EXPECT_EQ(shot->Pixel(2 + 270, 2 + 215), 0x00FF00u) << open;
+        EXPECT_EQ(shot->Pixel(2 + 23, 2 + 27), 0xFFFFFFu) << open;
+    }
+    // A format change makes every window image again, but for the one shown live.
+    const int before = captures;
+    p.FreeWinObjectImages();
+    EXPECT_EQ(captures, before);
+    w->IsNativeShown = 0;
+    p.FreeWinObjectImages();
+    EXPECT_EQ(captures, before + 1);
+    ASSERT_NE(w->Snapshot, nullptr);
+}
+
+TEST(PicLanguage, TheTitleAndTheElementsRegisterUnderThePicture) {
+    PicFolder f;
+    TPicUI& p = f.OnePicture(u"P");
+    p.Prop.Title = u"主画面";
+    auto* t = new CNdText();
+    t->SetRect(0, 0, 40, 20);
+    t->SetText(UString(u"启动"));
+    p.Picture.AppendObject(t);
+    nd::shell::TMultiLangOpt opt;
+    opt.UsedLang = 1;
+    nd::shell::TLanguageMgr lang;
+    lang.Bind(&opt, f.dir.string() + "/");
+    ASSERT_TRUE(lang.Init());
+    nd::shell::TLanguageMgr* was = std::exchange(nd::shell::LanguageMgr, &lang);
+    lang.CompileBegin();
+    const int depth = lang.UpdateDepth();
+    p.CollectLangStrings();
+    EXPECT_EQ(lang.UpdateDepth(), depth);
+    ASSERT_TRUE(lang.CompileEnd(f.dir.string() + "/"));
+    nd::shell::LanguageMgr = was;
+    EXPECT_NE(p.Prop.TitleSID, 0);
+    const nd::shell::TStrGrid& table = lang.Table();
+    auto ownerOf = [&](const UString& text) {
+        for (int r = nd::shell::kFirstStringRow; r < table.RowCount(); ++r)
+            if (table.Cell(r, nd::shell::lcText) == text) return table.Cell(r, nd::shell::lcInfo);
+        return UString(u"(none)");
+    };
+    EXPECT_EQ(ownerOf(u"主画面"), u"(画面):P:标题栏");
+    EXPECT_EQ(ownerOf(u"启动").rfind(u"(画面):P:", 0), 0u) << nd::ToUtf8(ownerOf(u"启动"));
+    // Without a language table nothing is registered and nothing fails.
+    p.CollectLangStrings();
+}
+
+// A catalogue whose generator answers 1 for each element it builds.
+struct CountingCatalogue : nd::ParamControlCatalogue {
+    struct Config : nd::TParamConfig {
+        UString IntName() const override { return u"Valve"; }
+        bool KeepAspectRatio() const override { return false; }
+        std::vector<UString> ParamTypes() const override { return {}; }
+        int32_t Cap(int) const override { return 0; }
+    } config;
+    const nd::TParamConfig* FindConfig(nd::UStringView) override { return &config; }
+    int BuildParamItem(CNdParamItem&) override { return ++items, 1; }
+    int BuildParamUnion(CNdParamUnion&) override { return ++groups, 1; }
+    int items = 0, groups = 0;
+};
+
+TEST(PicParamControls, TopLevelOnesAreRegeneratedAndWritten) {
+    CountingCatalogue cat;
+    nd::ParamControlCatalogue* was = std::exchange(nd::Services().params, &cat);
+    for (bool open : {false, true}) {
+        PicFolder f;
+        TPicUI& p = f.OnePicture(u"P");
+        if (open) p.OpenEditor();
+        cat.items = cat.groups = 0;
+        // Nothing to regenerate: the file stays as it was.
+        fs::remove(f.File(u"P"));
+        EXPECT_EQ(p.RebuildParamControls(), 0);
+        EXPECT_FALSE(nd::FileExists(f.File(u"P")));
+        auto* item = new CNdParamItem();
+        item->Param.Data.Config = &cat.config;
+        p.Picture.AppendObject(item);
+        auto* group = new CNdParamUnion();
+        group->Param.Data.Config = &cat.config;
+        p.Picture.AppendObject(group);
+        auto* loose = new CNdParamItem();  // no definition
+        p.Picture.AppendObject(loose);
+        auto* outer = new CNdUnion();
+        auto* inner = new CNdParamItem();
+        inner->Param.Data.Config = &cat.config;
+        outer->AddChild(inner);
+        p.Picture.AppendObject(outer);
+        EXPECT_EQ(p.RebuildParamControls(), 2) << open;
+        EXPECT_EQ(cat.items, 1) << open;
+        EXPECT_EQ(cat.groups, 1) << open;
+        EXPECT_TRUE(nd::FileExists(f.File(u"P"))) << open;
+        EXPECT_FALSE(p.IsModified()) << open;
+    }
+    nd::Services().params = was;
 }
 
 // ---- navigation and names ----

@@ -123,6 +123,8 @@ void PicTabPage::XorDraw(const std::function<void(draw::DC&)>& draw) { form_->Xo
 
 void* PicTabPage::LivePanel() { return form_->pedtpnl; }
 
+std::unique_ptr<draw::Bitmap> PicTabPage::GrabForm(int w, int h) { return form_->GrabForm(w, h); }
+
 // ---- the active controller as the main window sees it ----
 
 int ActivePicEdView::Mode() const { return Pic && Pic->Editor() ? Pic->Editor()->Mode : 0; }

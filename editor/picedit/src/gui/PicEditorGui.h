@@ -35,6 +35,7 @@ public:
     void Repaint() override;
     void XorDraw(const std::function<void(draw::DC&)>& draw) override;
     void* LivePanel() override;
+    std::unique_ptr<draw::Bitmap> GrabForm(int w, int h) override;
     QWidget* Sheet() const { return sheet_; }
     TfrmPicEditor* Form() const { return form_; }
 

@@ -20,15 +20,9 @@ QString Title(const TPicUI& pic) { return ui::ToQ(u"画面:" + pic.PicName()); }
 }  // namespace
 
 QImage PrintImage(TPicUI& pic) {
-    const NdRect& r = pic.Page;
-    const shell::TNdPrjClass* p = shell::CurPrj;
-    const int w = p && p->BasicOpt.ScrWidth > 0 ? p->BasicOpt.ScrWidth : std::max(1, r.right - r.left);
-    const int h = p && p->BasicOpt.ScrHeight > 0 ? p->BasicOpt.ScrHeight : std::max(1, r.bottom - r.top);
-    draw::Bitmap page(w, h, draw::ColorRef(pic.Prop.BkColor) & 0xFFFFFF);
-    {
-        auto dc = draw::OpenDC(page);
-        pic.Picture.Draw(*dc);
-    }
+    pic.EnsureEditor();
+    const std::unique_ptr<draw::Bitmap> shot = pic.RenderBitmap();
+    const int w = shot->Width(), h = shot->Height();
     QImage out(w + 4, h + 20, QImage::Format_RGB888);
     out.fill(Qt::white);
     QPainter g(&out);
@@ -39,17 +33,20 @@ QImage PrintImage(TPicUI& pic) {
     g.drawText(QRect(2, 2, w, 16), Qt::AlignLeft | Qt::AlignTop, Title(pic));
     g.setBrush(Qt::NoBrush);
     g.drawRect(QRect(QPoint(1, 17), QPoint(out.width() - 2, out.height() - 2)));
-    g.drawImage(2, 18, draw::ImageOf(page));
+    g.drawImage(2, 18, draw::ImageOf(*shot));
     return out;
 }
 
-void PrintPicture(TPicUI& pic, QPrinter& printer) {
+void DrawPrintedPicture(TPicUI& pic, QPainter& painter, const QRect& page) {
     const QImage img = PrintImage(pic);
+    const double scale = std::min(double(page.width()) / img.width(), double(page.height()) / img.height());
+    painter.drawImage(QRectF(page.left(), page.top(), img.width() * scale, img.height() * scale), img);
+}
+
+void PrintPicture(TPicUI& pic, QPrinter& printer) {
     printer.setDocName(Title(pic));
     QPainter g(&printer);
-    const QRect pageRect = g.viewport();
-    const double scale = std::min(double(pageRect.width()) / img.width(), double(pageRect.height()) / img.height());
-    g.drawImage(QRectF(0, 0, img.width() * scale, img.height() * scale), img);
+    DrawPrintedPicture(pic, g, g.viewport());
 }
 
 }  // namespace nd::picedit

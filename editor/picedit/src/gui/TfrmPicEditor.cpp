@@ -151,6 +151,18 @@ void TfrmPicEditor::EnsureImage() {
     if (TPicEd* ed = Editor()) ed->Paint(*page_);
 }
 
+std::unique_ptr<draw::Bitmap> TfrmPicEditor::GrabForm(int w, int h) {
+    RepaintPage();
+    const QSize was = inner->size();
+    if (was.width() < w || was.height() < h) inner->resize(std::max(w, was.width()), std::max(h, was.height()));
+    const QPixmap shot = inner->grab(QRect(0, 0, w, h));
+    inner->resize(was);
+    auto out = std::make_unique<draw::Bitmap>(w, h, draw::ColorRef(0xFFFFFF));
+    QPainter g(&draw::ImageOf(*out));
+    g.drawPixmap(0, 0, shot);
+    return out;
+}
+
 void TfrmPicEditor::RepaintPage() {
     dirty_ = true;
     EnsureImage();

@@ -68,6 +68,8 @@ public:
     // painting the elements again.
     void XorOverlay(const std::function<void(draw::DC&)>& draw);
     const draw::Bitmap& PageImage() const { return *page_; }
+    // The form's image from its top-left corner, whatever part the scroll box shows.
+    std::unique_ptr<draw::Bitmap> GrabForm(int w, int h);
     TPicUI& Picture() const { return pic_; }
     TPicEd* Editor() const;
 

@@ -30,6 +30,8 @@ class CNdLibItem;
 namespace nd::picedit {
 
 class TPicUI;
+class TPicUIMgr;
+TPicUIMgr* CurPicUIMgr();
 
 enum TPicEdMode : int {
     PMOD_NULL = 0, PMOD_IDLE = 1, PMOD_DRAW = 2, PMOD_DRAWING = 3, PMOD_SELECT = 4, PMOD_SELECTING = 5,
@@ -298,8 +300,9 @@ private:
 
 // Fits a text element's box to its text; keepWidth leaves the width.
 void FitTextToContent(CNdText& t, bool keepWidth);
-// The window numbers given to new alarm and event windows never repeat among live elements.
-uint16_t NextWindowNumber();
+// The window numbers given to new alarm and event windows never repeat among the live
+// elements of the pictures listed (the open project's by default).
+uint16_t NextWindowNumber(const TPicUIMgr* pictures = CurPicUIMgr());
 
 // The controller of the active picture page, none on a fixed page.
 TPicEd* GetActivePicEd();

@@ -11,6 +11,7 @@
 
 #include "nd/CNdPicDoc.h"
 #include "nd/draw/dc.h"
+#include "nd/draw/surface.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/PrjServices.h"
 #include "nd/shell/names.h"
@@ -34,6 +35,9 @@ public:
     virtual void XorDraw(const std::function<void(draw::DC&)>& /*draw*/) {}
     // The native parent of live window elements (the page panel); none without windows.
     virtual void* LivePanel() { return nullptr; }
+    // The form's image from its top-left corner, w x h, as the page shows it; none without
+    // a window.
+    virtual std::unique_ptr<draw::Bitmap> GrabForm(int /*w*/, int /*h*/) { return nullptr; }
 };
 
 // The windows around the pictures: the main window's pages and the project tree. The
@@ -94,6 +98,16 @@ public:
 
     // The renamed picture's new file is written and checked before the old one goes.
     bool ApplyPicProps(const UString& newName);
+    // The window elements' cached images are made again (after a format change).
+    void FreeWinObjectImages();
+    // The editor's form at the project's screen size + 4 with the window elements' images
+    // over it, for printing and exporting.
+    std::unique_ptr<draw::Bitmap> RenderBitmap();
+    // Registers the title and the elements' texts with the project's language table.
+    void CollectLangStrings();
+    // Regenerates the top-level parametrised controls; the number regenerated. Written
+    // when any was.
+    int RebuildParamControls();
 
     // A picture whose file exists but could not be read holds an empty document; it is
     // never written over its file.
@@ -206,6 +220,9 @@ private:
 
 // The project's picture list, none while no project (or another list) is open.
 TPicUIMgr* CurPicUIMgr();
+// Hides the live window element of the active picture's editor, before a dialog that
+// changes what window elements show.
+void DeactivateActiveWinObject();
 
 bool LoadPicDoc(const std::string& path, CNdPicDoc& doc);
 bool SavePicDocXml(const std::string& path, CNdPicDoc& doc);

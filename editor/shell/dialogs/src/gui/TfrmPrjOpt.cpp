@@ -13,6 +13,8 @@
 
 #include "nd/CNdPicDoc.h"
 #include "nd/GroupMgr.h"
+#include "nd/picedit/PicEd.h"
+#include "nd/picedit/PicUI.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/convert.h"
 #include "nd/ui/dialoghook.h"
@@ -154,7 +156,7 @@ public:
 // ---- 3 start pictures
 class TfrmPPAutoStartPic : public TfrmNdPropPage {
 public:
-    TfrmPPAutoStartPic() : TfrmNdPropPage(u"自动启动画面") {
+    explicit TfrmPPAutoStartPic(const TfrmPPBasic& basic) : TfrmNdPropPage(u"自动启动画面"), basic_(basic) {
         setObjectName(QStringLiteral("TfrmPPAutoStartPic"));
         auto* l = new QVBoxLayout(this);
         l->addWidget(new QLabel(Q(u"自动启动画面"), this));
@@ -176,6 +178,11 @@ public:
     }
     bool CheckInput() override { return loaded_; }
     bool SaveToProject(TNdPrjClass& p) override {
+        // The basic page stored the new screen size before this page: open pictures take it.
+        if (basic_.edtWidth->isModified() || basic_.edtHeight->isModified())
+            if (picedit::TPicUIMgr* m = picedit::CurPicUIMgr())
+                for (int i = 0; i < m->GetCount(); ++i)
+                    if (picedit::TPicUI* pic = m->GetItem(i); pic->IsEditorOpen()) pic->ApplyPicProps(pic->PicName());
         shell::IPicList& pics = p.Pictures();
         for (int i = 0; i < chkStartPic->count() && i < pics.Count(); ++i)
             pics.SetRunAutoOpen(i, chkStartPic->item(i)->checkState() == Qt::Checked);
@@ -184,6 +191,7 @@ public:
     QListWidget* chkStartPic;
 
 private:
+    const TfrmPPBasic& basic_;
     bool loaded_ = false;
 };
 
@@ -320,6 +328,12 @@ public:
     }
     bool SaveToProject(TNdPrjClass& p) override {
         p.LangDateFmt.Items = work_;
+        // Window elements show dates in the development language: their cached images go.
+        if (DevChanged)
+            if (picedit::TPicUIMgr* m = picedit::CurPicUIMgr()) {
+                for (int i = 0; i < m->GetCount(); ++i) m->GetItem(i)->FreeWinObjectImages();
+                if (picedit::TPicUI* act = m->ActivePicture()) picedit::RepaintPicEd(act->Editor());
+            }
         return true;
     }
     // Column c (1-4) of the grid holds kind KindOf(c).
@@ -578,7 +592,8 @@ TfrmPrjOpt::TfrmPrjOpt(QWidget* parent) : QDialog(parent) {
     int x = 647 - 3 * 76;
     for (QPushButton* b : {btnOK, btnApply, btnCancel}) b->setGeometry(x, 330, 70, 26), x += 76;
     btnOK->setDefault(true);
-    pages_ = {new TfrmPPBasic, new TfrmPPRuntime, new TfrmPPAutoStartPic, new TfrmPPMultiLang,
+    auto* basic = new TfrmPPBasic;
+    pages_ = {basic, new TfrmPPRuntime, new TfrmPPAutoStartPic(*basic), new TfrmPPMultiLang,
               new TfrmPPDateFmt, new TfrmPPAlarmMain, new TfrmPPVarLog, new TfrmPPEvent};
     for (TfrmNdPropPage* p : pages_) {
         p->setParent(pnlPage);
@@ -645,6 +660,7 @@ void TfrmPrjOpt::TreeClicked() {
 }
 
 bool TfrmPrjOpt::ShowPrjOptions(TNdPrjClass& prj, int page) {
+    picedit::DeactivateActiveWinObject();
     prj_ = &prj;
     if (!prj.OptPagesBuilt) BuildOptionPages(prj);
     TfrmNdPropPage* start = page >= 0 && page < ppCount ? pages_[size_t(page)] : current_;

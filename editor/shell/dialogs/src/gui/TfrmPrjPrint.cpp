@@ -11,7 +11,9 @@
 #include "nd/CNdPicDoc.h"
 #include "nd/DictMgr.h"
 #include "nd/GroupMgr.h"
+#include "PicPrint.h"
 #include "nd/draw/qt_draw.h"
+#include "nd/picedit/PicUI.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/msgbox.h"
 #include "nd/ui/qtext.h"
@@ -45,6 +47,14 @@ public:
         return t;
     }
     UString TableTitle(int which) override { return which >= 0 && which < 3 ? Grids[which].title : UString(); }
+    // The picture editor prints the project's pictures; its page stays open afterwards.
+    bool PrintPicture(int i, QPainter& painter, const QRect& page) override {
+        picedit::TPicUIMgr* pics = picedit::CurPicUIMgr();
+        picedit::TPicUI* pic = pics ? pics->GetItem(i) : nullptr;
+        if (!pic) return IPrintSources::PrintPicture(i, painter, page);
+        picedit::DrawPrintedPicture(*pic, painter, page);
+        return true;
+    }
     UString DictFilter;
     struct Grid {
         UString title;
