@@ -31,8 +31,12 @@ private:
 };
 
 // A gradient is painted only under a solid brush: a hollow or hatched brush with a fill style
-// left over must not fill what its brush leaves empty (the editor draws it so as well).
-bool UsesGradient(const CNdBrush& own, const draw::Brush& b) { return own.FStyle != 0 && b.style == draw::BS_SOLID; }
+// left over must not fill what its brush leaves empty (the editor draws it so as well). The
+// editor's styles beyond the eight the runtime paints fall back to the plain brush, not to an
+// empty shape.
+bool UsesGradient(const CNdBrush& own, const draw::Brush& b) {
+    return own.FStyle >= 1 && own.FStyle <= 8 && b.style == draw::BS_SOLID;
+}
 
 // Maps about the centres of `from` and `to`: x' = tc + (x - fc) * s + 0.5, truncated; a side of
 // 0 collapses onto the target centre.

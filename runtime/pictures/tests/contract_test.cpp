@@ -43,6 +43,9 @@ T* Points(T* p, std::initializer_list<std::pair<int, int>> pts) {
     return p;
 }
 
+// Drawn differently on purpose, so not in the table: the editor's fill styles 9 to 30 (the
+// runtime paints styles 1 to 8 and shows the others in the plain brush), and a sector's gradient
+// (the runtime fills sectors with the plain brush).
 struct ContractCase {
     const char* name;
     std::function<::CNdControl*()> make;

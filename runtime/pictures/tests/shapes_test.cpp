@@ -202,6 +202,23 @@ TEST(Shapes, GeometryOperations) {
     EXPECT_EQ(b.GetRect(), (NdRect{20, 60, 120, 101}));
 }
 
+TEST(Shapes, FillStylesWithoutGradientUseThePlainBrush) {
+    // Hatched and hollow brushes keep their look; the editor's styles beyond 8 show the colour.
+    const struct {
+        uint16_t brushStyle;
+        int fillStyle;
+        ColorRef inside;
+    } cases[] = {{0, 11, 0xFFFFFF}, {0, 30, 0xFFFFFF}, {1, 1, kBack}, {0, 0, 0xFFFFFF}};
+    for (const auto& c : cases) {
+        Canvas cv;
+        auto e = Box();
+        e->brush.style = c.brushStyle;
+        e->brush.FStyle = c.fillStyle, e->brush.FromColor = kFrom, e->brush.ToColor = kTo;
+        e->Draw(*cv.dc);
+        EXPECT_EQ(cv.At(70, 50), c.inside) << c.brushStyle << "/" << c.fillStyle;
+    }
+}
+
 TEST(Shapes, TooSmallRectangleIsNotDrawn) {
     Canvas cv;
     rt::CNdRndRect r(50, 50, 53, 53);
