@@ -5,7 +5,11 @@
 
 namespace nd::rt {
 
-void CNdControl::EvaluateLinks() {}
+void CNdControl::EvaluateLinks() {
+    const NdRect r = GetRect();
+    for (auto& l : links)
+        if (l) l->Evaluate(r);
+}
 
 void CNdControl::GetLiveBounds(CBaseRect& out) const { GetBounds(out); }
 

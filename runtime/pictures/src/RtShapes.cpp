@@ -150,7 +150,7 @@ void CNdPoly::DrawLive(draw::DC& dc) {
 void CNdPipe::CopyOwn(const CNdControl& o) {
     CNdPoly::CopyOwn(o);
     const auto& r = static_cast<const CNdPipe&>(o);
-    pipeWidth = r.pipeWidth, flow = r.flow, flowPhase = r.flowPhase;
+    pipeWidth = r.pipeWidth, flow = r.flow, flowPhase = r.flowPhase, lastFlow = r.lastFlow;
 }
 
 void CNdPipe::RecalcRect() {
@@ -221,6 +221,40 @@ void CNdPipe::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen& p) {
     dc.SelectPen(draw::NullPen());
     dc.SelectBrush(draw::Brush{draw::BS_SOLID, p.color, 0});
     DrawDashes(dc, points, flow[0], flow[1], flow[2], flowPhase);
+}
+
+void CNdPipe::BlinkStep(ILiveWindow& wnd, int elapsedMs) {
+    CNdControl::BlinkStep(wnd, elapsedMs);
+    const auto* link = linkSubKinds == uint16_t(RTO_Pipe << 8) ? dynamic_cast<const CAniPipe*>(FindLink(LMB_Output))
+                                                               : nullptr;
+    if (!link) return;
+    const int now = link->GetFlow(), last = lastFlow;
+    const bool step = now == last ? now != 0 : (std::abs(last) <= 10 || std::abs(now) <= 10);
+    lastFlow = now;
+    if (!step) return;
+    flowPhase = (flowPhase + std::clamp(now, -10, 10)) % 0x10000;
+    // Where the pipe is drawn now and where it was: moved by the shifts, or turned.
+    const auto* h = dynamic_cast<const CAniHShift*>(FindLink(LMB_HShift));
+    const auto* v = dynamic_cast<const CAniVShift*>(FindLink(LMB_VShift));
+    const auto* r = dynamic_cast<const CAniRotate*>(FindLink(LMB_Rotate));
+    const int grow = pen.width + 5;
+    for (bool before : {false, true}) {
+        CBaseRect area;
+        GetBounds(area);
+        if (r) {
+            const NdPoint c = r->GetCentreOffset();
+            const auto outline = GetRotatedOutline(before ? r->GetAngleBefore() : r->GetAngle(), c.x, c.y, false);
+            if (!outline.empty()) {
+                NdRect b{outline[0].x, outline[0].y, outline[0].x, outline[0].y};
+                for (NdPoint q : outline)
+                    b = {std::min(b.left, q.x), std::min(b.top, q.y), std::max(b.right, q.x), std::max(b.bottom, q.y)};
+                area.SetRect(b.left - pipeWidth, b.top - pipeWidth, b.right + pipeWidth, b.bottom + pipeWidth);
+            }
+        }
+        area.CBaseRect::Offset(h ? (before ? h->GetOffsetBefore() : h->GetOffset()) : 0,
+                               v ? (before ? v->GetOffsetBefore() : v->GetOffset()) : 0);
+        wnd.InvalidateRect({area.left - grow, area.top - grow, area.right + grow, area.bottom + grow});
+    }
 }
 
 // ---- arc and sector --------------------------------------------------------------------

@@ -273,3 +273,47 @@ TEST(Pipe, RunningPictureShowsItShaded) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CountingWindow : rt::ILiveWindow {
+    std::vector<NdRect> areas;
+    void InvalidateRect(const NdRect& r) override { areas.push_back(r); }
+};
+
+TEST(Pipe, FlowTickInvalidatesWhileItFlows) {
+    const struct {
+        const char* name;
+        std::vector<int> flows;        // the link's value at each tick
+        std::vector<bool> invalidated; // whether that tick repaints the pipe
+        int phase;                     // where the dashes end up
+    } cases[] = {
+        {"stays 0", {0, 0, 0}, {true, false, false}, 0},
+        {"stays 5", {5, 5, 5}, {true, true, true}, 15},
+        {"backwards", {-3, -3}, {true, true}, -6},
+        {"starts", {0, 4}, {true, true}, 4},
+        {"far outside, then steady", {50, 50}, {false, true}, 10},
+        {"jumps far", {50, 80}, {false, false}, 0},
+    };
+    for (const auto& c : cases) {
+        auto p = Pipe();
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        auto* flow = new rt::CAniPipe;
+        links.emplace_back(flow);
+        p->SetLinks(rt::LMB_Output, uint16_t(rt::RTO_Pipe << 8), std::move(links));
+        for (size_t i = 0; i < c.flows.size(); ++i) {
+            CountingWindow wnd;
+            flow->flow = c.flows[i];
+            p->BlinkStep(wnd, 100);
+            if (!c.invalidated[i]) {
+                EXPECT_TRUE(wnd.areas.empty()) << c.name << " tick " << i;
+                continue;
+            }
+            ASSERT_EQ(wnd.areas.size(), 2u) << c.name << " tick " << i;  // now and before
+            EXPECT_EQ(wnd.areas[0], (NdRect{-27, 13, 227, 107})) << c.name;  // bounds + pen + 5
+        }
+        EXPECT_EQ(p->flowPhase, c.phase) << c.name;
+    }
+}
+
+}  // namespace
