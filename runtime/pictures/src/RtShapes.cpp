@@ -335,6 +335,13 @@ void CNdPie::ScaleRect(const NdRect& from, const NdRect& to) {
     endX = int16_t(map.X(endX)), endY = int16_t(map.Y(endY));
 }
 
+void CNdPie::EvaluateLinks() {
+    CBaseRect b;
+    GetBounds(b);
+    for (auto& l : links)
+        if (l) l->Evaluate(b.GetRect());
+}
+
 void CNdPie::DrawLive(draw::DC& dc) {
     const int16_t saved[4] = {startX, startY, endX, endY};
     CNdControl::DrawLive(dc);

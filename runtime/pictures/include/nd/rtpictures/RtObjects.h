@@ -633,7 +633,7 @@ public:
     virtual void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
 
     // Live drawing: the links' current states applied (see LiveDraw.h for the window).
-    void EvaluateLinks();  // every link's Evaluate with this element's rectangle
+    virtual void EvaluateLinks();  // every link's Evaluate with this element's rectangle
     virtual void GetLiveBounds(CBaseRect& out) const;
     virtual void DrawLive(draw::DC& dc);
     // After EvaluateLinks: invalidates what changed, without erasing.
@@ -715,6 +715,7 @@ class CNdPie : public CNdControl {
     void Offset(int dx, int dy) override;
     void ScaleRect(const NdRect& from, const NdRect& to) override;
     void DrawLive(draw::DC& dc) override;
+    void EvaluateLinks() override;  // with the bounds as the reference rectangle
     // Where the ray from the ellipse's centre towards `p` crosses the ellipse.
     NdPoint PlaceOnEllipse(NdPoint p) const;
     int16_t startX = 0, startY = 0, endX = 0, endY = 0, kind = 0;
