@@ -196,9 +196,9 @@ void CAniTextOut::Evaluate(const NdRect&) {
 
 void CAniDiscOut::Evaluate(const NdRect&) { state = EvalNumber(*this) != 0 ? 1 : 0; }
 
-void CAniDiscOut::FetchTexts(const CLanguageMgr& lang) {
-    texts.on = texts.onId ? lang.GetText(uint32_t(texts.onId)) : UString();
-    texts.off = texts.offId ? lang.GetText(uint32_t(texts.offId)) : UString();
+void FetchOnOffTexts(OnOffTexts& t, const CLanguageMgr& lang) {
+    t.on = t.onId ? lang.GetText(uint32_t(t.onId)) : UString();
+    t.off = t.offId ? lang.GetText(uint32_t(t.offId)) : UString();
 }
 
 void CAniMultiTextOut::FetchEntryTexts(const CLanguageMgr& lang) {

@@ -435,6 +435,8 @@ struct OnOffTexts {
     int32_t onId = 0, offId = 0;
     UString on, off;
 };
+// Both texts again from their ids (after a language change).
+void FetchOnOffTexts(OnOffTexts& t, const CLanguageMgr& lang);
 
 class CAniDiscOut : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniDiscOut)
@@ -443,8 +445,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Evaluate(const NdRect& r) override;
     const UString& GetText() const { return state ? texts.on : texts.off; }
-    // The on and off texts again from their ids (after a language change).
-    void FetchTexts(const CLanguageMgr& lang);
     OnOffTexts texts;
     int32_t state = 1;
 };
