@@ -317,3 +317,78 @@ TEST(Pipe, FlowTickInvalidatesWhileItFlows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link of class L with its states set as an evaluation would leave them.
+template <class L, class F>
+std::unique_ptr<rt::CNdLink> Link(F set) {
+    auto l = std::make_unique<L>();
+    set(*l);
+    return l;
+}
+
+TEST(LiveFill, FilledPartAndTheLinksAroundIt) {
+    const rt::CNdBrush red(0x0000FF, 0, 0);
+    enum Extra { None, BrushLink, Turned };
+    const struct {
+        const char* name;
+        int amount;
+        Extra extra;
+        ColorRef top, bottom;  // at (70, 30) and (70, 70)
+    } cases[] = {
+        {"amount 0", 0, None, 0xFFFFFF, 0xFFFFFF},
+        {"lower third", 20, None, 0xFFFFFF, 0x00FF00},
+        {"beyond the element", 500, None, 0x00FF00, 0x00FF00},
+        {"brush link with fill: the body keeps its brush", 20, BrushLink, 0xFFFFFF, 0x0000FF},
+        {"turned: no fill", 500, Turned, 0xFFFFFF, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        Canvas cv;
+        auto e = Box();
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        uint16_t mask = rt::LMB_Fill;
+        if (c.extra == BrushLink) {
+            mask |= rt::LMB_Brush;
+            links.push_back(Link<rt::CAniBrush>([&](rt::CAniBrush& b) {
+                b.GetTable().push_back({red, 0});
+                b.brushes.index = 0;
+            }));
+        }
+        if (c.extra == Turned) {
+            mask |= rt::LMB_Rotate;
+            links.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 180; }));
+        }
+        links.push_back(Link<rt::CAniFill>([&](rt::CAniFill& f) {
+            f.direction = rt::FD_Bottom;
+            f.amount = int16_t(c.amount);
+            f.brush = rt::CNdBrush(0x00FF00, 0, 0);
+        }));
+        e->SetLinks(mask, 0, std::move(links));
+        e->DrawLive(*cv.dc);
+        EXPECT_EQ(cv.At(70, 30), c.top) << c.name;
+        EXPECT_EQ(cv.At(70, 70), c.bottom) << c.name;
+        EXPECT_EQ(cv.At(10, 50), kBack) << c.name;
+        EXPECT_EQ(e->brush.colour, 0xFFFFFF) << c.name;
+    }
+}
+
+TEST(LiveShapes, MovedPointsComeBackAfterDrawing) {
+    Canvas cv;
+    rt::CNdPoly tri;
+    tri.points = {{40, 10}, {80, 60}, {0, 60}};
+    tri.RecalcRect();
+    tri.pen = rt::CNdPen(0, 1, 0);
+    tri.brush = rt::CNdBrush(0x00FF00, 0, 0);
+    std::vector<std::unique_ptr<rt::CNdLink>> links;
+    links.push_back(Link<rt::CAniHShift>([](rt::CAniHShift& h) { h.shift.offsetB = 100; }));
+    tri.SetLinks(rt::LMB_HShift, 0, std::move(links));
+    const auto before = tri.points;
+    tri.DrawLive(*cv.dc);
+    EXPECT_EQ(cv.At(140, 50), 0x00FF00u);  // drawn 100 to the right
+    EXPECT_EQ(cv.At(40, 50), kBack);
+    EXPECT_EQ(tri.points, before);
+    EXPECT_EQ(tri.GetRect(), (NdRect{0, 10, 80, 60}));
+}
+
+}  // namespace
