@@ -342,10 +342,41 @@ void CNdPie::EvaluateLinks() {
         if (l) l->Evaluate(b.GetRect());
 }
 
+std::vector<NdPoint> CNdPie::OutlinePoints() const {
+    const NdRect n = GetNormRectOf();
+    const double cx = (n.left + n.right) / 2.0, cy = (n.top + n.bottom) / 2.0;
+    const double rx = (n.right - n.left) / 2.0, ry = (n.bottom - n.top) / 2.0;
+    if (rx <= 0 || ry <= 0) return CNdControl::OutlinePoints();
+    // Angles counter-clockwise on the screen (y grows downwards).
+    auto angle = [&](int x, int y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
+    const double a0 = angle(startX, startY);
+    constexpr double kTurn = 6.283185307179586;
+    double sweep = std::fmod(angle(endX, endY) - a0 + 2 * kTurn, kTurn);
+    if (sweep == 0) sweep = kTurn;
+    constexpr int kSteps = 48;
+    std::vector<NdPoint> arc;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double a = a0 + sweep * i / kSteps;
+        arc.push_back({int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy - ry * std::sin(a)))});
+    }
+    if (kind) {
+        arc.insert(arc.end(), arc.rbegin() + 1, arc.rend());
+    } else {
+        arc.push_back({int(std::lround(cx)), int(std::lround(cy))});
+    }
+    return arc;
+}
+
 void CNdPie::DrawLive(draw::DC& dc) {
+    // Arcs and sectors have no filled part: the fill link's part is made empty while drawing.
+    auto* fill = dynamic_cast<CAniFill*>(FindLink(LMB_Fill));
+    const uint8_t direction = fill ? fill->direction : 0;
+    const int16_t amount = fill ? fill->amount : 0;
+    if (fill) fill->direction = FD_Left, fill->amount = 0;
     const int16_t saved[4] = {startX, startY, endX, endY};
     CNdControl::DrawLive(dc);
     startX = saved[0], startY = saved[1], endX = saved[2], endY = saved[3];
+    if (fill) fill->direction = direction, fill->amount = amount;
 }
 
 // ---- rectangle -------------------------------------------------------------------------

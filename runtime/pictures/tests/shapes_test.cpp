@@ -392,3 +392,43 @@ TEST(LiveShapes, MovedPointsComeBackAfterDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LivePie, TurnedAndFilled) {
+    // A sector of the upper half, turned by 180 degrees, lies in the lower half; a fill link
+    // paints nothing over a sector.
+    const struct {
+        const char* name;
+        uint16_t mask;
+        int angle;
+        ColorRef upper, lower;  // at (100, 40) and (100, 80)
+    } cases[] = {
+        {"upper half", 0, 0, 0xFFFFFF, kBack},
+        {"turned", rt::LMB_Rotate, 180, kBack, 0xFFFFFF},
+        {"with a full fill", rt::LMB_Fill, 0, 0xFFFFFF, kBack},
+    };
+    for (const auto& c : cases) {
+        Canvas cv;
+        rt::CNdPie pie(40, 20, 160, 100);  // centre (100, 60)
+        pie.startX = 160, pie.startY = 60, pie.endX = 40, pie.endY = 60;
+        pie.pen = rt::CNdPen(0, 1, 0);
+        pie.brush = rt::CNdBrush(0xFFFFFF, 0, 0);
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        if (c.mask == rt::LMB_Rotate) links.push_back(Link<rt::CAniRotate>([&](rt::CAniRotate& r) { r.angle = int16_t(c.angle); }));
+        if (c.mask == rt::LMB_Fill)
+            links.push_back(Link<rt::CAniFill>([](rt::CAniFill& f) {
+                f.direction = rt::FD_Bottom, f.amount = 500, f.brush = rt::CNdBrush(0x00FF00, 0, 0);
+            }));
+        if (c.mask) pie.SetLinks(c.mask, 0, std::move(links));
+        pie.DrawLive(*cv.dc);
+        EXPECT_EQ(cv.At(100, 40), c.upper) << c.name;
+        EXPECT_EQ(cv.At(100, 80), c.lower) << c.name;
+        EXPECT_EQ(pie.startX, 160) << c.name;
+        if (auto* f = dynamic_cast<rt::CAniFill*>(pie.FindLink(rt::LMB_Fill))) {
+            EXPECT_EQ(f->amount, 500);
+        }
+    }
+}
+
+}  // namespace
