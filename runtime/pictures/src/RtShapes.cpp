@@ -141,8 +141,25 @@ void CNdPoly::DrawLive(draw::DC& dc) {
         return;
     }
     const std::vector<NdPoint> saved = points;
-    CNdControl::DrawLive(dc);
+    const CBaseRect savedRect(left, top, right, bottom);
+    // The base draws a turned element as a closed outline; an open line (or a pipe) is turned
+    // in place instead and drawn as itself, with the rotate link set aside meanwhile. Turning
+    // about the centre moved by the link's offset commutes with the shifts.
+    const auto* turn = open ? dynamic_cast<const CAniRotate*>(FindLink(LMB_Rotate)) : nullptr;
+    if (!turn) {
+        CNdControl::DrawLive(dc);
+    } else {
+        points = GetRotatedOutline(turn->GetAngle(), turn->centreX, turn->centreY, false);
+        const size_t at = size_t(GetLinkIndex(LMB_Rotate));
+        std::unique_ptr<CNdLink> aside = std::move(links[at]);
+        links.erase(links.begin() + ptrdiff_t(at));
+        linkMask = uint16_t(linkMask & ~LMB_Rotate);
+        CNdControl::DrawLive(dc);
+        linkMask = uint16_t(linkMask | LMB_Rotate);
+        links.insert(links.begin() + ptrdiff_t(at), std::move(aside));
+    }
     points = saved;
+    AssignRectOf(savedRect);
 }
 
 // ---- pipe ------------------------------------------------------------------------------

@@ -432,3 +432,39 @@ TEST(LivePie, TurnedAndFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiveShapes, TurnedOpenLinesStayOpen) {
+    // An L-shaped polyline turned by 90 degrees about its centre (50, 50): still two strokes,
+    // no closing stroke and no fill. A pipe turns the same way and stays shaded.
+    Canvas cv;
+    rt::CNdPoly l;
+    l.open = 1;
+    l.points = {{20, 20}, {20, 80}, {80, 80}};
+    l.RecalcRect();
+    l.pen = rt::CNdPen(0, 1, 0);
+    l.brush = rt::CNdBrush(0x00FF00, 0, 0);
+    std::vector<std::unique_ptr<rt::CNdLink>> links;
+    links.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 90; }));
+    l.SetLinks(rt::LMB_Rotate, 0, std::move(links));
+    l.DrawLive(*cv.dc);
+    // Counter-clockwise on the screen: the left edge turns to the bottom, the bottom to the right.
+    EXPECT_EQ(cv.At(50, 80), 0u);
+    EXPECT_EQ(cv.At(80, 50), 0u);
+    EXPECT_EQ(cv.At(50, 50), kBack);  // no closing stroke across the middle, no fill
+    EXPECT_EQ(cv.At(20, 50), kBack);  // the old left edge is gone
+    EXPECT_EQ(l.points[0], (NdPoint{20, 20}));
+    EXPECT_NE(l.FindLink(rt::LMB_Rotate), nullptr);
+
+    Canvas pc;
+    auto p = Pipe();  // along y = 60 from x = 20 to 180, centre (100, 60)
+    std::vector<std::unique_ptr<rt::CNdLink>> turn;
+    turn.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 90; }));
+    p->SetLinks(rt::LMB_Rotate, 0, std::move(turn));
+    p->DrawLive(*pc.dc);
+    EXPECT_EQ(pc.At(100, 30), 0xFFFFFFu);  // now upright: the inner colour on x = 100
+    EXPECT_EQ(pc.At(40, 60), kBack);
+}
+
+}  // namespace
