@@ -1,6 +1,7 @@
 // The geometric elements: line, polyline and polygon, curve, arc and sector, rectangle, pipe.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "nd/rtpictures/LiveDraw.h"
@@ -340,16 +341,22 @@ void CNdPie::GetBounds(CBaseRect& out) const {
     out.SetRect(b.left - g, b.top - g, b.right + g, b.bottom + g);
 }
 
+namespace {
+// The end points are 16-bit as the record holds them; far moves stop at the edge, not wrap.
+int16_t Point16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+}  // namespace
+
 void CNdPie::Offset(int dx, int dy) {
     CNdControl::Offset(dx, dy);
-    startX = int16_t(startX + dx), startY = int16_t(startY + dy), endX = int16_t(endX + dx), endY = int16_t(endY + dy);
+    startX = Point16(int64_t(startX) + dx), startY = Point16(int64_t(startY) + dy);
+    endX = Point16(int64_t(endX) + dx), endY = Point16(int64_t(endY) + dy);
 }
 
 void CNdPie::ScaleRect(const NdRect& from, const NdRect& to) {
     CNdControl::ScaleRect(from, to);
     const CentreMap map(from, to);
-    startX = int16_t(map.X(startX)), startY = int16_t(map.Y(startY));
-    endX = int16_t(map.X(endX)), endY = int16_t(map.Y(endY));
+    startX = Point16(map.X(startX)), startY = Point16(map.Y(startY));
+    endX = Point16(map.X(endX)), endY = Point16(map.Y(endY));
 }
 
 void CNdPie::EvaluateLinks() {

@@ -200,6 +200,9 @@ TEST(Shapes, GeometryOperations) {
     pie.startX = 20, pie.startY = 60, pie.endX = 120, pie.endY = 60;  // left to right over the bottom
     pie.GetBounds(b);
     EXPECT_EQ(b.GetRect(), (NdRect{20, 60, 120, 101}));
+    pie.Offset(40000, -5);  // the 16-bit end points stop at their range rather than wrap
+    EXPECT_EQ(pie.startX, 32767);
+    EXPECT_EQ(pie.endY, 55);
 }
 
 TEST(Shapes, FillStylesWithoutGradientUseThePlainBrush) {
