@@ -437,4 +437,10 @@ CPort* CRealCom::FindDevicePort(const char16_t* name) {
     return d ? d->port : nullptr;
 }
 
+void CRealCom::SmsSend(UStringView device, UStringView target, UStringView text) {
+    // The driver takes terminated texts.
+    const UString dev(device), to(target), body(text);
+    if (CPort* port = FindDevicePort(dev.c_str())) port->SmsSend(dev, to.c_str(), body.c_str());
+}
+
 }  // namespace nd::rt

@@ -157,7 +157,7 @@ struct Lexer {
             while ((*q >= u'0' && *q <= u'9') || *q == u'.') point |= *q++ == u'.';
             const size_t n = size_t(q - p);
             if (n > kMaxTokenText) return Fail(Refusal::TooLong, UString(p, n));
-            char buf[kMaxTokenText + 1];
+            char buf[kMaxTokenText + 1] = {};  // zeroed: GCC cannot tell only the n bytes written are read
             for (size_t i = 0; i < n; ++i) buf[i] = char(p[i]);
             double v = 0;
             std::from_chars(buf, buf + n, v);  // the valid start; nothing read leaves 0

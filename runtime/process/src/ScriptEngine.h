@@ -40,12 +40,8 @@ public:
     explicit Interp(const ScriptToken* t) : t_(t) {}
 
     // Expressions.
-    Val Expr() { return Logical(); }
-    Val Logical();
-    Val Bitwise();
-    Val Compare();
-    Val Additive();
-    Val Term();
+    Val Expr() { return Binary(1); }
+    Val Binary(int level);
     Val Primary();
     Val Operand();
 

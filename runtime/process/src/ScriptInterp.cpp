@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -203,45 +204,43 @@ Val Interp::Primary() {
     return v;
 }
 
-Val Interp::Term() {
-    Val l = Primary();
-    for (uint16_t op; (op = OpHere()) == u'*' || op == u'/' || op == u'%';) {
-        ++pos_;
-        const Val r = Primary();
-        if (op == u'*') l.d *= r.d;
-        else if (op == u'/') {
-            if (r.d != 0) l.d /= r.d;
-        } else {
-            const int32_t ri = TruncToInt32(r.d);
-            if (ri == -1) l.d = 0;  // INT32_MIN % -1 traps
-            else if (ri != 0) l.d = TruncToInt32(l.d) % ri;
-        }
+namespace {
+
+// How tightly a binary operator binds, 0 for anything else: "&&" "||", then "&" "|" "^",
+// the comparisons, "+" "-", and "*" "/" "%".
+constexpr int kCompareLevel = 3;
+inline int Level(uint16_t op) {
+    switch (op) {
+        case 7: case 8: return 1;
+        case 9: case 10: case 11: return 2;
+        case 1: case 2: case 3: case 4: case 5: case 6: return kCompareLevel;
+        case u'+': case u'-': return 4;
+        case u'*': case u'/': case u'%': return 5;
+        default: return 0;
     }
-    return l;
 }
 
-Val Interp::Additive() {
-    Val l = Term();
-    for (uint16_t op; (op = OpHere()) == u'+' || op == u'-';) {
-        const bool plus = op == u'+';
-        ++pos_;
-        Val r = Term();
-        if (l.HasText()) {
-            if (plus && r.HasText() && l.s.size() < kMaxText) l.s = CutText(l.s + r.s);
-        } else if (!r.HasText()) {
-            l.d = plus ? l.d + r.d : l.d - r.d;
-        }
+void ApplyTerm(uint16_t op, Val& l, const Val& r) {
+    if (op == u'*') l.d *= r.d;
+    else if (op == u'/') {
+        if (r.d != 0) l.d /= r.d;
+    } else {
+        const int32_t ri = TruncToInt32(r.d);
+        if (ri == -1) l.d = 0;  // INT32_MIN % -1 traps
+        else if (ri != 0) l.d = TruncToInt32(l.d) % ri;
     }
-    return l;
 }
 
-Val Interp::Compare() {
-    Val l = Additive();
-    if (Cur().kind != tokOperator) return l;
-    const uint16_t op = Cur().Word(0);
-    if (op < 1 || op > 6) return l;
-    ++pos_;
-    const Val r = Additive();
+void ApplyAdditive(uint16_t op, Val& l, const Val& r) {
+    const bool plus = op == u'+';
+    if (l.HasText()) {
+        if (plus && r.HasText() && l.s.size() < kMaxText) l.s = CutText(l.s + r.s);
+    } else if (!r.HasText()) {
+        l.d = plus ? l.d + r.d : l.d - r.d;
+    }
+}
+
+Val Comparison(uint16_t op, const Val& l, const Val& r) {
     bool res = false;
     if (r.HasText()) {
         if (op == 5 || op == 6) res = l.HasText() ? (l.s == r.s) == (op == 5) : op == 6;
@@ -260,25 +259,32 @@ Val Interp::Compare() {
     return Val::Num(svDiscrete, res ? 1 : 0);
 }
 
-Val Interp::Bitwise() {
-    Val l = Compare();
-    for (uint16_t op; (op = OpHere()) >= 9 && op <= 11;) {
-        ++pos_;
-        const Val r = Compare();
-        const int32_t a = TruncToInt32(l.d), b = TruncToInt32(r.d);
-        l.d = op == 9 ? (a & b) : op == 10 ? (a | b) : (a ^ b);
-    }
-    return l;
+void ApplyBits(uint16_t op, Val& l, const Val& r) {
+    const int32_t a = TruncToInt32(l.d), b = TruncToInt32(r.d);
+    if (op >= 9) l.d = op == 9 ? (a & b) : op == 10 ? (a | b) : (a ^ b);
+    else l.d = (op == 7 ? (a != 0 && b != 0) : (a != 0 || b != 0)) ? 1 : 0;  // both sides always ran
 }
 
-Val Interp::Logical() {
-    Val l = Bitwise();
-    for (uint16_t op; (op = OpHere()) == 7 || op == 8;) {
-        const bool andOp = op == 7;
+}  // namespace
+
+// Operators of `level` and tighter, left to right. A comparison only joins two sums: one
+// after a comparison or after a looser operator ends the expression there.
+Val Interp::Binary(int level) {
+    Val l = Primary();
+    int loosest = kCompareLevel + 1;  // the loosest operator applied so far
+    for (;;) {
+        const uint16_t op = OpHere();
+        const int at = Level(op);
+        if (at == 0 || at < level || (at == kCompareLevel && loosest <= kCompareLevel)) break;
+        loosest = std::min(loosest, at);
         ++pos_;
-        const Val r = Bitwise();  // both sides always run
-        const bool a = TruncToInt32(l.d) != 0, b = TruncToInt32(r.d) != 0;
-        l.d = (andOp ? a && b : a || b) ? 1 : 0;
+        const Val r = Binary(at + 1);
+        switch (at) {
+            case 5: ApplyTerm(op, l, r); break;
+            case 4: ApplyAdditive(op, l, r); break;
+            case kCompareLevel: l = Comparison(op, l, r); break;
+            default: ApplyBits(op, l, r); break;
+        }
     }
     return l;
 }

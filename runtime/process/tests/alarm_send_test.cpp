@@ -1,9 +1,13 @@
-// The texts of an alarm record's columns, and alarm sending: rules written as the editor
-// stores AlarmSend.xml, read back, matched against records and turned into messages.
+// The texts of an alarm record's columns, and alarm sending: rules saved by the editor's
+// short-message editor, read back, matched against records, turned into messages and
+// handed to the driver of the rule's device.
 #include <gtest/gtest.h>
 
 #include "alarm_fixture.h"
+#include "fakebus/fakebus.h"
 #include "nd/ObjArFactory.h"
+#include "nd/alarms/AlmSMS.h"
+#include "nd/process/RealCom.h"
 
 namespace almrt {
 namespace {
@@ -39,6 +43,12 @@ struct TextRig : AlarmRig {
     AlarmRecord Rec(const char16_t* var, uint16_t event, uint16_t type, double value, double old, double limit,
                     double target = 0, uint16_t pri = 3, uint16_t op = 0) {
         return {event, uint16_t(N(var)), pri, 0, op, type, 0, 0, value, old, limit, target};
+    }
+    // A record of R at 90 over a limit of 80, in `group`.
+    AlarmRecord OfR(uint16_t event, uint16_t type, uint16_t group, uint16_t pri) {
+        AlarmRecord r = Rec(u"R", event, type, 90, 50, 80, 0, pri);
+        r.group = group;
+        return r;
     }
 };
 
@@ -80,6 +90,13 @@ TEST(AlarmFields, EachColumnOfARecordAsText) {
 
 // ---- sending
 
+// A record and the messages it sends, each "device|target|text".
+struct SendCase {
+    const char* name;
+    AlarmRecord rec;
+    std::vector<std::string> sent;
+};
+
 struct Prompt {
     int order;
     UString text;
@@ -91,7 +108,22 @@ struct Rule {
     int call = 0;
 };
 
-// AlarmSend.xml as the editor stores its rules: an object archive in the XML encoding.
+// AlarmSend.xml through the editor's own save.
+void SaveRules(const std::string& dir, const std::vector<Rule>& rules) {
+    TAlmSMSMgr mgr(SmsContext{dir});
+    for (const Rule& r : rules) {
+        auto item = std::make_unique<TAlmSMSItem>();
+        item->Device = r.device, item->Target = r.target, item->Group = r.group, item->Call = r.call != 0;
+        item->AlarmType = uint16_t(r.alarmType), item->EventType = uint16_t(r.eventType);
+        item->Priority = uint16_t(r.priority);
+        for (const Prompt& p : r.prompts) item->prompts.push_back({p.order, p.text});
+        mgr.Add(std::move(item));
+    }
+    ASSERT_TRUE(mgr.Save());
+}
+
+// AlarmSend.xml in the editor's layout with what its save never writes: a Count other
+// than the rules, numbers beyond 16 bits.
 void WriteAlarmSend(const std::string& path, const std::vector<Rule>& rules, int count = -1) {
     auto ar = nd::CreateObjArForWrite(nd::FromUtf8(path), 1);
     ASSERT_TRUE(ar->EnterNode(u"SendSMS"));
@@ -125,21 +157,12 @@ TEST(AlarmSending, RulesPickTheirRecordsAndBuildTheMessages) {
     rig.engine.Sinks().smsSend = [&](nd::UStringView d, nd::UStringView t, nd::UStringView text) {
         sent.push_back(nd::ToUtf8(d) + "|" + nd::ToUtf8(t) + "|" + nd::ToUtf8(text));
     };
-    WriteAlarmSend(rig.dir + "AlarmSend.xml",
-                   {{u"Sms1", u"13800000000", u"", 96, 1, 1, {{3, u"Tag"}, {4, u""}}},
-                    {u"Sms2", u"SIM2", u"A", 1023, 7, 6, {{3, u""}}},
-                    {u"Sms3", u"SIM3", u"Gone", 1023, 7, 0, {{3, u""}}}});
+    SaveRules(rig.dir, {{u"Sms1", u"13800000000", u"", 96, 1, 1, {{3, u"Tag"}, {4, u""}}},
+                        {u"Sms2", u"SIM2", u"A", 1023, 7, 6, {{3, u""}}},
+                        {u"Sms3", u"SIM3", u"Gone", 1023, 7, 0, {{3, u""}}}});
     ASSERT_EQ(rig.engine.LoadAlarmSend(), 0);
-    auto rec = [&](uint16_t event, uint16_t type, uint16_t group, uint16_t pri) {
-        AlarmRecord r = rig.Rec(u"R", event, type, 90, 50, 80, 0, pri);
-        r.group = group;
-        return r;
-    };
-    const struct {
-        const char* name;
-        AlarmRecord rec;
-        std::vector<std::string> sent;
-    } cases[] = {
+    auto rec = [&](uint16_t event, uint16_t type, uint16_t group, uint16_t pri) { return rig.OfR(event, type, group, pri); };
+    const SendCase cases[] = {
         {"high raise, priority 5", rec(kAlarmRaise, nd::rt::kAlmH, 3, 5),
          {"Sms1|13800000000|Tag:R\r\nT3602\r\n"}},
         {"high-high raise in a subgroup", rec(kAlarmRaise, nd::rt::kAlmHH, 2, 6),
@@ -182,6 +205,50 @@ TEST(AlarmSending, RulesAreReadWithinTheirWidths) {
     std::remove((rig.dir + "AlarmSend.xml").c_str());
     ASSERT_EQ(rig.engine.LoadAlarmSend(), 0);
     EXPECT_TRUE(rig.engine.Sending().Rules().empty());
+}
+
+// The rules' messages reach the driver of the rule's device through the port that owns it.
+TEST(AlarmSending, MessagesReachTheDriverOfTheRulesDevice) {
+    TextRig rig;
+    nd::test::TempDir const& d = rig.prj.Dir();
+    d.Write("PrjDevice.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XML_OBJ_STORE><DeviceMgr PortCount=\"1\">"
+            "<Port0 PortKind=\"NET\" Name=\"Line\" DriverFile=\"FakeBus\" IpAddr=\"127.0.0.1\" HostPort=\"1\" "
+            "DeviceCount=\"2\" ParamCount=\"0\">"
+            "<Device0 Name=\"Gsm\" DevID=\"1\" ParamCount=\"0\"/><Device1 Name=\"Gsm2\" DevID=\"2\" ParamCount=\"0\"/>"
+            "</Port0></DeviceMgr></XML_OBJ_STORE>");
+    nd::rt::CRealCom com;
+    com.SetProjectDir(rig.dir);
+    com.SetDriversDir(ND_TEST_DIR "/rtprocess/Drivers");
+    ASSERT_TRUE(com.LoadDevices());
+    ASSERT_EQ(com.Ports().size(), 1u);
+    auto* bus = reinterpret_cast<fakebus::StateFn>(com.Ports()[0]->lib.Symbol("FakeBusState"))();
+    bus->Reset();
+    rig.engine.Sinks().smsSend = [&com](nd::UStringView dev, nd::UStringView to, nd::UStringView text) {
+        com.SmsSend(dev, to, text);
+    };
+    SaveRules(rig.dir, {{u"Gsm", u"13800000000", u"", 96, 1, 1, {{3, u"Tag"}, {4, u""}}},
+                        {u"Gsm2", u"SIM2", u"A", 1023, 7, 6, {{3, u""}}},
+                        {u"Nowhere", u"SIM3", u"", 1023, 7, 1, {{3, u""}}}});
+    ASSERT_EQ(rig.engine.LoadAlarmSend(), 0);
+    auto rec = [&](uint16_t event, uint16_t type, uint16_t group, uint16_t pri) { return rig.OfR(event, type, group, pri); };
+    const SendCase cases[] = {
+        {"high raise under the root group, priority 5 below the second rule's 6", rec(kAlarmRaise, nd::rt::kAlmH, 2, 5),
+         {"Gsm|13800000000|Tag:R\r\nT3602\r\n"}},
+        {"high-high raise in A's subgroup", rec(kAlarmRaise, nd::rt::kAlmHH, 2, 6),
+         {"Gsm|13800000000|Tag:R\r\nT3603\r\n", "Gsm2|SIM2|R\r\n"}},
+        {"a recovery only to the rule taking every event", rec(kAlarmRecover, nd::rt::kAlmHH, 1, 6),
+         {"Gsm2|SIM2|R\r\n"}},
+        {"a low raise outside A", rec(kAlarmRaise, nd::rt::kAlmL, 3, 9), {}},
+    };
+    for (const auto& c : cases) {
+        bus->Reset();
+        rig.engine.SendAlarmSms(c.rec);
+        std::vector<std::string> got;
+        std::lock_guard<std::mutex> g(bus->smsMutex);
+        for (const std::u16string& m : bus->sms) got.push_back(nd::ToUtf8(m));
+        EXPECT_EQ(got, c.sent) << c.name;
+    }
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include "histdb_fixture.h"
 #include "nd/alarms/VarLogMgr.h"
 #include "nd/process/DataRecDB.h"
+#include "nd/process/FrameOperator.h"
 #include "nd/process/HistorySteps.h"
+#include "nd/process/ProcessStores.h"
 #include "nd/process/LogGroup.h"
 #include "nd/process/Script.h"
+#include "rt_fixture.h"
 
 namespace {
 
@@ -44,18 +47,20 @@ protected:
     ToGroups hooks;
     std::unique_ptr<CLogGroups> groups;
     std::unique_ptr<CDataRecDB> store;
-    int T1 = 0, T2 = 0, Run = 0, Name = 0;
+    int T1 = 0, T2 = 0, Run = 0, Name = 0, Logged = 0;
 
     void SetUp() override {
         p.Real(u"T1", 10.0, 0, 100);
         p.Int(u"T2", 5, 0, 1000);
         p.Disc(u"Run", 1);
         p.Str(u"Name", u"x");
+        p.Real(u"Logged", 1.0, 0, 100, 0, kKeepLogEvents);
         prj = p.Write();
         l = std::make_unique<rtp::LoadedDb>(prj);
         ASSERT_EQ(l->Load(), 0);
         T1 = db().FindVarByName(u"T1"), T2 = db().FindVarByName(u"T2");
         Run = db().FindVarByName(u"Run"), Name = db().FindVarByName(u"Name");
+        Logged = db().FindVarByName(u"Logged");
         SetScriptEnv(&db(), nullptr);
         Options("", "", "SaveToFile=\"1\"", "1");
         groups = std::make_unique<CLogGroups>(db(), clock);
@@ -210,6 +215,31 @@ TEST_F(LogGroups, OnlyOperatorChangesBecomeValueEvents) {
     EXPECT_EQ(histdb::CliCount(f, "TABEVENT"), expected);
     EXPECT_EQ(histdb::Cli(f, "select distinct EVENT_TYPE, VAR_ID, OPERATE_ID, FIELD_TYPE, VAR_VALUE, OLD_VALUE from TABEVENT;"),
               "4|" + std::to_string(T1) + "|7|3|5.0|4.0\n");
+}
+
+// The frame's operator action reaches the event log: a value the operator writes through
+// an input is a type-4 event with the logged-on user, one a script writes is not.
+TEST_F(LogGroups, TheFramesOperatorWritesBecomeValueEvents) {
+    rtt::Rig frame;
+    frame.stores.user = 5;
+    CFrameOperator op(*frame.core);
+    auto s = MakeHistoryStores(db(), [] { return 0; }, Env());
+    s->SetOperatorState(&op);
+    FrameHooks toStore;
+    toStore.histories = s.get();
+    db().SetHooks(&toStore);
+    ASSERT_TRUE(s->OpenEventDB());
+    frame.core->RunOperatorWrite(2, [&] { db().SetRealValue(Logged, 3, 7.5, 1); });  // numeric input
+    db().SetRealValue(Logged, 3, 8.5, 1);                                              // afterwards: a script's
+    frame.core->SetActionCode(32);                                                     // a slider's drag
+    db().SetRealValue(Logged, 3, 9.5, 1);
+    frame.core->EndPress();
+    db().SetRealValue(Logged, 3, 10.5, 1);
+    db().SetHooks(&hooks);
+    s->CloseEventDB();
+    EXPECT_EQ(histdb::Cli(Data() + "ndevent.db",
+                          "select EVENT_TYPE, VAR_ID, OPERATE_ID, VAR_VALUE, OLD_VALUE from TABEVENT order by AUTO_ID;"),
+              "4|" + std::to_string(Logged) + "|5|7.5|1.0\n4|" + std::to_string(Logged) + "|5|9.5|8.5\n");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "nd/bytes.h"
 #include "nd/files.h"
 #include "nd/infolog/InfoLogPkg.h"
+#include "nd/process/AppScriptStores.h"
 #include "nd/process/ProcessStores.h"
+#include "nd/process/Script.h"
 
 namespace {
 
@@ -293,6 +295,28 @@ TEST(Ports, PacketsSendEachVariableOnceWithItsLastValueWhenTheOutermostEnds) {
     EXPECT_TRUE(r.WaitFor([&] { return r.bus->groupedWrites.load() == 2; }));
     EXPECT_EQ(r.bus->written[4].load(), 3u);
     EXPECT_EQ(r.bus->written[3].load(), 2u);
+}
+
+// The built-ins that reach the communication manager, run through the runtime's script host.
+TEST(Ports, ScriptsReachPacketsSamplingAndShortMessagesThroughTheRuntimeHost) {
+    Rig r;
+    ASSERT_EQ(r.Load(), 0);
+    r.bus->Reset();
+    r.stores.StartPorts();
+    RuntimeScriptHost host;
+    host.com = &r.com;
+    SetScriptEnv(&r.db, &host);
+    ScriptToken* t = CompileScript(u"BeginPacketWrite(); Once = 3; Idle = 2; EndPacketWrite(); "
+                                   u"SampleVar(Once); SampleEnd(); SmsSend(\"Dev0\", \"13800000000\", \"hi\");");
+    EXPECT_EQ(RunScript(t, 1), 0);
+    FreeScript(t);
+    SetScriptEnv(nullptr, nullptr);
+    EXPECT_TRUE(r.WaitFor([&] { return r.bus->groupedWrites.load() == 2; }));
+    EXPECT_EQ(r.bus->written[4].load(), 3u);
+    EXPECT_EQ(r.bus->written[3].load(), 2u);
+    EXPECT_TRUE(r.WaitFor([&] { return r.bus->readsAt[4].load() >= 1; }));
+    std::lock_guard<std::mutex> g(r.bus->smsMutex);
+    EXPECT_EQ(r.bus->sms, (std::vector<std::u16string>{u"Dev0|13800000000|hi"}));
 }
 
 TEST(Ports, SampleVarRefusesWithItsMessages) {

@@ -141,6 +141,10 @@ TEST_F(ScriptDb, ExpressionsFollowTheirPrecedenceTypesAndQuirks) {
         {u"1 < 2 && 0", svDiscrete, 0, ""},   // comparisons bind tighter than && and &
         {u"5 & 3 == 1", svInteger, 0, ""},
         {u"1 | 2 ^ 3", svInteger, 0, ""},     // one level, left to right
+        {u"1 < 2 < 0", svDiscrete, 1, ""},    // a comparison joins two sums only: the rest is left
+        {u"1 + 1 < 3 == 0", svDiscrete, 1, ""},
+        {u"3 & 1 < 2 < 0", svInteger, 1, ""},
+        {u"1 < 2 && 3 < 4", svDiscrete, 1, ""},
         {u"6 & 3", svInteger, 2, ""},
         {u"1.5 && 2", svReal, 1, ""},         // the left type kept
         {u"0.5 || 0", svReal, 0, ""},         // 0.5 is false

@@ -16,6 +16,7 @@
 #include "nd/power.h"
 #include "nd/process.h"
 #include "nd/process/AppScriptStores.h"
+#include "nd/process/FrameOperator.h"
 #include "nd/runtime/InfoLogClient.h"
 #include "nd/runtime/RuntimeCore.h"
 #include "nd/ui/qtext.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     RuntimeScriptHost scriptHost;
     scriptHost.script = &scripts;
     scriptHost.alarms = &alarms;
+    scriptHost.com = &com;
     CRecipe recipes(db, folders.data, [&send](const nd::UString& t, int level) { send(t, level); });
     scriptHost.recipes = &recipes;
     recipes.SetSelector([f](const std::vector<nd::UString>& names, const nd::UString& caption, nd::UString& chosen) {
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
+    CFrameOperator frameOperator(core);
+    histories->SetOperatorState(&frameOperator);
     picList.SetLanguage(&core.Languages());
     pictures.SetLanguage(&core.Languages());
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
@@ -184,8 +188,7 @@ int main(int argc, char** argv) {
     sinks.addAlarm = [h = histories.get()](const AlarmRecord& r) { h->AddAlarm(r); };
     sinks.currentAlarms = [h = histories.get()] { return h->CurrentAlarms(); };
     sinks.smsSend = [&com](nd::UStringView device, nd::UStringView target, nd::UStringView text) {
-        const nd::UString dev(device), to(target), body(text);
-        if (CPort* port = com.FindDevicePort(dev.c_str())) port->SmsSend(dev, to.c_str(), body.c_str());
+        com.SmsSend(device, target, text);
     };
     sinks.currentUser = [&stores] { return stores.CurrentUser(); };
     sinks.userName = [&stores](int user) { return stores.UserName(user); };
@@ -208,6 +211,7 @@ int main(int argc, char** argv) {
     core.OpenStartPictures();
     const int rc = app.exec();
     pictures.CloseAll();
+    histories->SetOperatorState(nullptr);
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;

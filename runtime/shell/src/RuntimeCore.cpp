@@ -206,6 +206,12 @@ void RuntimeCore::OnUserCommand(int id) {
     userCommand_ = false;
 }
 
+void RuntimeCore::RunOperatorWrite(int code, const std::function<void()>& write) {
+    actionCode_ = code;
+    write();
+    actionCode_ = 0;
+}
+
 void RuntimeCore::OnUserChanged(int previous, int next) {
     IRuntimeStores& s = env_.stores;
     env_.db.SetSysText(9, s.UserName(s.CurrentUser()));
@@ -324,6 +330,7 @@ bool RuntimeCore::RebuildRegistrations(const RtRect& client) {
 void RuntimeCore::EndPress() {
     if (press_.state >= 2 && press_.state <= 4) env_.pictures.ReleaseCapture();
     if (env_.timers.TimerRunning(kTimerRepeat)) env_.timers.StopTimer(kTimerRepeat);
+    actionCode_ = 0;  // a slider's drag ends with its press
     press_ = {};
 }
 

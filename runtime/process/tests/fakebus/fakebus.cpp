@@ -14,6 +14,7 @@ fakebus::State g_state;
 struct Obj {
     int openPort = 1, openDevice = 1;
     void* host = nullptr;  // the context the callbacks get back
+    std::u16string name;
 };
 Obj* g_lastPort = nullptr;
 std::atomic<const NdHostHelper*> g_helper{nullptr};
@@ -32,8 +33,9 @@ ND_DRIVER_EXPORT NdPortHandle NdAddPort(const char16_t*, const char16_t* const* 
     return reinterpret_cast<NdPortHandle>(o);
 }
 ND_DRIVER_EXPORT void NdDeletePort(NdPortHandle p) { delete reinterpret_cast<Obj*>(p); }
-ND_DRIVER_EXPORT NdDeviceHandle NdAddDevice(NdPortHandle port, const char16_t*, const char16_t* const*) {
+ND_DRIVER_EXPORT NdDeviceHandle NdAddDevice(NdPortHandle port, const char16_t* name, const char16_t* const*) {
     auto* o = new Obj;
+    if (name) o->name = name;
     o->openDevice = reinterpret_cast<Obj*>(port)->openDevice;
     return reinterpret_cast<NdDeviceHandle>(o);
 }
@@ -50,6 +52,12 @@ ND_DRIVER_EXPORT void NdCloseDevice(NdDeviceHandle) {}
 #endif
 // The host keeps the record for the run.
 ND_DRIVER_EXPORT void NdGetHelper(const NdHostHelper* h) { g_helper = h; }
+// A short message is only recorded, under the device it was given to.
+ND_DRIVER_EXPORT int32_t NdSmsSend(NdDeviceHandle d, const char16_t* target, const char16_t* text) {
+    std::lock_guard<std::mutex> g(g_state.smsMutex);
+    g_state.sms.push_back(reinterpret_cast<Obj*>(d)->name + u"|" + (target ? target : u"") + u"|" + (text ? text : u""));
+    return 1;
+}
 ND_DRIVER_EXPORT int32_t NdEnableDevice(NdDeviceHandle, int32_t) { return ++g_state.enableCalls; }
 ND_DRIVER_EXPORT int32_t NdProcess(NdPortHandle port, NdItemNode* reads, NdItemNode* writes) {
     ++g_state.inProcess;

@@ -52,6 +52,7 @@ public:
     CScript* script = nullptr;
     CRecipe* recipes = nullptr;
     CAlarmEngine* alarms = nullptr;
+    CRealCom* com = nullptr;
     std::function<void(const UString&, int)> log;
     std::function<void(const UString&)> message;
     std::function<void(int)> exit;
@@ -72,6 +73,21 @@ public:
     }
     void AckGroupAlarms(const UString& group) override {
         if (alarms) alarms->AckGroupAlarms(group);
+    }
+    void SampleVar(int var) override {
+        if (com) com->SampleVar(var);
+    }
+    void SampleEnd() override {
+        if (com) com->SampleEnd();
+    }
+    void BeginPacket() override {
+        if (com) com->BeginPacket();
+    }
+    void EndPacket() override {
+        if (com) com->EndPacket();
+    }
+    void SmsSend(const UString& device, const UString& target, const UString& text) override {
+        if (com) com->SmsSend(device, target, text);
     }
     int RecipeLoad(const UString& f, const UString& i) override { return recipes ? recipes->LoadItem(f, i) : 0; }
     int RecipeSave(const UString& f, const UString& i) override { return recipes ? recipes->SaveItem(f, i) : 0; }

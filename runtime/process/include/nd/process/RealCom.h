@@ -266,6 +266,8 @@ public:
 
     CDeviceRecord* FindDevice(UStringView name);
     CPort* FindDevicePort(const char16_t* name);
+    // A short message through the named device's driver; an unknown device sends nothing.
+    void SmsSend(UStringView device, UStringView target, UStringView text);
     void BeginPacket() { ++packetDepth_; }
     void EndPacket();
     void SampleVar(int number);

@@ -77,6 +77,15 @@ public:
     int64_t TickCount() const { return ticks_; }
 
     void OnUserCommand(int id);
+    bool UserCommandActive() const { return userCommand_; }
+    // The operator action writing at the moment: 0 none, 1 discrete input, 2 numeric
+    // input, 4 text input, 8 button script, 32 slider drag. The event log tells operator
+    // changes from the others by it.
+    int ActionCode() const { return actionCode_; }
+    void SetActionCode(int code) { actionCode_ = code; }
+    // An operator's write: the code is held while `write` runs and 0 after.
+    void RunOperatorWrite(int code, const std::function<void()>& write);
+    int CurrentUser() const { return env_.stores.CurrentUser(); }
     void OnUserChanged(int previous, int next);
     void AutoLogOff();
     void OnStorageFull(int kind);
@@ -140,6 +149,7 @@ private:
     SYSTEMTIME prev_{};
     int64_t startUnix_ = 0;
     bool userCommand_ = false;
+    int actionCode_ = 0;
     bool storageShown_ = false;
     std::array<uint64_t, 3> storageWarned_{};
     std::array<bool, 3> storageEver_{};
