@@ -31,7 +31,7 @@ struct Setup {
             dict.Add(u"var" + IntToText(i), 1 + i % 4);
             auto v = std::make_unique<DictVar>();
             v->Name = u"var" + IntToText(i);
-            v->Type = VarKind(1 + i % 4);
+            v->Type = nd::VarKind(1 + i % 4);
             vars.Append(std::move(v));
         }
         for (int i = 0; i < 2000; ++i) text += (i ? u"\r\n" : u"") + UString(u"var12 = var7 + Sin(r) * 2; /* note */");
