@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "nd/DictMgr.h"
 #include "nd/numtext.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/ui/dialoghook.h"
@@ -21,13 +22,21 @@ namespace {
 
 struct Setup {
     testing::TestDict dict;
+    TDictMgr vars{DictContext{}};   // the variable page's rows
     TRuntimeFuncMgr funcs = testing::TestCatalogue();
     TExpChk chk{&dict, &funcs};
     UString text;
     Setup() {
-        for (int i = 0; i < 20000; ++i) dict.Add(u"var" + IntToText(i), 1 + i % 4);
+        for (int i = 0; i < 20000; ++i) {
+            dict.Add(u"var" + IntToText(i), 1 + i % 4);
+            auto v = std::make_unique<DictVar>();
+            v->Name = u"var" + IntToText(i);
+            v->Type = nd::VarKind(1 + i % 4);
+            vars.Append(std::move(v));
+        }
         for (int i = 0; i < 2000; ++i) text += (i ? u"\r\n" : u"") + UString(u"var12 = var7 + Sin(r) * 2; /* note */");
         FormsContext().Dict = &dict;
+        FormsContext().DictMgr = &vars;
         FormsContext().Checker = &chk;
         FormsContext().Funcs = &funcs;
     }

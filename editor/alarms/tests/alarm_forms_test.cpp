@@ -416,16 +416,13 @@ TEST(AlarmsInTheEditor, NewEditDeleteFromTheTreeAndTheAlarmTab) {
     // The picker answers with a discrete system variable, the dialog chooses "on".
     hook.Answer([&](QDialog& d) {
         auto& p = static_cast<nd::dialogs::TfrmGetVarName&>(d);
-        for (int g = 0; g < p.cbGroup->count(); ++g) {
-            p.cbGroup->setCurrentIndex(g);
-            for (int r = 0; r < p.grid->rowCount(); ++r)
-                for (int c = 0; c < p.grid->columnCount(); ++c)
-                    if (p.grid->item(r, c) && p.grid->item(r, c)->text() == QStringLiteral("$NewAlarm")) {
-                        p.SelectRow(r);
-                        p.btnDlgOk->click();
-                        return;
-                    }
-        }
+        p.cbGroup->setCurrentIndex(0);  // all groups
+        for (size_t r = 0; r < p.fraDict->Rows().size(); ++r)
+            if (p.fraDict->Rows()[r].Var->Name == u"$NewAlarm") {
+                p.SelectRow(int(r));
+                p.btnDlgOk->click();
+                return;
+            }
     });
     hook.Answer([&](QDialog& d) {
         auto* on = d.findChild<QRadioButton*>(QStringLiteral("chkOpen"));

@@ -216,6 +216,51 @@ TEST_F(Workbook, WorkbooksOfDebiansWriterAreImported) {
     EXPECT_EQ(a->Pri, 2);
 }
 
+// A workbook LibreOffice Calc saved: its own string table and number records, kept in the
+// repository (see the fixture folder for how it was made).
+TEST_F(Workbook, AWorkbookSavedByLibreOfficeIsImported) {
+    const auto r = forms::ImportWorkbook(data, {}, ND_WORKBOOK_FIXTURE_DIR "/dict_by_libreoffice.xls");
+    ASSERT_TRUE(r.ok) << Log(r);
+    const nd::DictVar* flow = env.dict->FindItem(u"流量");
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->Type, VarKind::Real);
+    EXPECT_EQ(flow->Comment, u"进水口");
+    EXPECT_EQ(flow->FValue, 2.25);
+    EXPECT_EQ(flow->FMax, 500);
+    EXPECT_EQ(flow->FMin, -10);
+    EXPECT_EQ(flow->FSensi, 0.5);
+    EXPECT_EQ(flow->SaveVP, nd::VP_SaveValue);
+    ASSERT_NE(env.groups->FindNode(u"新组"), nullptr);
+    EXPECT_EQ(env.groups->FindNode(u"新组")->parent->text, u"泵站");
+    const nd::DictVar* run = env.dict->FindItem(u"启停");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->Value, 1);
+    EXPECT_EQ(run->SaveVP, nd::VP_SaveProps | nd::VP_SaveValue | nd::VP_LogEvents);
+    const nd::DictVar* count = env.dict->FindItem(u"计数");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->Value, 70000);
+    EXPECT_EQ(count->Max, 100000);
+    ASSERT_NE(env.dict->FindItem(u"备注"), nullptr);
+    EXPECT_EQ(env.dict->FindItem(u"备注")->StrValue, u"你好, \"世界\"");
+    const nd::DictIOCfg* io1 = io->FindByName(u"流量");
+    ASSERT_NE(io1, nullptr);
+    EXPECT_EQ(io1->Addr, 12u);
+    EXPECT_EQ(io1->Freq, 1000);
+    EXPECT_EQ(io1->Conv, 1);
+    EXPECT_EQ(io1->MaxRaw, 4000);
+    EXPECT_EQ(io1->InitDev, nd::IO_InitDev);
+    const nd::DictIOCfg* io2 = io->FindByName(u"启停");
+    ASSERT_NE(io2, nullptr);
+    EXPECT_EQ(io2->Range->Name, u"0X");
+    EXPECT_EQ(io2->Addr, 3u);
+    const auto* a = alarms->Find(u"流量");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Pri, 4);
+    EXPECT_EQ(a->Flag, nd::alarms::AF_Hi);
+    EXPECT_EQ(a->Num.vHi, 450);
+    EXPECT_EQ(a->sHi, u"流量高");
+}
+
 // One bad row per case, in a workbook otherwise exported as it stands: its message, and
 // (stopping at the first error) nothing applied anywhere.
 TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
@@ -223,6 +268,7 @@ TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
         int sheet;
         std::vector<std::pair<size_t, UString>> cells;
         const char16_t* message;
+        const char16_t* var = nullptr;   // the row of this variable instead of the new one
     };
     const Case cases[] = {
         {0, {{2, u"1abc"}}, u"变量名称非法"},
@@ -232,6 +278,9 @@ TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
         {0, {{3, u"整数"}, {7, u"10"}, {8, u"0"}, {9, u"-20"}}, u"变量范围错误"},
         {0, {{3, u"整数"}, {6, u"1.5"}}, u"变量值错误"},
         {0, {{3, u"开关量"}, {6, u"2"}}, u"变量值错误"},
+        // A kind change would leave the alarm or the IO variable of the old kind behind.
+        {0, {{3, u"整数"}}, u"变量已有报警或IO连接", u"液位"},
+        {0, {{3, u"浮点数"}}, u"变量已有报警或IO连接", u"Count"},
         {1, {{4, u"没有"}}, u"找不到IO设备:"},
         {1, {{2, u"无此变量"}}, u"IO设备变量名错误:"},
         {1, {{5, u"9X"}}, u"找不到IO设备寄存器类型:"},
@@ -239,6 +288,12 @@ TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
         {1, {{8, u"int16"}}, u"IO设备数据类型错误:"},
         {1, {{11, u"20"}}, u"IO设备采样频率错误:"},
         {1, {{11, u"abc"}}, u"IO设备采样频率错误:"},
+        // The area takes only its kinds: no string in 4X, no real in a bit area.
+        {1, {{2, u"Text"}}, u"IO设备寄存器类型不接受该变量类型:"},
+        {1, {{2, u"液位"}, {5, u"0X"}}, u"IO设备寄存器类型不接受该变量类型:"},
+        // A read-only item cannot write its initial value or force writes.
+        {1, {{9, u"只读"}, {10, u"初"}}, u"IO选项不适用于只读变量:"},
+        {1, {{5, u"3X"}, {9, u"只读"}, {10, u"写"}}, u"IO选项不适用于只读变量:"},
         {2, {{2, u"Nope"}}, u"报警变量名错误:"},
         {2, {{3, u"整数"}}, u"报警变量类型错误:"},
         {2, {{4, u"x"}}, u"报警优先级错误:"},
@@ -251,8 +306,12 @@ TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
         auto s = base;
         s[0].rows.push_back({u"9", u"", u"新变量", u"浮点数", u"", u"", u"", u"", u"", u"", u""});
         const size_t sheet = c.sheet == 0 ? 0 : c.sheet == 1 ? 1 : 3;
-        auto& row = c.sheet == 0 ? s[0].rows.back() : s[sheet].rows[1];
-        for (const auto& [col, text] : c.cells) row[col] = text;
+        auto& rows = s[sheet].rows;
+        size_t at = c.sheet == 0 ? rows.size() - 1 : 1;
+        if (c.var)
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].size() > 2 && rows[i][2] == c.var) at = i;
+        for (const auto& [col, text] : c.cells) rows[at][col] = text;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(nd::xls::WriteSheets(s, bytes));
         forms::ImportOptions o;
@@ -266,8 +325,60 @@ TEST_F(Workbook, RowErrorsAreLoggedAndNothingIsApplied) {
         EXPECT_EQ(io->Count(), 1);
         EXPECT_FALSE(io->IsModified());
         if (c.sheet != 2) {
-            EXPECT_EQ(r.record[c.sheet].rows[c.sheet == 0 ? r.record[0].rows.size() - 1 : 1].back(), u"**");
+            EXPECT_EQ(r.record[c.sheet].rows[at].back(), u"**");
         }
+    }
+}
+
+// IO cells the import takes: a conversion is 0, 1 (linear, with a raw range) or the name
+// of a table; any other text, a number too, is none. Write flags a read-only item cannot
+// use are dropped when asked to correct.
+TEST_F(Workbook, ConversionAndFlagCellsOfAnIORow) {
+    struct Tables : nd::INltNames {
+        std::vector<UString> GetNames() const override { return {u"表A", u"2"}; }
+    } tables;
+    data.nlt = &tables;
+    struct Case {
+        std::vector<std::pair<size_t, UString>> cells;
+        int16_t conv;
+        const char16_t* table;
+        double minRaw, maxRaw;
+        int32_t flags;
+        const char16_t* var = u"Count";   // another register needs a variable without one
+    };
+    const Case cases[] = {
+        {{{13, u"0"}}, 0, u"", 0, 0, 0},
+        {{{13, u"1"}, {14, u"0"}, {15, u"100"}}, 1, u"", 0, 100, 0},
+        {{{13, u"(线性)"}, {14, u"4"}, {15, u"20"}}, 1, u"", 4, 20, 0},
+        {{{13, u"1"}, {14, u"0"}, {15, u"0"}}, 0, u"", 0, 0, 0},   // no raw range: nothing to convert
+        {{{13, u"表A"}}, 2, u"表A", 0, 0, 0},
+        {{{13, u"2"}}, 2, u"2", 0, 0, 0},                          // a table may be named with digits
+        {{{13, u"102"}}, 0, u"", 0, 0, 0},                         // not the second table
+        {{{13, u"7"}}, 0, u"", 0, 0, 0},
+        {{{13, u"没有的表"}}, 0, u"", 0, 0, 0},
+        {{{10, u"初;写"}}, 0, u"", 0, 0, nd::IO_InitDev | nd::IO_ForceWrite},
+        {{{2, u"液位"}, {9, u"只读"}, {10, u"初;写;禁"}}, 0, u"", 0, 0, nd::IO_Disable, u"液位"},
+    };
+    const auto base = Sheets(Export());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nd::ToUtf8(c.cells.back().second));
+        auto s = base;
+        for (const auto& [col, text] : c.cells) s[1].rows[1][col] = text;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(nd::xls::WriteSheets(s, bytes));
+        forms::ImportOptions o;
+        o.overwrite = true, o.autoFix = true;
+        const auto r = forms::ImportWorkbookBytes(data, o, bytes);
+        ASSERT_TRUE(r.ok) << Log(r);
+        const nd::DictIOCfg* item = io->FindByName(c.var);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Conv, c.conv);
+        EXPECT_EQ(item->NltName, c.table);
+        if (c.conv == 1) {
+            EXPECT_EQ(item->MinRaw, c.minRaw);
+            EXPECT_EQ(item->MaxRaw, c.maxRaw);
+        }
+        EXPECT_EQ(item->InitDev, c.flags);
     }
 }
 

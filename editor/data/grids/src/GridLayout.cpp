@@ -33,34 +33,53 @@ int LayoutColumnCount(UStringView text) {
     return ok ? v : -1;
 }
 
+UString FormatLayoutText(const LayoutLists& l) {
+    auto join = [](const std::vector<int>& v) {
+        QStringList parts;
+        for (int x : v) parts << QString::number(x);
+        return parts.join(u',');
+    };
+    return ui::FromQ(QString::number(l.Widths.size()) + u'#' + join(l.Widths) + u'#' + join(l.Order) + u'#' +
+                     join(l.Visible));
+}
+
 UString HeaderLayoutText(const QHeaderView& header) {
-    const int n = header.count();
-    QStringList widths, order, vis;
-    for (int i = 0; i < n; ++i) {
-        widths << QString::number(header.sectionSize(i));
-        order << QString::number(header.logicalIndex(i));
-        vis << QString::number(header.isSectionHidden(i) ? 0 : 1);
+    LayoutLists l;
+    for (int i = 0; i < header.count(); ++i) {
+        l.Widths.push_back(header.sectionSize(i));
+        l.Order.push_back(header.logicalIndex(i));
+        l.Visible.push_back(header.isSectionHidden(i) ? 0 : 1);
     }
-    return ui::FromQ(QString::number(n) + u'#' + widths.join(u',') + u'#' + order.join(u',') + u'#' + vis.join(u','));
+    return FormatLayoutText(l);
+}
+
+bool ParseLayoutText(UStringView text, int count, LayoutLists& out) {
+    const QStringList parts = ui::ToQ(text).split(u'#');
+    if (parts.size() != 4 || parts[0].trimmed() != QString::number(count)) return false;
+    LayoutLists l;
+    if (!ParseList(parts[1], count, l.Widths) || !ParseList(parts[2], count, l.Order) ||
+        !ParseList(parts[3], count, l.Visible))
+        return false;
+    std::vector<bool> seen(size_t(count), false);
+    for (int i = 0; i < count; ++i) {
+        if (l.Widths[size_t(i)] < 0 || l.Widths[size_t(i)] > 10000) return false;
+        const int o = l.Order[size_t(i)];
+        if (o < 0 || o >= count || seen[size_t(o)]) return false;
+        seen[size_t(o)] = true;
+    }
+    out = std::move(l);
+    return true;
 }
 
 bool ApplyHeaderLayout(QHeaderView& header, UStringView text) {
-    const QStringList parts = ui::ToQ(text).split(u'#');
     const int n = header.count();
-    if (parts.size() != 4 || LayoutColumnCount(text) != n || parts[0].trimmed() != QString::number(n)) return false;
-    std::vector<int> widths, order, vis;
-    if (!ParseList(parts[1], n, widths) || !ParseList(parts[2], n, order) || !ParseList(parts[3], n, vis)) return false;
-    std::vector<bool> seen(size_t(n), false);
+    LayoutLists l;
+    if (LayoutColumnCount(text) != n || !ParseLayoutText(text, n, l)) return false;
     for (int i = 0; i < n; ++i) {
-        if (widths[size_t(i)] < 0 || widths[size_t(i)] > 10000) return false;
-        if (order[size_t(i)] < 0 || order[size_t(i)] >= n || seen[size_t(order[size_t(i)])]) return false;
-        seen[size_t(order[size_t(i)])] = true;
+        header.resizeSection(i, l.Widths[size_t(i)]);
+        header.setSectionHidden(i, l.Visible[size_t(i)] == 0);
     }
-    for (int i = 0; i < n; ++i) {
-        header.resizeSection(i, widths[size_t(i)]);
-        header.setSectionHidden(i, vis[size_t(i)] == 0);
-    }
-    for (int place = 0; place < n; ++place) header.moveSection(header.visualIndex(order[size_t(place)]), place);
+    for (int place = 0; place < n; ++place) header.moveSection(header.visualIndex(l.Order[size_t(place)]), place);
     return true;
 }
 

@@ -306,11 +306,14 @@ void TfraDictTable::BuildCommands() {
     actDictUncheckAll = act("actDictUncheckAll", u"取消选中全部", [this] { SetChecks(0); });
     actDictCheckRev = act("actDictCheckRev", u"反转选择", [this] { SetChecks(2); });
     actDictDelChecked = act("actDictDelChecked", u"删除选中变量", [this] { DeleteChecked(); });
-    actDictPrint = act("actDictPrint", u"actDictPrint", [this] {
+    actDictPrint = act("actDictPrint", u"打印预览", [this] {
         if (Hooks.printPreview) Hooks.printPreview();
     });
     popGrid = BuildGridMenu(grid, {actDictEdit, actDictNewVar, actDictDelVar, actAlarmFromDict, actDictCopyNew},
                             actDictBatMode, {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked});
+    // The page's only way to the grid's print preview.
+    popGrid->addSeparator();
+    popGrid->addAction(actDictPrint);
     panel_ = BuildBatchPanel(plBottom, {actDictEdit, actDictNewVar, actDictDelVar, actDictCopyNew, actAlarmFromDict},
                              actDictBatMode, {actDictCheckAll, actDictUncheckAll, actDictCheckRev, actDictDelChecked});
     btnEdit = panel_.first;
@@ -580,6 +583,7 @@ TfraDictSimple::TfraDictSimple(QWidget* parent) : QWidget(parent) {
     lay->addLayout(top);
     lay->addWidget(lbHint);
     lay->addWidget(grid, 1);
+    ApplyLayout(kSimpleLayoutDefault);
 }
 
 TfraDictSimple::~TfraDictSimple() {
@@ -606,11 +610,48 @@ void TfraDictSimple::Prepare(TDictMgr* dict, TVarGroupMgr* groups) {
 void TfraDictSimple::Fill(const UString& filterIn) {
     // Display entries are indented by depth; the filter is the group's name.
     const UString filter = filterIn == u"*" ? UString() : Trim(filterIn);
+    // The current cell stays where it was, within the new rows.
+    const QModelIndex cur = grid->currentIndex();
     lbHint->setText(ui::ToQ(FillThrough(*model, rows_, dict_, filter, sortCol_, sortDesc_)));
+    if (cur.isValid() && !rows_.empty())
+        grid->setCurrentIndex(model->index(std::min(cur.row(), int(rows_.size()) - 1), cur.column()));
 }
 
 DictVar* TfraDictSimple::GetRowItem(int row) const {
     return row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].Var : nullptr;
+}
+
+DictVar* TfraDictSimple::CurrentVar() const { return GetRowItem(grid->currentIndex().row()); }
+
+bool TfraDictSimple::ApplyLayout(UStringView text) {
+    LayoutLists l;
+    if (!ParseLayoutText(text, kSimpleLayoutCols, l)) return false;
+    QHeaderView* h = grid->horizontalHeader();
+    for (int c = 0; c < kSimpleCols; ++c) {
+        h->setSectionHidden(c, false);
+        h->resizeSection(c, l.Widths[size_t(c)]);
+        h->setSectionHidden(c, l.Visible[size_t(c)] == 0);
+    }
+    int place = 0;
+    for (int o : l.Order)
+        if (o < kSimpleCols) h->moveSection(h->visualIndex(o), place++);
+    layout_ = std::move(l);
+    return true;
+}
+
+UString TfraDictSimple::LayoutText() const {
+    LayoutLists l = layout_;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int c = 0; c < kSimpleCols; ++c) {
+        const bool hidden = h->isSectionHidden(c);
+        l.Visible[size_t(c)] = hidden ? 0 : 1;
+        if (!hidden) l.Widths[size_t(c)] = h->sectionSize(c);
+    }
+    // The shown columns take the places the text gave them, in their present order.
+    int place = 0;
+    for (int& o : l.Order)
+        if (o < kSimpleCols) o = h->logicalIndex(place++);
+    return FormatLayoutText(l);
 }
 
 void TfraDictSimple::SortBy(int col) {

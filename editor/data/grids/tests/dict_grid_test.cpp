@@ -390,8 +390,12 @@ TEST(DictSimple, PrepareFilterBoxAndReadOnlyColumns) {
     EXPECT_EQ(simple.lbHint->text().toStdString(), "共20个变量");
     const int a = simple.cbFilter->findText(QStringLiteral("A"), Qt::MatchContains);
     ASSERT_GE(a, 0);
+    simple.grid->setCurrentIndex(simple.model->index(5, dcName));
     simple.cbFilter->setCurrentIndex(a);
     EXPECT_EQ(simple.Rows().size(), 2u);
+    // The current cell stays within the rows a filter leaves.
+    EXPECT_EQ(simple.grid->currentIndex().row(), 1);
+    EXPECT_EQ(simple.CurrentVar(), simple.GetRowItem(1));
     EXPECT_EQ(simple.lbHint->text().toStdString(), "共20个变量, 当前显示2个, 过滤变量组(A)");
     for (int c = 0; c < kSimpleCols; ++c) EXPECT_FALSE(simple.model->index(0, c).flags() & Qt::ItemIsEditable);
     simple.btnNoFilter->click();

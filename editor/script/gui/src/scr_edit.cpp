@@ -10,7 +10,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "nd/DictMgr.h"
 #include "nd/VarKind.h"
+#include "nd/grids/TfraDictTable.h"
 #include "nd/codepage.h"
 #include "nd/files.h"
 #include "nd/numtext.h"
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int kMaxLines = 2000;
 constexpr const char16_t* kHighlighterSection = u"ScrEditHighlighter";
-constexpr int kGridColumns = 12;
 const char16_t* const kOperators[] = {u"+",  u"-", u"*", u"/", u"=", u"&&", u"||", u"!",  u"&", u"|",
                                       u"~",  u"^", u"%", u">", u"<", u">=", u"<=", u"==", u"!="};
 const char16_t* const kKeyNodes[] = {u"bool", u"long", u"float", u"string", u"if", u"else",
@@ -66,43 +67,6 @@ void ForSelectedLines(QPlainTextEdit* edit, Change change) {
 
 }  // namespace
 
-// The variable page's rows, read from the dictionary when shown: a dictionary of tens of
-// thousands of names costs nothing until its rows are seen.
-class TfrmScrEdit::DictModel final : public QAbstractTableModel {
-public:
-    explicit DictModel(QObject* parent) : QAbstractTableModel(parent) {}
-    void Reset(const ScriptDictionary* dict) {
-        beginResetModel();
-        dict_ = dict;
-        rows_ = dict ? dict->Count() : 0;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kGridColumns; }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (role != Qt::DisplayRole || !dict_ || i.row() >= rows_) return {};
-        static const char16_t* const kinds[] = {u"", u"离散", u"整数", u"实数", u"字符串"};
-        switch (i.column()) {
-        case 0: return i.row() + 1;
-        case 2: return ToQ(dict_->NameAt(i.row()));
-        case 3: {
-            const int32_t k = dict_->KindAt(i.row());
-            return ToQ(k >= 1 && k <= 4 ? kinds[k] : u"");
-        }
-        default: return {};
-        }
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        static const char16_t* const titles[] = {u"序号", u"ID", u"变量名", u"类型", u"变量组", u"注释"};
-        if (o != Qt::Horizontal || role != Qt::DisplayRole || section >= 6) return {};
-        return ToQ(titles[section]);
-    }
-
-private:
-    const ScriptDictionary* dict_ = nullptr;
-    int rows_ = 0;
-};
-
 ScriptFormsContext& FormsContext() {
     static ScriptFormsContext ctx;
     return ctx;
@@ -137,13 +101,10 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
 
     pages = new QTabWidget(area);
     pages->setFixedWidth(300);
-    sgDict = new QTableView(pages);
+    fraDict = new grids::TfraDictSimple(pages);
+    fraDict->setObjectName(QStringLiteral("fraDict"));
+    sgDict = fraDict->grid;
     sgDict->setObjectName(QStringLiteral("sgDict"));
-    dictModel_ = new DictModel(this);
-    sgDict->setModel(dictModel_);
-    sgDict->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    sgDict->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgDict->verticalHeader()->hide();
     TreeView1 = new QTreeWidget(pages);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
@@ -159,7 +120,7 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
     auto* ops = new QTreeWidgetItem(treeKey, {ToQ(u"运算符")});
     ops->setData(0, Qt::UserRole, kOperatorNodeData);
     for (const char16_t* o : kOperators) new QTreeWidgetItem(ops, {ToQ(o)});
-    pages->addTab(sgDict, ToQ(u"变量"));
+    pages->addTab(fraDict, ToQ(u"变量"));
     pages->addTab(TreeView1, ToQ(u"特殊功能"));
     pages->addTab(treeKey, ToQ(u"关键字"));
     row->addWidget(pages);
@@ -256,9 +217,9 @@ TfrmScrEdit::TfrmScrEdit(QWidget* parent) : TfrmCommonDlgBase(parent) {
 
     connect(cxButton3, &QPushButton::clicked, this, [this] { SynEdit1->clear(); });
     connect(sgDict, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
-        const QString name = dictModel_->index(at.row(), 2).data().toString();
-        const ScriptDictionary* dict = FormsContext().Dict;
-        if (dict && dict->IndexOfName(FromQ(name)) >= 0) InsertText(name);
+        const DictVar* v = fraDict->GetRowItem(at.row());
+        TDictMgr* dict = FormsContext().DictMgr;
+        if (v && dict && dict->FindItem(v->Name)) InsertText(ToQ(v->Name));
     });
     connect(treeKey, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n, int) { InsertKeyword(n); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
@@ -293,6 +254,8 @@ bool TfrmScrEdit::Execute(const UString& title, UString& text) {
     SetText(text);
     const int r = ShowModal();
     setWindowTitle(caption);
+    // The page's rows point into the dictionary, which may go before the next showing.
+    fraDict->Prepare(nullptr, nullptr);
     if (r != ui::mrOk) {
         text.clear();
         return false;
@@ -302,8 +265,8 @@ bool TfrmScrEdit::Execute(const UString& title, UString& text) {
 }
 
 void TfrmScrEdit::FillDictionary() {
+    fraDict->Prepare(FormsContext().DictMgr, FormsContext().VarGroups);
     const ScriptDictionary* dict = FormsContext().Dict;
-    dictModel_->Reset(dict);
     std::vector<UString> names;
     if (dict) {
         const int n = dict->Count();
@@ -485,50 +448,9 @@ void TfrmScrEdit::InsertSpecialFunction(QTreeWidgetItem* node, bool defaults) {
     if (!text.empty()) InsertText(ToQ(text));
 }
 
-bool TfrmScrEdit::ApplyGridLayout(const UString& layout) {
-    const std::vector<UString> parts = Split(layout, u'#');
-    if (parts.size() != 4) return false;
-    const auto count = TextToInt(parts[0]);
-    if (!count || *count != kGridColumns) return false;
-    const auto widths = Split(parts[1], u','), order = Split(parts[2], u','), visible = Split(parts[3], u',');
-    if (widths.size() != size_t(kGridColumns) || order.size() != widths.size() || visible.size() != widths.size())
-        return false;
-    std::vector<int> w, o, v;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        const auto a = TextToInt(widths[i]), b = TextToInt(order[i]), c = TextToInt(visible[i]);
-        if (!a || !b || !c || *a < 0 || *b < 0 || *b >= kGridColumns) return false;
-        w.push_back(*a);
-        o.push_back(*b);
-        v.push_back(*c);
-    }
-    std::vector<int> sorted = o;
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < kGridColumns; ++i)
-        if (sorted[size_t(i)] != i) return false;
-    QHeaderView* h = sgDict->horizontalHeader();
-    for (int i = 0; i < kGridColumns; ++i) {
-        sgDict->setColumnWidth(i, w[size_t(i)]);
-        h->moveSection(h->visualIndex(o[size_t(i)]), i);
-        sgDict->setColumnHidden(i, v[size_t(i)] == 0 || w[size_t(i)] == 0);
-    }
-    hiddenWidths_ = w;
-    hiddenVisible_ = v;
-    return true;
-}
+bool TfrmScrEdit::ApplyGridLayout(const UString& layout) { return fraDict->ApplyLayout(layout); }
 
-UString TfrmScrEdit::GridLayout() const {
-    QHeaderView* h = sgDict->horizontalHeader();
-    UString w, o, v;
-    for (int i = 0; i < kGridColumns; ++i) {
-        const UString sep = i ? u"," : u"";
-        // A hidden column has no width of its own: it keeps the one it was given.
-        const bool hidden = sgDict->isColumnHidden(i) && size_t(i) < hiddenWidths_.size();
-        w += sep + IntToText(hidden ? hiddenWidths_[size_t(i)] : sgDict->columnWidth(i));
-        o += sep + IntToText(h->logicalIndex(i));
-        v += sep + (hidden ? IntToText(hiddenVisible_[size_t(i)]) : UString(u"1"));
-    }
-    return IntToText(kGridColumns) + u"#" + w + u"#" + o + u"#" + v;
-}
+UString TfrmScrEdit::GridLayout() const { return fraDict->LayoutText(); }
 
 void TfrmScrEdit::btnDlgOkClick() {
     if (SynEdit1->document()->blockCount() > kMaxLines) {

@@ -15,10 +15,12 @@
 #include <map>
 #include <filesystem>
 
+#include "../../../data/tests/dict_fixture.h"
 #include "../../tests/appscript_reader.h"
 #include "../../tests/test_dict.h"
 #include "nd/ObjArFactory.h"
 #include "nd/files.h"
+#include "nd/grids/TfraDictTable.h"
 #include "nd/numtext.h"
 #include "nd/script/gui/script_forms.h"
 #include "nd/script/hotkey.h"
@@ -230,6 +232,51 @@ TEST_F(ScrEditTest, TypingAids) {
         QTest::keyClicks(e.SynEdit1, QStringLiteral("n=1;"));
         EXPECT_EQ(Plain(), QStringLiteral("if(b){\n\tn=1;\n}"));
     });
+}
+
+// The variable page is the compact dictionary frame over the project's dictionary and
+// groups: prepared at every showing, filtered by group, a double click inserts the name.
+TEST_F(ScrEditTest, TheVariablePageListsTheDictionaryAndInsertsANameOnADoubleClick) {
+    fake::DictEnv env;
+    env.groups->BeginLoad();
+    env.groups->LoadFromText(u"Tank\r\n Pump\r\nMisc\r\n", u"groups");
+    env.groups->Rebuild();
+    env.Add(u"Level", nd::VarKind::Int, u"Tank");
+    env.Add(u"Speed", nd::VarKind::Real, u"Pump");
+    env.Add(u"Note", nd::VarKind::Str, u"Misc");
+    FormsContext().DictMgr = env.dict.get();
+    FormsContext().VarGroups = env.groups.get();
+    auto pick = [](TfrmScrEdit& e, const UString& name) {
+        for (size_t r = 0; r < e.fraDict->Rows().size(); ++r)
+            if (e.fraDict->Rows()[r].Var->Name == name) {
+                const QRect cell = e.sgDict->visualRect(e.fraDict->model->index(int(r), grids::dcName));
+                QTest::mouseClick(e.sgDict->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(e.sgDict->viewport(), Qt::LeftButton, {}, cell.center());
+                return;
+            }
+        ADD_FAILURE() << "no row " << ToUtf8(name);
+    };
+    Run(u"x = ", [&](TfrmScrEdit& e) {
+        EXPECT_EQ(e.pages->currentWidget(), e.fraDict);
+        EXPECT_EQ(e.fraDict->cbFilter->itemText(0), QStringLiteral("*"));
+        EXPECT_EQ(e.fraDict->Rows().size(), 3u);
+        EXPECT_EQ(e.fraDict->lbHint->text().toStdString(), "共3个变量");
+        EXPECT_EQ(e.sgDict->columnWidth(grids::dcCheck), 0);
+        // "Tank" holds its subgroup "Pump".
+        e.fraDict->cbFilter->setCurrentIndex(e.fraDict->cbFilter->findText(QStringLiteral("Tank"), Qt::MatchContains));
+        EXPECT_EQ(e.fraDict->Rows().size(), 2u);
+        e.SynEdit1->moveCursor(QTextCursor::End);
+        pick(e, u"Speed");
+        EXPECT_EQ(Plain(), QStringLiteral("x = Speed"));
+    });
+    // Shown again: prepared anew with all groups.
+    Run(u"", [&](TfrmScrEdit& e) {
+        EXPECT_EQ(e.fraDict->cbFilter->currentText(), QStringLiteral("*"));
+        EXPECT_EQ(e.fraDict->Rows().size(), 3u);
+    });
+    FormsContext().DictMgr = nullptr;
+    FormsContext().VarGroups = nullptr;
+    EXPECT_TRUE(f.fraDict->Rows().empty()) << "no row outlives the call";
 }
 
 // The colour the highlighter gave the character at (line, column); black when none.

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "DataPages.h"
 #include "EditorDialogs.h"
 #include "TfrmMain.h"
+#include "TfrmGetVarName.h"
 #include "TfrmPrjMgr.h"
 #include "nd/DeviceMgr.h"
 #include "nd/DictMgr.h"
@@ -29,6 +31,7 @@
 #include "nd/alarms/AlarmEditorActions.h"
 #include "nd/forms/DataForms.h"
 #include "nd/grids/TfraDictTable.h"
+#include "nd/script/gui/script_forms.h"
 #include "nd/xls.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/shell/NdPrjClass.h"
@@ -248,6 +251,48 @@ TEST(DataFormsInEditor, DictionaryPageReachesAlarmsTreeAndIOPage) {
     EXPECT_EQ(io->GridRows().size(), before + 1);
 }
 
+// The variable picker and the script editor's variable page list the open project's
+// dictionary through the compact frame, with the project's groups to filter by.
+TEST(DataFormsInEditor, PickerAndScriptEditorListTheProjectsVariables) {
+    EditorWithDataForms e;
+    ASSERT_TRUE(nd::shell::VarGroupMgr->NewGroup(nd::shell::VarGroupMgr->Branch(), u"Pumps"));
+    auto v = std::make_unique<nd::DictVar>();
+    v->Name = u"pump1";
+    v->Type = nd::VarKind::Int;
+    v->VarGrpName = u"Pumps";
+    nd::shell::DictMgr->Append(std::move(v));
+    const size_t all = size_t(nd::shell::DictMgr->GetCount());
+    auto chooseGroup = [](nd::grids::TfraDictSimple& f, const char* name) {
+        const int i = f.cbFilter->findText(QString::fromUtf8(name), Qt::MatchContains);
+        ASSERT_GT(i, 0) << name;
+        f.cbFilter->setCurrentIndex(i);
+    };
+    DialogHook hook;
+    size_t shown = 0;
+    hook.Answer([&](QDialog& d) {
+        auto& p = static_cast<TfrmGetVarName&>(d);
+        shown = p.fraDict->Rows().size();
+        chooseGroup(*p.fraDict, "Pumps");
+        p.btnDlgOk->click();
+    });
+    EXPECT_EQ(SelectVarName(0, 0), u"pump1");
+    EXPECT_EQ(shown, all);
+
+    UString text = u"x = ";
+    hook.Answer([&](QDialog& d) {
+        auto& ed = static_cast<nd::script::TfrmScrEdit&>(d);
+        shown = ed.fraDict->Rows().size();
+        chooseGroup(*ed.fraDict, "Pumps");
+        ASSERT_EQ(ed.fraDict->Rows().size(), 1u);
+        ed.SynEdit1->moveCursor(QTextCursor::End);
+        Q_EMIT ed.sgDict->doubleClicked(ed.fraDict->model->index(0, nd::grids::dcName));
+        ed.btnDlgOk->click();
+    });
+    ASSERT_TRUE(nd::script::EditScriptText(u"t", text));
+    EXPECT_EQ(shown, all);
+    EXPECT_EQ(text, u"x = pump1");
+}
+
 // The grid's print preview: its own caption, and pages that carry the rows it shows.
 TEST(DataFormsInEditor, DictionaryPrintPreviewShowsTheRows) {
     EditorWithDataForms e;
@@ -260,9 +305,18 @@ TEST(DataFormsInEditor, DictionaryPrintPreviewShowsTheRows) {
     }
     grid->RefreshGrid();
     {
+        // Reached as a user does: the grid's pop-up menu, then its entry.
         DialogHook hook;
         hook.Answer(DialogHook::Key(Qt::Key_Escape));
-        grid->actDictPrint->trigger();
+        e.w->show();
+        Q_EMIT grid->grid->customContextMenuRequested(QPoint(20, 20));
+        ASSERT_TRUE(grid->popGrid->isVisible());
+        QAction* entry = nullptr;
+        for (QAction* a : grid->popGrid->actions())
+            if (a->text() == QStringLiteral("打印预览")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        QTest::mouseClick(grid->popGrid, Qt::LeftButton, {}, grid->popGrid->actionGeometry(entry).center());
         ASSERT_EQ(hook.Shown().size(), 1u);
         EXPECT_EQ(hook.Shown()[0].caption, u"打印预览");
     }

@@ -365,6 +365,9 @@ TEST(AboutBox, TheLinkOpensTheInstallationsAddress) {
 // The picker over a dictionary, answered through the dialog hook.
 struct Picker {
     Picker() {
+        env.groups->BeginLoad();
+        env.groups->LoadFromText(u"Tank\r\nMisc\r\n", u"groups");
+        env.groups->Rebuild();
         env.Add(u"Level", VarKind::Int, u"Tank");
         env.Add(u"Text", VarKind::Str, u"Misc");
         env.Add(u"Temp", VarKind::Real, u"Tank");
@@ -373,7 +376,7 @@ struct Picker {
     UString Run(const UString& start, int filter, uint16_t flags, std::function<void(TfrmGetVarName&)> act) {
         DialogHook hook;
         hook.Answer([act](QDialog& d) { act(static_cast<TfrmGetVarName&>(d)); });
-        return dlg.Execute(*env.dict, start, filter, flags);
+        return dlg.Execute(*env.dict, start, filter, flags, env.groups.get());
     }
     static int PropRow(TfrmGetVarName& p, const QString& key) {
         for (int i = 0; i < p.lstProps->count(); ++i)
@@ -396,7 +399,7 @@ TEST(VarPicker, AStartNameWithAPropertyPreselectsBoth) {
     QString checked;
     int row = -1;
     const UString a = p.Run(u"Level.MaxValue", 0, 0, [&](TfrmGetVarName& d) {
-        row = d.grid->currentRow();
+        row = d.CurrentRow();
         checked = Picker::Checked(d);
         d.btnDlgOk->click();
     });
@@ -438,8 +441,8 @@ TEST(VarPicker, HiddenPropertiesGroupAndRowAreRemembered) {
     int row = -1, rows = -1;
     const UString a = p.Run(u"", 0, 0, [&](TfrmGetVarName& d) {
         group = d.cbGroup->currentText();
-        row = d.grid->currentRow();
-        rows = d.grid->rowCount();
+        row = d.CurrentRow();
+        rows = int(d.fraDict->Rows().size());
         d.btnDlgOk->click();
     });
     EXPECT_EQ(group, QStringLiteral("Tank"));
@@ -448,6 +451,27 @@ TEST(VarPicker, HiddenPropertiesGroupAndRowAreRemembered) {
     EXPECT_EQ(a, u"Temp");
     // The grid's layout was stored on OK.
     EXPECT_FALSE(nd::shell::EditorIni().ReadString(kPickerGridSection, u"Width", u"").empty());
+}
+
+// The picker's list is the compact dictionary frame: its group selector, its grid, and a
+// double click on a row confirms that row's variable.
+TEST(VarPicker, TheDictionaryFrameFiltersAndADoubleClickConfirms) {
+    Picker p;
+    QStringList choices;
+    int misc = -1;
+    const UString a = p.Run(u"", 0, 0, [&](TfrmGetVarName& d) {
+        for (int i = 0; i < d.cbGroup->count(); ++i) choices << d.cbGroup->itemText(i).trimmed();
+        misc = d.cbGroup->findText(QStringLiteral("Misc"), Qt::MatchContains);
+        d.cbGroup->setCurrentIndex(misc);
+        ASSERT_EQ(d.fraDict->Rows().size(), 1u);
+        EXPECT_EQ(d.fraDict->lbHint->text().toStdString(), "共3个变量, 当前显示1个, 过滤变量组(Misc)");
+        const QRect cell = d.grid->visualRect(d.fraDict->model->index(0, kPickNameCol));
+        QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(d.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    EXPECT_EQ(choices.front(), QStringLiteral("*"));
+    EXPECT_TRUE(choices.contains(QStringLiteral("Tank")) && choices.contains(QStringLiteral("Misc")));
+    EXPECT_EQ(a, u"Text");
 }
 
 TEST(VarPicker, AnEmptyDictionaryClosesWithAnEmptyAnswer) {

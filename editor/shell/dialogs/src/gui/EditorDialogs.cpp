@@ -76,6 +76,8 @@ public:
         c.ProjectFolder = prj_.PrjDir;
         c.Dict = shell::DictMgr ? &shell::DictMgr->AsScriptDictionary() : nullptr;
         script::FormsContext().Dict = c.Dict;
+        script::FormsContext().DictMgr = shell::DictMgr;
+        script::FormsContext().VarGroups = shell::VarGroupMgr;
         shell::NameSources src = shell::GetNameSources();
         src.scripts = this;
         shell::SetNameSources(src);
@@ -92,7 +94,11 @@ private:
         if (src.scripts != this) return;
         src.scripts = nullptr;
         shell::SetNameSources(src);
-        if (script::FormsContext().Dict == Context().Dict) script::FormsContext().Dict = nullptr;
+        if (script::FormsContext().Dict == Context().Dict) {
+            script::FormsContext().Dict = nullptr;
+            script::FormsContext().DictMgr = nullptr;
+            script::FormsContext().VarGroups = nullptr;
+        }
     }
     shell::TNdPrjClass& prj_;
     script::TAppScriptMgr* self_ = this;

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <set>
 
 #include "nd/DictMgr.h"
+#include "nd/GroupMgr.h"
 #include "nd/shell/EditorIni.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/msgbox.h"
@@ -26,17 +26,9 @@ TfrmGetVarName::TfrmGetVarName(QWidget* parent) : TfrmCommonDlgBase(parent) {
     setWindowTitle(Q(u"选择变量名"));
     resize(638, 441);
     setMinimumSize(460, 370);
-    cbGroup = new QComboBox(this);
-    cbGroup->setObjectName(QStringLiteral("cbGroup"));
-    grid = new QTableWidget(0, kPickCols, this);
-    grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({Q(u"序号"), Q(u"引用"), Q(u"变量名"), Q(u"类型"), Q(u"变量组"), Q(u"注释"),
-                                     Q(u"初始值"), Q(u"最小值"), Q(u"最大值"), Q(u"灵敏度"), Q(u"选项"), Q(u"IO连接")});
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    for (int i = 0; i < kPickCols; ++i) widths_[size_t(i)] = grid->columnWidth(i);
+    fraDict = new grids::TfraDictSimple(this);
+    cbGroup = fraDict->cbFilter;
+    grid = fraDict->grid;
     plProps = new QWidget(this);
     plProps->setObjectName(QStringLiteral("plProps"));
     plProps->setFixedWidth(168);
@@ -50,11 +42,8 @@ TfrmGetVarName::TfrmGetVarName(QWidget* parent) : TfrmCommonDlgBase(parent) {
     lbPropInfo->setWordWrap(true);
     pl->addWidget(lstProps, 1);
     pl->addWidget(lbPropInfo);
-    auto* left = new QVBoxLayout;
-    left->addWidget(cbGroup);
-    left->addWidget(grid, 1);
     auto* top = new QHBoxLayout;
-    top->addLayout(left, 1);
+    top->addWidget(fraDict, 1);
     top->addWidget(plProps);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top, 1);
@@ -65,9 +54,11 @@ TfrmGetVarName::TfrmGetVarName(QWidget* parent) : TfrmCommonDlgBase(parent) {
     const UString stored = shell::EditorIni().ReadString(kPickerGridSection, kWidthKey, u"");
     if (!stored.empty() && !ApplyGridState(stored)) ApplyGridState(kPickerGridDefault);
 
-    connect(cbGroup, &QComboBox::currentTextChanged, this, [this](const QString&) { FillGrid(); });
-    connect(grid, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { RowChanged(); });
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { btnDlgOkClick(); });
+    // A new group filter gives new rows: the property list follows the row then shown.
+    connect(fraDict->model, &QAbstractItemModel::modelReset, this, [this] { RowChanged(); });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex&) { RowChanged(); });
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { btnDlgOkClick(); });
     connect(lstProps, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
         if (!checking_ && it->checkState() == Qt::Checked) CheckProp(lstProps->row(it));
     });
@@ -79,52 +70,16 @@ TfrmGetVarName::TfrmGetVarName(QWidget* parent) : TfrmCommonDlgBase(parent) {
     });
 }
 
-UString TfrmGetVarName::GridState() const {
-    ColumnState s;
-    const QHeaderView* h = grid->horizontalHeader();
-    for (int i = 0; i < kPickCols; ++i) {
-        // A hidden column answers width 0; its width is the one it had.
-        s.Widths.push_back(grid->isColumnHidden(i) ? widths_[size_t(i)] : grid->columnWidth(i));
-        s.Order.push_back(h->logicalIndex(i));
-        s.Visible.push_back(!grid->isColumnHidden(i));
-    }
-    return FormatColumnState(s);
-}
+UString TfrmGetVarName::GridState() const { return fraDict->LayoutText(); }
 
-bool TfrmGetVarName::ApplyGridState(const UString& text) {
-    ColumnState s;
-    if (!ParseColumnState(text, s) || s.Widths.size() != size_t(kPickCols)) return false;
-    QHeaderView* h = grid->horizontalHeader();
-    for (int i = 0; i < kPickCols; ++i) {
-        grid->setColumnWidth(i, s.Widths[size_t(i)]);
-        widths_[size_t(i)] = s.Widths[size_t(i)];
-        grid->setColumnHidden(i, !s.Visible[size_t(i)]);
-        h->moveSection(h->visualIndex(s.Order[size_t(i)]), i);
-    }
-    return true;
-}
+bool TfrmGetVarName::ApplyGridState(const UString& text) { return fraDict->ApplyLayout(text); }
 
-void TfrmGetVarName::FillGrid() {
-    grid->setRowCount(0);
-    if (!dict_) return;
-    const QString g = cbGroup->currentText();
-    const bool all = g.isEmpty() || g == QLatin1String("*");
-    int row = 0;
-    grid->setRowCount(dict_->GetCount());
-    for (int i = 0; i < dict_->GetCount(); ++i) {
-        const DictVar* v = dict_->GetItem(i);
-        if (!all && ui::ToQ(v->VarGrpName) != g) continue;
-        const QString cells[] = {QString::number(row + 1), QString::number(v->RefCNT), ui::ToQ(v->Name),
-                                 ui::ToQ(GetVarTypeName(int(v->Type))), ui::ToQ(v->VarGrpName), ui::ToQ(v->Comment)};
-        for (int c = 0; c < 6; ++c) grid->setItem(row, c, new QTableWidgetItem(cells[c]));
-        ++row;
-    }
-    grid->setRowCount(row);
-}
+int TfrmGetVarName::CurrentRow() const { return fraDict->CurrentVar() ? grid->currentIndex().row() : -1; }
 
 void TfrmGetVarName::SelectRow(int row) {
-    if (row < 0 || row >= grid->rowCount()) row = grid->rowCount() > 0 ? 0 : -1;
-    grid->setCurrentCell(row, kPickNameCol);
+    const int rows = int(fraDict->Rows().size());
+    if (row < 0 || row >= rows) row = rows > 0 ? 0 : -1;
+    grid->setCurrentIndex(row < 0 ? QModelIndex() : fraDict->model->index(row, kPickNameCol));
     RowChanged();
 }
 
@@ -132,9 +87,8 @@ void TfrmGetVarName::RowChanged() {
     checking_ = true;
     lstProps->clear();
     lbPropInfo->clear();
-    const int row = grid->currentRow();
-    if (dict_ && row >= 0 && grid->item(row, kPickNameCol)) {
-        for (const UString& key : PropertyKeys(*dict_, ui::FromQ(grid->item(row, kPickNameCol)->text()), flags_)) {
+    if (const DictVar* v = dict_ ? fraDict->CurrentVar() : nullptr) {
+        for (const UString& key : PropertyKeys(*dict_, v->Name, flags_)) {
             auto* it = new QListWidgetItem(key.empty() ? Q(kNoProp) : ui::ToQ(key), lstProps);
             it->setData(Qt::UserRole, ui::ToQ(key));
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -150,29 +104,21 @@ void TfrmGetVarName::CheckProp(int index) {
     checking_ = false;
 }
 
-UString TfrmGetVarName::Execute(TDictMgr& dict, const UString& start, int filter, uint16_t flags) {
+UString TfrmGetVarName::Execute(TDictMgr& dict, const UString& start, int filter, uint16_t flags,
+                                TVarGroupMgr* groups) {
     dict_ = &dict;
     filter_ = filter;
     flags_ = flags;
     Answer.clear();
-    {
-        const QSignalBlocker b(cbGroup);
-        cbGroup->clear();
-        cbGroup->addItem(QStringLiteral("*"));
-        std::set<UString> seen;
-        for (int i = 0; i < dict.GetCount(); ++i)
-            if (const UString& g = dict.GetItem(i)->VarGrpName; !g.empty() && seen.insert(g).second)
-                cbGroup->addItem(ui::ToQ(g));
-        const int idx = cbGroup->findText(lastGroup_);
-        cbGroup->setCurrentIndex(idx >= 0 ? idx : 0);
-    }
-    FillGrid();
+    fraDict->Prepare(&dict, groups);
+    // The remembered group while the selector still has it; choosing it fills the grid.
+    if (const int idx = cbGroup->findText(lastGroup_); idx > 0) cbGroup->setCurrentIndex(idx);
     plProps->setVisible(!HidesProps(flags));
     auto [var, key] = SplitVarName(start);
     if (!start.empty()) {
         int row = 0;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            if (ui::FromQ(grid->item(r, kPickNameCol)->text()) == var) row = r;
+        for (size_t r = 0; r < fraDict->Rows().size(); ++r)
+            if (fraDict->Rows()[r].Var->Name == var) row = int(r);
         SelectRow(row);
     } else {
         SelectRow(lastRow_);
@@ -185,20 +131,22 @@ UString TfrmGetVarName::Execute(TDictMgr& dict, const UString& start, int filter
             }
     const int r = ShowModal();
     dict_ = nullptr;
+    // The rows point into the dictionary: none are kept past the call.
+    fraDict->Prepare(nullptr, nullptr);
     return r == ui::mrOk ? Answer : UString();
 }
 
 void TfrmGetVarName::btnDlgOkClick() {
     if (!dict_) return;
-    const int row = grid->currentRow();
-    if (row < 0) {
+    const DictVar* v = fraDict->CurrentVar();
+    if (!v) {
         if (dict_->GetCount() == 0) {
             Answer.clear();
             SetModalResult(ui::mrOk);
         }
         return;
     }
-    const UString name = ui::FromQ(grid->item(row, kPickNameCol)->text());
+    const UString name = v->Name;
     if (!dict_->FindItem(name)) return;
     UString key;
     if (plProps->isVisibleTo(this))
@@ -221,7 +169,7 @@ void TfrmGetVarName::btnDlgOkClick() {
 
 void TfrmGetVarName::done(int r) {
     lastGroup_ = cbGroup->currentText();
-    lastRow_ = grid->currentRow();
+    lastRow_ = CurrentRow();
     TfrmCommonDlgBase::done(r);
 }
 
@@ -243,7 +191,7 @@ TfrmGetVarName& VarPicker() {
 
 UString SelectVarNameFrom(const UString& start, int filter, uint16_t flags) {
     if (!shell::DictMgr) return {};
-    return VarPicker().Execute(*shell::DictMgr, start, filter, flags);
+    return VarPicker().Execute(*shell::DictMgr, start, filter, flags, shell::VarGroupMgr);
 }
 
 UString SelectVarName(int filter, uint16_t flags) { return SelectVarNameFrom(UString(), filter, flags); }

@@ -5,41 +5,43 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
-#include <array>
-
 #include "nd/dialogs/VarPickRules.h"
+#include "nd/grids/TfraDictTable.h"
 #include "nd/ui/dlgbase.h"
 
 namespace nd {
 class TDictMgr;
+class TVarGroupMgr;
 }
 
 namespace nd::dialogs {
 
-// Grid columns of the dictionary frame; the name is column 2.
-inline constexpr int kPickNameCol = 2;
-inline constexpr int kPickCols = 12;
+// Grid column of the dictionary frame that holds the name.
+inline constexpr int kPickNameCol = grids::dcName;
 
 class TfrmGetVarName : public ui::TfrmCommonDlgBase {
 public:
     explicit TfrmGetVarName(QWidget* parent = nullptr);
 
-    // Shows the picker over the dictionary; the chosen name, empty on cancel.
-    UString Execute(TDictMgr& dict, const UString& start, int filter, uint16_t flags);
+    // Shows the picker over the dictionary and its groups (none: only "*" to choose);
+    // the chosen name, empty on cancel.
+    UString Execute(TDictMgr& dict, const UString& start, int filter, uint16_t flags,
+                    TVarGroupMgr* groups = nullptr);
 
     // The column state text of the grid and applying one (false: the text does not fit).
     UString GridState() const;
     bool ApplyGridState(const UString& text);
-    // Rows of the grid are variables; row 0 holds the first shown variable.
-    void FillGrid();
+    // Rows of the grid are variables; row 0 holds the first shown variable (-1: none).
+    int CurrentRow() const;
     void SelectRow(int row);
     void CheckProp(int index);
 
-    QComboBox* cbGroup;
-    QTableWidget* grid;
+    grids::TfraDictSimple* fraDict;
+    QComboBox* cbGroup;   // the frame's group selector
+    QTableView* grid;     // the frame's grid
     QWidget* plProps;
     QListWidget* lstProps;
     QLabel* lbPropInfo;
@@ -51,7 +53,6 @@ protected:
 
 private:
     void RowChanged();
-    std::array<int, kPickCols> widths_{};
     TDictMgr* dict_ = nullptr;
     int filter_ = 0;
     uint16_t flags_ = 0;

@@ -4,9 +4,19 @@
 
 #include <QHeaderView>
 
+#include <vector>
+
 #include "nd/ustring.h"
 
 namespace nd::grids {
+
+struct LayoutLists {
+    std::vector<int> Widths, Order, Visible;
+};
+// False when the text is not a layout of `count` columns: widths from 0 to 10000, the
+// order a permutation of the columns.
+bool ParseLayoutText(UStringView text, int count, LayoutLists& out);
+UString FormatLayoutText(const LayoutLists& l);
 
 UString HeaderLayoutText(const QHeaderView& header);
 // False, changing nothing, when the text is not a layout of the header's column count.

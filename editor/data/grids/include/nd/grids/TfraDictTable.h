@@ -19,6 +19,7 @@
 
 #include "nd/DataServices.h"
 #include "nd/grids/DictRows.h"
+#include "nd/grids/GridLayout.h"
 #include "nd/grids/GridParts.h"
 
 namespace nd {
@@ -165,6 +166,10 @@ private:
 extern TfraDictTable* fraDictTable;
 
 // The compact grid: six read-only columns and a group filter box.
+inline constexpr int kSimpleLayoutCols = 12;
+inline constexpr const char16_t* kSimpleLayoutDefault =
+    u"12#40,0,121,48,121,107,64,64,64,64,64,64#0,1,2,3,4,5,6,7,8,9,10,11#1,1,1,1,1,1,0,0,0,0,0,0";
+
 class TfraDictSimple : public QWidget, public IDictRowSource {
 public:
     explicit TfraDictSimple(QWidget* parent = nullptr);
@@ -173,8 +178,14 @@ public:
     TDictMgr* Dict() const override { return dict_; }
     const std::vector<DictVarInfo>& Rows() const override { return rows_; }
     DictVar* GetRowItem(int row) const;
+    DictVar* CurrentVar() const;
     void SortBy(int col);
     void Fill(const UString& filter);
+    // The pickers keep the frame's layout in a twelve-column text: the six columns shown
+    // and six more whose entries are kept as given. False, changing nothing, for a text
+    // that is no such layout.
+    bool ApplyLayout(UStringView text);
+    UString LayoutText() const;
 
     QComboBox* cbFilter;
     QPushButton* btnNoFilter;
@@ -189,6 +200,7 @@ private:
     bool filling_ = false;
     int sortCol_ = 0;
     bool sortDesc_ = false;
+    LayoutLists layout_;   // as last applied; hidden columns keep their widths here
 };
 
 }  // namespace nd::grids

@@ -30,6 +30,14 @@ class QAction;
 class QPushButton;
 class QLabel;
 
+namespace nd {
+class TDictMgr;
+class TVarGroupMgr;
+}  // namespace nd
+namespace nd::grids {
+class TfraDictSimple;
+}
+
 namespace nd::script {
 
 // Security groups as the hot-key dialog lists them.
@@ -51,6 +59,9 @@ public:
 // What the dialogs need around them; absent parts offer nothing.
 struct ScriptFormsContext {
     const ScriptDictionary* Dict = nullptr;
+    // The dictionary and its groups the variable page lists; none: an empty page.
+    TDictMgr* DictMgr = nullptr;
+    TVarGroupMgr* VarGroups = nullptr;
     TExpChk* Checker = nullptr;  // none: the global checker
     const TRuntimeFuncMgr* Funcs = nullptr;
     TSpecFunMgr* SpecFuns = nullptr;
@@ -80,7 +91,8 @@ public:
     QPlainTextEdit* SynEdit1;
     TSynCustomLangSyn* myNdLangSyn;
     QTabWidget* pages;
-    QTableView* sgDict;  // the compact dictionary frame: a name list over the dictionary
+    grids::TfraDictSimple* fraDict;  // the compact dictionary frame
+    QTableView* sgDict;              // its grid
     QTreeWidget* TreeView1;
     QTreeWidget* treeKey;
     QPushButton* cxButton3;
@@ -126,9 +138,6 @@ private:
     int lastKey_ = 0;
     Qt::KeyboardModifiers lastMods_;
     QStringListModel* completions_;
-    class DictModel;
-    DictModel* dictModel_;
-    std::vector<int> hiddenWidths_, hiddenVisible_;  // as the layout gave them
 };
 
 // The one script editor and the calls of the other parts of the editor.
