@@ -25,6 +25,23 @@ namespace {
 
 using namespace nd::rt;
 
+// The frame's stores with the picture library, loaded in the frame's load sequence and
+// drawn from by the pictures' images and buttons.
+class AppStores final : public ScriptStores {
+public:
+    AppStores(CRealDB& db, CRealCom& com, CScript& script, const std::string& dir, CBitmapMgr& bitmaps)
+        : ScriptStores(db, com, script, dir), dir_(dir), bitmaps_(bitmaps) {}
+    int LoadBitmaps() override {
+        bitmaps_.Load(dir_);  // a damaged library is reported; loading goes on
+        SetLiveBitmaps(&bitmaps_);
+        return 0;
+    }
+
+private:
+    std::string dir_;
+    CBitmapMgr& bitmaps_;
+};
+
 class SystemPower final : public IPowerControl {
 public:
     bool PowerOff(std::string* e) override { return nd::SystemPowerOff(e); }
@@ -85,7 +102,9 @@ int main(int argc, char** argv) {
     com.SetMessages(f);
     com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
     CScript scripts(db, clock);
-    ScriptStores stores(db, com, scripts, folders.project);
+    CBitmapMgr bitmaps;
+    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    AppStores stores(db, com, scripts, folders.project, bitmaps);
     CAlarmGroupTree alarmGroups;
     CAlarmEngine alarms(db, alarmGroups);
     alarms.SetProjectDir(folders.project);
@@ -125,9 +144,6 @@ int main(int argc, char** argv) {
         bool Contains(uint16_t outer, uint16_t inner) const override { return tree.Contains(outer, inner) != 0; }
     } groupContains(alarmGroups);
     histories->SetAlarmGroups(&groupContains);
-    CBitmapMgr bitmaps;
-    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
-    bitmaps.Load(folders.project);  // a damaged library is reported; loading goes on
     CPicManager picList;
     picList.Load(folders.project);
     PictureScripts picScripts;
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
     picList.SetLanguage(&core.Languages());
+    SetLiveLanguage([&core](int32_t id) { return core.Languages().GetText(uint32_t(id)); });
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
     pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
     ScriptHooks hooks;
@@ -182,6 +199,8 @@ int main(int argc, char** argv) {
     core.OpenStartPictures();
     const int rc = app.exec();
     pictures.CloseAll();
+    SetLiveBitmaps(nullptr);
+    SetLiveLanguage({});
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;
