@@ -10,7 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include <QRegion>
+
 #include "nd/draw/surface.h"
+#include "nd/rtpictures/LiveDraw.h"
 #include "nd/rtpictures/PictureDraw.h"
 #include "nd/runtime/RtInterfaces.h"
 
@@ -19,7 +22,7 @@ namespace nd::rt {
 constexpr int kCaptionHeight = 20;
 constexpr int kFrameWidth = 3;  // the dialog frame around a window with a caption
 
-class CViewPicWnd : public QWidget, public IPictureWindow {
+class CViewPicWnd : public QWidget, public IPictureWindow, public ILiveWindow {
 public:
     CViewPicWnd(QWidget* parent, PicTables tables, UString title);
 
@@ -44,6 +47,24 @@ public:
     void RunPictureScript(int kind, int elapsedMs);
     void SetScriptRunner(std::function<void(const ScriptToken*, int)> run) { run_ = std::move(run); }
 
+    // Live drawing. Invalidated areas gather in the dirty area until the next paint.
+    void InvalidateRect(const NdRect& r) override;
+    void RegisterInputObject(CNdControl* e) override;
+    void UnregisterInputObject(CNdControl* e) override;
+    const CLanguageMgr* Language() const override { return lang_; }
+    void SetLanguage(const CLanguageMgr* lang) { lang_ = lang; }
+    const QRegion& DirtyArea() const { return dirty_; }
+    // The elements now taking operator input (a stand-in for the frame's input list).
+    const std::vector<CNdControl*>& InputObjects() const { return inputs_; }
+    // Every element with links evaluates them (when the picture is shown).
+    void UpdateDynamicObjects();
+    // A variable changed: the elements that use it are marked for the next redraw.
+    void InvalidateVarObjects(int var);
+    // The marked elements evaluate their links and invalidate what changed.
+    void RedrawDirtyObjects();
+    void TickAnimations(int elapsedMs);
+    void ApplyLanguage();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
@@ -60,6 +81,11 @@ private:
     std::vector<int> scriptVars_;
     int cyclicElapsed_ = 0;
     std::function<void(const ScriptToken*, int)> run_;
+    QRegion dirty_;
+    bool redraw_ = false;
+    std::vector<size_t> blinking_;
+    std::vector<CNdControl*> inputs_;
+    const CLanguageMgr* lang_ = nullptr;
 };
 
 class CPictureWindows : public IPictureWindows {
@@ -71,6 +97,11 @@ public:
     void CloseAll() override;
     std::vector<IPictureWindow*> TopFirst() override;
     void ApplyLanguage() override;
+    // The frame's tick and the database's change notice, passed to the open windows.
+    void NotifyVarChanged(int var);
+    void RedrawPictures();
+    void TickAnimations(int elapsedMs);
+    void SetLanguage(const CLanguageMgr* lang) { lang_ = lang; }
 
     bool ShowPictureNo(int number);
     void HidePictureNo(int number);
@@ -106,6 +137,7 @@ private:
     std::function<void(const ScriptToken*, int)> run_;
     std::function<void()> changed_;
     std::function<void(bool)> closeHook_;
+    const CLanguageMgr* lang_ = nullptr;
 };
 
 }  // namespace nd::rt

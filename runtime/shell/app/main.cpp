@@ -25,21 +25,38 @@ namespace {
 
 using namespace nd::rt;
 
-// The frame's stores with the picture library, loaded in the frame's load sequence and
-// drawn from by the pictures' images and buttons.
-class AppStores final : public ScriptStores {
+// The stores with the picture windows' share of the tick: blinking, and the redraw of
+// the elements whose variables changed; and the picture library, loaded in the frame's
+// load sequence and drawn from by the pictures' images and buttons.
+class FrameStores final : public ScriptStores {
 public:
-    AppStores(CRealDB& db, CRealCom& com, CScript& script, const std::string& dir, CBitmapMgr& bitmaps)
+    FrameStores(CRealDB& db, CRealCom& com, CScript& script, const std::string& dir, CBitmapMgr& bitmaps)
         : ScriptStores(db, com, script, dir), dir_(dir), bitmaps_(bitmaps) {}
+    CPictureWindows* pictures = nullptr;
     int LoadBitmaps() override {
         bitmaps_.Load(dir_);  // a damaged library is reported; loading goes on
         SetLiveBitmaps(&bitmaps_);
         return 0;
     }
+    void TickAnimations(int elapsedMs) override {
+        if (pictures) pictures->TickAnimations(elapsedMs);
+    }
+    void RedrawPictures() override {
+        if (pictures) pictures->RedrawPictures();
+    }
 
 private:
     std::string dir_;
     CBitmapMgr& bitmaps_;
+};
+
+// The database's change notices for variables that pictures use.
+class FrameDBHooks final : public ScriptHooks {
+public:
+    CPictureWindows* pictures = nullptr;
+    void NotifyVarChanged(int n) override {
+        if (pictures) pictures->NotifyVarChanged(n);
+    }
 };
 
 class SystemPower final : public IPowerControl {
@@ -104,7 +121,7 @@ int main(int argc, char** argv) {
     CScript scripts(db, clock);
     CBitmapMgr bitmaps;
     bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
-    AppStores stores(db, com, scripts, folders.project, bitmaps);
+    FrameStores stores(db, com, scripts, folders.project, bitmaps);
     CAlarmGroupTree alarmGroups;
     CAlarmEngine alarms(db, alarmGroups);
     alarms.SetProjectDir(folders.project);
@@ -157,14 +174,16 @@ int main(int argc, char** argv) {
     picList.SetWarning([&send](const nd::UString& t) { send(t, 2); });
     CPictureWindows pictures(f, picList);
     pictures.SetScriptRunner([](const ScriptToken* t, int trigger) { RunScript(t, trigger); });
+    stores.pictures = &pictures;
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
     picList.SetLanguage(&core.Languages());
-    SetLiveLanguage([&core](int32_t id) { return core.Languages().GetText(uint32_t(id)); });
+    pictures.SetLanguage(&core.Languages());
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
     pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
-    ScriptHooks hooks;
+    FrameDBHooks hooks;
+    hooks.pictures = &pictures;
     hooks.script = &scripts;
     hooks.histories = histories.get();
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
@@ -200,7 +219,6 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     pictures.CloseAll();
     SetLiveBitmaps(nullptr);
-    SetLiveLanguage({});
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;
