@@ -4,15 +4,19 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap_files.h"
+#include "multilang_file.h"
 #include "ink.h"
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/rtpictures/RtPicture.h"
+#include "nd/runtime/LanguageMgr.h"
 
 namespace rt = nd::rt;
 using nd::NdRect;
@@ -26,7 +30,14 @@ constexpr ColorRef kWhite = 0xFFFFFF;
 // Records what the elements ask to repaint.
 struct FakeWindow final : rt::ILiveWindow {
     std::vector<NdRect> invalidated;
+    std::vector<rt::CNdControl*> registered, unregistered;
+    const rt::CLanguageMgr* lang = nullptr;
+    bool access = true;
     void InvalidateRect(const NdRect& r) override { invalidated.push_back(r); }
+    void RegisterInputObject(rt::CNdControl* e) override { registered.push_back(e); }
+    void UnregisterInputObject(rt::CNdControl* e) override { unregistered.push_back(e); }
+    bool CheckAccess(int) const override { return access; }
+    const rt::CLanguageMgr* Language() const override { return lang; }
 };
 
 int ChannelDiff(ColorRef a, ColorRef b) {
@@ -387,47 +398,78 @@ TEST(TextElement, CopiesKeepVerticalAlignmentWordWrapAndTextId) {
 class LanguageSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
-        rt::SetLiveLanguage([this](int32_t id) { return nd::FromUtf8(prefix + std::to_string(id)); });
+        const auto file = rt::test::MultiLang(0b101, 12);  // languages 0 and 2
+        dir.Write("MultiLang.Dat", std::string(file.begin(), file.end()));
+        lang.SetProjectDir(dir.Path() + "/");
+        ASSERT_EQ(lang.SelectLanguage(0), 0);
+        wnd.lang = &lang;
     }
-    void TearDown() override { rt::SetLiveLanguage({}); }
-    std::string prefix = "en-";
+    // Switches to language 2 and applies it to `e`.
+    void Switch(rt::CNdControl& e) {
+        ASSERT_EQ(lang.SelectLanguage(2), 0);
+        e.ApplyLanguage(wnd);
+    }
+    static NdRect Live(const rt::CNdControl& e) {
+        rt::CBaseRect b;
+        e.GetLiveBounds(b);
+        return b.GetRect();
+    }
+    nd::test::TempDir dir{"rtlang"};
+    rt::CLanguageMgr lang;
     FakeWindow wnd;
 };
 
-TEST_F(LanguageSwitch, TextsAndCaptionsAreFetchedAgainAndRepainted) {
-    auto tp = MakeText(u"old", rt::CNdText::kLeft, rt::CNdText::kTop);
-    rt::CNdText& t = *tp;
-    t.textId = 7;
-    rt::CNdButton b(0, 0, 80, 30);
-    b.captionId = 8;
-    prefix = "de-";
-    t.ApplyLanguage(wnd);
-    b.ApplyLanguage(wnd);
-    EXPECT_EQ(t.text, u"de-7");
-    EXPECT_EQ(b.caption, u"de-8");
-    rt::CBaseRect tb, bb;
-    t.GetLiveBounds(tb);
-    b.GetLiveBounds(bb);
-    EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{tb.GetRect(), bb.GetRect()}));
-}
-
-TEST_F(LanguageSwitch, AMultiTextOutputReloadsItsEntriesAndKeepsTheOutputText) {
-    auto tp = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
-    rt::CNdText& t = *tp;
-    t.textId = 7;
+TEST_F(LanguageSwitch, TextsButtonsAndOutputsFetchTheirTextsAgainAndRepaint) {
+    auto withOutput = [](rt::CNdControl& e, std::unique_ptr<rt::CNdLink> link, uint8_t kind) {
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        links.push_back(std::move(link));
+        e.SetLinks(rt::LMB_Output, uint16_t(kind << 8), std::move(links));
+    };
+    auto text = MakeText(u"old", rt::CNdText::kLeft, rt::CNdText::kTop);
+    text->textId = 7;
+    rt::CNdButton button(0, 0, 80, 30);
+    button.captionId = 8;
+    auto multi = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
+    multi->textId = 7;
     auto m = std::make_unique<rt::CAniMultiTextOut>();
-    m->table.resize(2);
-    m->table[0].textId = 11, m->table[1].textId = 12;
-    std::vector<std::unique_ptr<rt::CNdLink>> links;
-    links.push_back(std::move(m));
-    t.SetLinks(rt::LMB_Output, rt::RTO_MultiText << 8, std::move(links));
-    prefix = "fr-";
-    t.ApplyLanguage(wnd);
-    const auto& table = static_cast<rt::CAniMultiTextOut&>(*t.links[0]).table;
-    EXPECT_EQ(table[0].text, u"fr-11");
-    EXPECT_EQ(table[1].text, u"fr-12");
-    EXPECT_EQ(t.text, u"live");  // the output decides what is shown
-    EXPECT_EQ(wnd.invalidated.size(), 1u);
+    m->texts.table.resize(2);
+    m->texts.table[0].textId = 11, m->texts.table[1].textId = 12;
+    withOutput(*multi, std::move(m), rt::RTO_MultiText);
+    auto disc = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
+    auto d = std::make_unique<rt::CAniDiscOut>();
+    d->texts.onId = 3, d->texts.offId = 4;
+    withOutput(*disc, std::move(d), rt::RTO_Disc);
+
+    struct Case {
+        const char* name;
+        rt::CNdControl* element;
+        std::function<std::vector<nd::UString>()> texts;
+        std::vector<nd::UString> expected;
+    } const cases[] = {
+        {"text", text.get(), [&] { return std::vector<nd::UString>{text->text}; }, {u"L2-7"}},
+        {"button", &button, [&] { return std::vector<nd::UString>{button.caption}; }, {u"L2-8"}},
+        {"multi-text output",
+         multi.get(),
+         [&] {
+             const auto& t = static_cast<rt::CAniMultiTextOut&>(*multi->links[0]).texts.table;
+             return std::vector<nd::UString>{t[0].text, t[1].text, multi->text};
+         },
+         {u"L2-11", u"L2-12", u"live"}},  // the output decides what is shown
+        {"discrete output",
+         disc.get(),
+         [&] {
+             const auto& t = static_cast<rt::CAniDiscOut&>(*disc->links[0]).texts;
+             return std::vector<nd::UString>{t.on, t.off};
+         },
+         {u"L2-3", u"L2-4"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lang.SelectLanguage(0), 0);
+        wnd.invalidated.clear();
+        Switch(*c.element);
+        EXPECT_EQ(c.texts(), c.expected) << c.name;
+        EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{Live(*c.element)})) << c.name;
+    }
 }
 
 // ---- press and release -----------------------------------------------------------------
