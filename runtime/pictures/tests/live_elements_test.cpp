@@ -472,6 +472,194 @@ TEST_F(LanguageSwitch, TextsButtonsAndOutputsFetchTheirTextsAgainAndRepaint) {
     }
 }
 
+// ---- live drawing and repainting ------------------------------------------------------
+
+template <class... L>
+void Link(rt::CNdControl& e, uint16_t mask, uint16_t subKinds, std::unique_ptr<L>... links) {
+    std::vector<std::unique_ptr<rt::CNdLink>> v;
+    (v.push_back(std::move(links)), ...);
+    ASSERT_EQ(e.SetLinks(mask, subKinds, std::move(v)), 0);
+}
+
+TEST(TextLive, ATextInAMovedGroupKeepsItsAlignmentAndWrapFromDrawingToDrawing) {
+    // Expected: the text drawn plainly 10 pixels to the right.
+    auto moved = MakeText(u"one two", rt::CNdText::kRight, rt::CNdText::kBottom, 1);
+    moved->Offset(10, 0);
+    const Bitmap expected = Drawn(*moved, 140, 60);
+    rt::CNdUnion group(10, 5, 110, 55);
+    group.children.emplace_back(MakeText(u"one two", rt::CNdText::kRight, rt::CNdText::kBottom, 1).release());
+    auto shift = std::make_unique<rt::CAniHShift>();
+    shift->shift.offsetA = shift->shift.offsetB = 10;
+    Link(group, rt::LMB_HShift, 0, std::move(shift));
+    for (int drawing = 0; drawing < 3; ++drawing) {
+        Bitmap bmp(140, 60, kWhite);
+        auto dc = nd::draw::OpenDC(bmp);
+        group.DrawLive(*dc);
+        int differ = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 140; ++x) differ += bmp.Pixel(x, y) != expected.Pixel(x, y);
+        EXPECT_EQ(differ, 0) << "drawing " << drawing;
+    }
+}
+
+TEST(TextLive, TheOutputTextIsShownAndAPenEntryColoursIt) {
+    auto t = MakeText(u"", rt::CNdText::kLeft, rt::CNdText::kTop);
+    auto pens = std::make_unique<rt::CAniPen>();
+    pens->pens.table.resize(1);
+    pens->pens.table[0].pen.colour = 0x0000FF;
+    pens->pens.index = 0;
+    auto out = std::make_unique<rt::CAniNumOut>();
+    out->text = u"42.5";
+    Link(*t, rt::LMB_Pen | rt::LMB_Output, rt::RTO_Num << 8, std::move(pens), std::move(out));
+    Bitmap bmp(120, 60, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    t->DrawLive(*dc);
+    EXPECT_EQ(t->text, u"42.5");
+    EXPECT_GE(InkOfColour(bmp, 0x0000FF, 100).right, 0);
+    EXPECT_EQ(t->font.colour, 0);  // the pen's colour is for this drawing only
+}
+
+struct TextRepaint {
+    const char* name;
+    std::function<void(rt::CNdText&)> setUp;
+    size_t areas;      // invalidated
+    bool registered;   // as an input element
+    bool unregistered;
+};
+
+const TextRepaint kTextRepaints[] = {
+    {"numeric output changed",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniNumOut>();
+         out->text = u"2";
+         Link(t, rt::LMB_Output, rt::RTO_Num << 8, std::move(out));
+     },
+     2, false, false},
+    {"numeric output unchanged",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniNumOut>();
+         out->text = t.text;
+         Link(t, rt::LMB_Output, rt::RTO_Num << 8, std::move(out));
+     },
+     0, false, false},
+    {"output on a text shown without one",
+     [](rt::CNdText& t) {
+         t.text.clear();
+         auto out = std::make_unique<rt::CAniTextOut>();
+         out->text = u"x";
+         Link(t, rt::LMB_Output, rt::RTO_Text << 8, std::move(out));
+     },
+     0, false, false},
+    {"multi-text entry changed",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniMultiTextOut>();
+         out->texts.table.resize(2);
+         out->texts.index = 1, out->texts.indexBefore = 0;
+         Link(t, rt::LMB_Output, rt::RTO_MultiText << 8, std::move(out));
+     },
+     2, false, false},
+    {"shift unchanged",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHShift>();
+         auto v = std::make_unique<rt::CAniVShift>();
+         h->shift.offsetA = h->shift.offsetB = 10;
+         Link(t, rt::LMB_HShift | rt::LMB_VShift, 0, std::move(h), std::move(v));
+     },
+     0, false, false},
+    {"hidden with input",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHide>();
+         h->visible = 0, h->visibleBefore = 1;
+         Link(t, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+     },
+     1, false, true},
+    {"shown again with input",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHide>();
+         h->visible = 1, h->visibleBefore = 0;
+         Link(t, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+     },
+     1, true, false},
+    {"blinking stopped",
+     [](rt::CNdText& t) {
+         auto b = std::make_unique<rt::CAniBlink>();
+         b->blinking = 0, b->blinkingBefore = 1, b->phase = 0;
+         Link(t, rt::LMB_Blink, 0, std::move(b));
+     },
+     1, false, false},
+};
+
+TEST(TextLive, WhatChangedIsRepainted) {
+    for (const TextRepaint& c : kTextRepaints) {
+        auto t = MakeText(u"1", rt::CNdText::kLeft, rt::CNdText::kTop);
+        c.setUp(*t);
+        FakeWindow wnd;
+        t->InvalidateLive(wnd, nullptr);
+        EXPECT_EQ(wnd.invalidated.size(), c.areas) << c.name;
+        EXPECT_EQ(wnd.registered.size(), c.registered ? 1u : 0u) << c.name;
+        EXPECT_EQ(wnd.unregistered.size(), c.unregistered ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(ButtonLive, TheEnableLinkAndTheUsersAccessDecideWhetherTheButtonIsEnabled) {
+    struct {
+        uint8_t enabled, before;
+        bool access;
+        int32_t result;
+        size_t areas;
+    } const cases[] = {{1, 0, true, 1, 0}, {1, 0, false, 0, 2}, {0, 1, true, 0, 2}, {1, 1, false, 1, 0}};
+    for (const auto& c : cases) {
+        rt::CNdButton b(0, 0, 80, 30);
+        auto en = std::make_unique<rt::CAniEnable>();
+        en->enabled = c.enabled, en->enabledBefore = c.before;
+        auto input = std::make_unique<rt::CEvtBtn>();
+        input->group = 5;
+        Link(b, rt::LMB_Enable | rt::LMB_Input, rt::RTI_Btn, std::move(en), std::move(input));
+        FakeWindow wnd;
+        wnd.access = c.access;
+        b.InvalidateLive(wnd, nullptr);
+        EXPECT_EQ(b.enabled, c.result) << int(c.enabled) << int(c.before) << c.access;
+        EXPECT_EQ(wnd.invalidated.size(), c.areas) << int(c.enabled) << int(c.before) << c.access;
+    }
+}
+
+TEST(ButtonLive, AHiddenButtonIsNoLongerHeldAndDrawsNothing) {
+    rt::CNdButton b(0, 0, 80, 30);
+    b.armed = 1, b.down = 1;
+    auto h = std::make_unique<rt::CAniHide>();
+    h->visible = 0, h->visibleBefore = 1;
+    Link(b, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+    FakeWindow wnd;
+    b.InvalidateLive(wnd, nullptr);
+    EXPECT_EQ(b.armed, 0);
+    EXPECT_EQ(b.down, 0);
+    EXPECT_EQ(wnd.unregistered.size(), 1u);
+    Bitmap bmp(90, 40, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    b.DrawLive(*dc);
+    EXPECT_EQ(nd::draw::test::InkOf(bmp).right, -1);
+}
+
+TEST_F(LibraryPictures, AMultiGraphicOutputShowsItsEntryForTheDrawingAndRepaintsOnAChange) {
+    rt::CNdGraphic g(10, 10, 50, 30);
+    g.picture = 0;
+    auto out = std::make_unique<rt::CAniMultiGraphicOut>();
+    out->pictures.table.resize(2);
+    out->pictures.table[0].picture = 2, out->pictures.table[1].picture = 3;
+    out->pictures.index = 1, out->pictures.indexBefore = 0;
+    Link(g, rt::LMB_Output, rt::RTO_MultiGraphic << 8, std::move(out));
+    Bitmap bmp(70, 40, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    g.DrawLive(*dc);
+    EXPECT_EQ(bmp.Pixel(30, 20) & 0xFFFFFF, kColours[3]);
+    EXPECT_EQ(g.picture, 0);
+    FakeWindow wnd;
+    g.InvalidateLive(wnd, nullptr);
+    rt::CBaseRect bounds;
+    g.GetBounds(bounds);
+    EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{bounds.GetRect(), bounds.GetRect()}));  // not grown
+}
+
 // ---- press and release -----------------------------------------------------------------
 
 TEST(ButtonInput, PressArmsAndRepaintsReleaseClearsAndRepaintsOnlyWithAWindow) {
