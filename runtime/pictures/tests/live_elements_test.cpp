@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "bitmap_files.h"
+#include "editor_compile.h"
 #include "multilang_file.h"
 #include "ink.h"
+#include "nd/CNdButton.h"
+#include "nd/CNdEllipse.h"
+#include "nd/CNdGraphic.h"
+#include "nd/CNdText.h"
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/rtpictures/RtPicture.h"
 #include "nd/runtime/LanguageMgr.h"
@@ -730,6 +735,118 @@ TEST(EllipseGradient, TheGradientStaysInsideTheEllipseAndTheOutlineIsDrawnOverIt
     e.brush.colour = 0x123456;
     EXPECT_EQ(Drawn(e, 120, 80, 0x00FF00).Pixel(60, 40) & 0xFFFFFF, 0x123456u);
 }
+
+// ---- drawing contract ------------------------------------------------------------------
+
+// The editor's element drawn by its model and the same element compiled, read and drawn
+// live by the runtime agree within 48 per channel on all but 1 % of the pixels. Texts come
+// by id from the language table, which this compile has none of: the runtime's copy gets the
+// editor's text. Named differences: an image without a picture is a placeholder in the
+// editor (outline and cross in its pen), which the runtime does not draw, so the editor's
+// pen pixels are left out; a button's caption is centred by its measured extent in the
+// runtime and by the text box in the editor (a pixel at most).
+struct ContractCase {
+    const char* name;
+    std::function<::CNdControl*()> make;
+    nd::UString text;              // given to the runtime's copy
+    ColorRef editorOnly = 0xFFFFFFFF;  // pixels of this colour in the editor's drawing are not compared
+};
+
+template <class T>
+T* Placed(T* e, int l, int t, int r, int b) {
+    e->SetRect(l, t, r, b);
+    e->Pen.Set(0x202080, 0, 1);
+    e->Brush.Set(0x40C0A0, 0, 0);
+    return e;
+}
+
+FontDesc ArialDesc(int height) {
+    FontDesc d;
+    d.Height = height;
+    d.SetFace(u"Arial");
+    return d;
+}
+
+::CNdText* EditorText(int32_t align, int32_t valign, int32_t wrap) {
+    auto* t = Placed(new ::CNdText, 30, 20, 270, 180);
+    t->Text = u"Tank level high";
+    t->TextAlign = align, t->VAlign = valign, t->WordWrap = wrap;
+    t->Font.SetDesc(ArialDesc(20), 0x802000);
+    return t;
+}
+
+::CNdButton* EditorButton() {
+    auto* b = Placed(new ::CNdButton, 40, 40, 240, 120);
+    b->Brush.Set(0xC0A080, 0, 0);
+    b->Pen.Color = 0x000080;
+    b->Text = u"Start";
+    b->Font.SetDesc(ArialDesc(18), 0);
+    return b;
+}
+
+const ContractCase kContract[] = {
+    {"text left top", [] { return EditorText(::CNdText::kAlignLeft, ::CNdText::kVAlignTop, 0); }, u"Tank level high"},
+    {"text centred in the middle", [] { return EditorText(::CNdText::kAlignCentre, ::CNdText::kVAlignCentre, 0); },
+     u"Tank level high"},
+    {"text right bottom wrapped", [] { return EditorText(::CNdText::kAlignRight, ::CNdText::kVAlignBottom, 1); },
+     u"Tank level high"},
+    {"button", [] { return EditorButton(); }, u"Start"},
+    {"image without a picture",
+     [] {
+         auto* g = Placed(new ::CNdGraphic, 50, 40, 250, 160);
+         g->Pen.Set(0x000000, 0, 1);
+         return g;
+     },
+     u"", 0x000000},
+    {"ellipse", [] { return Placed(new ::CNdEllipse, 30, 20, 270, 180); }, u""},
+    {"ellipse with a gradient",
+     [] {
+         auto* e = Placed(new ::CNdEllipse, 30, 20, 270, 180);
+         e->Brush.SetGradient(1, 0x0000FF, 0xFF8000);
+         return e;
+     },
+     u""},
+};
+
+class DrawingContract : public ::testing::TestWithParam<ContractCase> {};
+
+TEST_P(DrawingContract, TheRuntimeDrawsWhatTheEditorDraws) {
+    const ContractCase& c = GetParam();
+    constexpr int kW = 300, kH = 200;
+    ::CNdControl* element = c.make();
+    Bitmap editor(kW, kH, kWhite), runtime(kW, kH, kWhite);
+    {
+        auto dc = nd::draw::OpenDC(editor);
+        element->Draw(*dc);
+    }
+    auto doc = rt::test::RoundTrip(element);
+    ASSERT_EQ(doc->picture.Count(), 1u);
+    rt::CNdControl& e = *doc->picture.GetAt(0);
+    if (auto* t = dynamic_cast<rt::CNdText*>(&e)) t->text = c.text;
+    if (auto* b = dynamic_cast<rt::CNdButton*>(&e)) b->caption = c.text;
+    {
+        auto dc = nd::draw::OpenDC(runtime);
+        e.DrawLive(*dc);
+    }
+    int compared = 0, differing = 0, drawn = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const ColorRef a = editor.Pixel(x, y) & 0xFFFFFF, b = runtime.Pixel(x, y) & 0xFFFFFF;
+            if (a == c.editorOnly) continue;
+            ++compared;
+            drawn += a != kWhite;
+            differing += ChannelDiff(a, b) > 48;
+        }
+    EXPECT_GT(drawn, 100) << c.name;
+    EXPECT_LE(differing, compared / 100) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, DrawingContract, ::testing::ValuesIn(kContract), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (ch == ' ') ch = '_';
+    return n;
+});
 
 }  // namespace
 
