@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     picList.SetLanguage(&core.Languages());
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
     pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
+    pictures.SetUncoveredHook([&core](const RtRect& former) { core.RedrawUncovered(former); });
     ScriptHooks hooks;
     hooks.script = &scripts;
     hooks.histories = histories.get();
