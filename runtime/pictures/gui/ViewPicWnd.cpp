@@ -22,6 +22,11 @@ CViewPicWnd::CViewPicWnd(QWidget* parent, PicTables tables, UString title)
     BuildBackground();
     BuildRegistrationView();
     remembered_ = WindowRect();
+    for (size_t i = 0; i < tables_.elements.size(); ++i) {
+        const CNdControl& e = *tables_.elements[i];
+        if (dynamic_[i] && e.FindLink(LMB_Blink)) blinking_.push_back(i);
+        if (e.linkMask & LMB_Input) inputs_.push_back(tables_.elements[i].get());
+    }
 }
 
 QPoint CViewPicWnd::ClientOrigin() const {
@@ -101,18 +106,21 @@ void CViewPicWnd::paintEvent(QPaintEvent* e) {
         p.setPen(Qt::white);
         p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, ui::ToQ(title_));
     }
-    // Double buffered: the background, then the dynamic elements, then to the screen.
+    dirty_ -= e->region();
+    // Double buffered: the background, then the dynamic elements meeting the area, live.
     QImage buffer = draw::ImageOf(*background_).copy();
     {
         QPainter bp(&buffer);
         auto dc = draw::OpenDC(bp, &buffer);
-        const QRect clip = e->rect().translated(-o);
+        const QRegion clip = e->region().translated(-o);
         for (size_t i = 0; i < tables_.elements.size(); ++i) {
             if (!dynamic_[i]) continue;
             CNdControl& el = *tables_.elements[i];
-            const NdRect b = el.GetLiveUpdateRect();
-            if (!clip.intersects(QRect(b.left - 2, b.top - 2, b.right - b.left + 5, b.bottom - b.top + 5))) continue;
-            el.Draw(*dc);
+            CBaseRect b;
+            el.GetLiveBounds(b);
+            const NdRect r = b.GetNormRectOf();
+            if (!clip.intersects(QRect(r.left - 2, r.top - 2, r.right - r.left + 5, r.bottom - r.top + 5))) continue;
+            el.DrawLive(*dc);
         }
     }
     p.drawImage(o, buffer);
@@ -143,6 +151,62 @@ void CViewPicWnd::CancelDialogs() {
     const auto open = std::exchange(dialogs_, {});
     for (const QPointer<QDialog>& d : open)
         if (d) d->reject();
+}
+
+void CViewPicWnd::InvalidateRect(const NdRect& r) {
+    if (r.IsEmpty()) return;
+    const QPoint o = ClientOrigin();
+    const QRect q(r.left + o.x(), r.top + o.y(), r.right - r.left, r.bottom - r.top);
+    dirty_ += q;
+    update(q);  // opaque painting: nothing is erased first
+}
+
+void CViewPicWnd::RegisterInputObject(CNdControl* e) {
+    if (std::find(inputs_.begin(), inputs_.end(), e) == inputs_.end()) inputs_.push_back(e);
+}
+
+void CViewPicWnd::UnregisterInputObject(CNdControl* e) { inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), e), inputs_.end()); }
+
+void CViewPicWnd::UpdateDynamicObjects() {
+    for (auto& e : tables_.elements) {
+        if (e->GetLinkCount() == 0) continue;
+        e->EvaluateLinks();
+        // An input element hidden by its hide link takes no input.
+        if (!(e->linkMask & LMB_Input) || !e->FindLink(LMB_Hide)) continue;
+        if (static_cast<const CAniHide*>(e->GetLink(LMB_Hide))->GetState()) RegisterInputObject(e.get());
+        else UnregisterInputObject(e.get());
+    }
+}
+
+void CViewPicWnd::InvalidateVarObjects(int var) {
+    for (const PicVarEntry& v : tables_.varMap) {
+        if (v.var != var) continue;
+        for (size_t k = v.start; k < size_t(v.start) + v.count && k < tables_.varElements.size(); ++k) {
+            const size_t i = tables_.varElements[k];
+            if (i < tables_.elements.size()) tables_.elements[i]->changed = true;
+        }
+        redraw_ = true;
+    }
+}
+
+void CViewPicWnd::RedrawDirtyObjects() {
+    if (!redraw_) return;
+    redraw_ = false;
+    for (size_t i = 0; i < tables_.elements.size(); ++i) {
+        CNdControl& e = *tables_.elements[i];
+        if (!dynamic_[i] || !e.changed) continue;
+        e.changed = false;
+        e.EvaluateLinks();
+        e.InvalidateLive(*this, nullptr);
+    }
+}
+
+void CViewPicWnd::TickAnimations(int elapsedMs) {
+    for (size_t i : blinking_) tables_.elements[i]->BlinkStep(*this, elapsedMs);
+}
+
+void CViewPicWnd::ApplyLanguage() {
+    for (auto& e : tables_.elements) e->ApplyLanguage(*this);
 }
 
 // ---- the set ---------------------------------------------------------------------------
@@ -201,6 +265,7 @@ bool CPictureWindows::ShowPictureNo(int number) {
             Changed();
             Uncovered(former);
         });
+        w->SetLanguage(lang_);
         z_.insert(z_.begin(), w);
     }
     const int kind = w->Kind();
@@ -231,6 +296,7 @@ bool CPictureWindows::ShowPictureNo(int number) {
         SetCloseEnabled(false);
     }
     Changed();
+    w->UpdateDynamicObjects();
     w->update();
     w->setFocus();
     w->RunPictureScript(2, 0);
@@ -288,8 +354,25 @@ void CPictureWindows::CloseAll() {
 }
 
 void CPictureWindows::ApplyLanguage() {
-    for (CViewPicWnd* w : z_)
+    for (CViewPicWnd* w : z_) {
         if (w->Tables().hasTitle && titleText_) w->ApplyTitle(titleText_(w->Tables().titleId));
+        w->ApplyLanguage();
+    }
+}
+
+void CPictureWindows::NotifyVarChanged(int var) {
+    for (CViewPicWnd* w : z_)
+        if (w->Shown()) w->InvalidateVarObjects(var);
+}
+
+void CPictureWindows::RedrawPictures() {
+    for (CViewPicWnd* w : z_)
+        if (w->Shown()) w->RedrawDirtyObjects();
+}
+
+void CPictureWindows::TickAnimations(int elapsedMs) {
+    for (CViewPicWnd* w : z_)
+        if (w->Shown()) w->TickAnimations(elapsedMs);
 }
 
 }  // namespace nd::rt

@@ -12,7 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include <QRegion>
+
 #include "nd/draw/surface.h"
+#include "nd/rtpictures/LiveDraw.h"
 #include "nd/rtpictures/PictureDraw.h"
 #include "nd/runtime/RtInterfaces.h"
 
@@ -21,7 +24,7 @@ namespace nd::rt {
 constexpr int kCaptionHeight = 20;
 constexpr int kFrameWidth = 3;  // the dialog frame around a window with a caption
 
-class CViewPicWnd : public QWidget, public IPictureWindow {
+class CViewPicWnd : public QWidget, public IPictureWindow, public ILiveWindow {
 public:
     CViewPicWnd(QWidget* parent, PicTables tables, UString title);
 
@@ -56,6 +59,24 @@ public:
     void RemoveDialog(QDialog* d);
     void CancelDialogs();
 
+    // Live drawing. Invalidated areas gather in the dirty area until the next paint.
+    void InvalidateRect(const NdRect& r) override;
+    void RegisterInputObject(CNdControl* e) override;
+    void UnregisterInputObject(CNdControl* e) override;
+    const CLanguageMgr* Language() const override { return lang_; }
+    void SetLanguage(const CLanguageMgr* lang) { lang_ = lang; }
+    const QRegion& DirtyArea() const { return dirty_; }
+    // The elements now taking operator input (a stand-in for the frame's input list).
+    const std::vector<CNdControl*>& InputObjects() const { return inputs_; }
+    // Every element with links evaluates them (when the picture is shown).
+    void UpdateDynamicObjects();
+    // A variable changed: the elements that use it are marked for the next redraw.
+    void InvalidateVarObjects(int var);
+    // The marked elements evaluate their links and invalidate what changed.
+    void RedrawDirtyObjects();
+    void TickAnimations(int elapsedMs);
+    void ApplyLanguage();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -77,6 +98,11 @@ private:
     RtRect remembered_;
     std::function<void(const RtRect&)> moved_;
     std::vector<QPointer<QDialog>> dialogs_;
+    QRegion dirty_;
+    bool redraw_ = false;
+    std::vector<size_t> blinking_;
+    std::vector<CNdControl*> inputs_;
+    const CLanguageMgr* lang_ = nullptr;
 };
 
 class CPictureWindows : public IPictureWindows {
@@ -88,6 +114,11 @@ public:
     void CloseAll() override;
     std::vector<IPictureWindow*> TopFirst() override;
     void ApplyLanguage() override;
+    // The frame's tick and the database's change notice, passed to the open windows.
+    void NotifyVarChanged(int var);
+    void RedrawPictures();
+    void TickAnimations(int elapsedMs);
+    void SetLanguage(const CLanguageMgr* lang) { lang_ = lang; }
 
     bool ShowPictureNo(int number);
     void HidePictureNo(int number);
@@ -129,6 +160,7 @@ private:
     std::function<void()> changed_;
     std::function<void(bool)> closeHook_;
     std::function<void(const RtRect&)> uncovered_;
+    const CLanguageMgr* lang_ = nullptr;
 };
 
 }  // namespace nd::rt

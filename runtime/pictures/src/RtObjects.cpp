@@ -377,53 +377,67 @@ CNdLink* CNdLink::Clone() const {
     return c;
 }
 
-void CAniHide::CopyAll(const CAniHide& o) { CopyLinkFrom(o), condition = o.condition; }
-void CAniEnable::CopyAll(const CAniEnable& o) { CopyLinkFrom(o), condition = o.condition; }
-void CAniBlink::CopyAll(const CAniBlink& o) { CopyLinkFrom(o), period = o.period; }
+void CAniHide::CopyAll(const CAniHide& o) {
+    CopyLinkFrom(o);
+    condition = o.condition, visible = o.visible, visibleBefore = o.visibleBefore;
+}
+void CAniEnable::CopyAll(const CAniEnable& o) {
+    CopyLinkFrom(o);
+    condition = o.condition, enabled = o.enabled, enabledBefore = o.enabledBefore;
+}
+void CAniBlink::CopyAll(const CAniBlink& o) {
+    CopyLinkFrom(o);
+    blinking = o.blinking, blinkingBefore = o.blinkingBefore, phase = o.phase, elapsed = o.elapsed, period = o.period;
+}
 void CAniHShift::CopyAll(const CAniHShift& o) { CopyLinkFrom(o), shift = o.shift; }
 void CAniVShift::CopyAll(const CAniVShift& o) { CopyLinkFrom(o), shift = o.shift; }
 void CAniSize::CopyAll(const CAniSize& o) {
     CopyLinkFrom(o);
     anchor = o.anchor, low = o.low, high = o.high, percentLow = o.percentLow, percentHigh = o.percentHigh;
+    halfW = o.halfW, halfWBefore = o.halfWBefore, sizeBefore = o.sizeBefore, size = o.size;
 }
 void CAniRotate::CopyAll(const CAniRotate& o) {
     CopyLinkFrom(o);
     low = o.low, high = o.high, angleLow = o.angleLow, angleHigh = o.angleHigh, centreX = o.centreX, centreY = o.centreY;
+    angle = o.angle, angleBefore = o.angleBefore;
 }
 void CAniFill::CopyAll(const CAniFill& o) {
     CopyLinkFrom(o);
     low = o.low, high = o.high, percentLow = o.percentLow, percentHigh = o.percentHigh, direction = o.direction;
+    amountBefore = o.amountBefore, amount = o.amount;
     brush.CopyFrom(&o.brush);
 }
 void CAniPen::CopyAll(const CAniPen& o) {
     CopyLinkFrom(o);
-    table.clear();
-    for (const Entry& e : o.table) {
+    pens.index = o.pens.index, pens.indexBefore = o.pens.indexBefore;
+    pens.table.clear();
+    for (const Entry& e : o.pens.table) {
         Entry n;
         n.pen.CopyFrom(&e.pen);
         n.lower = e.lower;
-        table.push_back(std::move(n));
+        pens.table.push_back(std::move(n));
     }
 }
 void CAniBrush::CopyAll(const CAniBrush& o) {
     CopyLinkFrom(o);
-    table.clear();
-    for (const Entry& e : o.table) {
+    brushes.index = o.brushes.index, brushes.indexBefore = o.brushes.indexBefore;
+    brushes.table.clear();
+    for (const Entry& e : o.brushes.table) {
         Entry n;
         n.brush.CopyFrom(&e.brush);
         n.lower = e.lower;
-        table.push_back(std::move(n));
+        brushes.table.push_back(std::move(n));
     }
 }
 void CAniNumOut::CopyAll(const CAniNumOut& o) {
     CopyLinkFrom(o);
-    digits = o.digits, decimals = o.decimals, exponent = o.exponent;
+    digits = o.digits, decimals = o.decimals, exponent = o.exponent, text = o.text;
 }
-void CAniTextOut::CopyAll(const CAniTextOut& o) { CopyLinkFrom(o); }
-void CAniPipe::CopyAll(const CAniPipe& o) { CopyLinkFrom(o); }
-void CAniDiscOut::CopyAll(const CAniDiscOut& o) { CopyLinkFrom(o), texts = o.texts; }
-void CAniMultiTextOut::CopyAll(const CAniMultiTextOut& o) { CopyLinkFrom(o), table = o.table; }
-void CAniMultiGraphicOut::CopyAll(const CAniMultiGraphicOut& o) { CopyLinkFrom(o), table = o.table; }
+void CAniTextOut::CopyAll(const CAniTextOut& o) { CopyLinkFrom(o), text = o.text; }
+void CAniPipe::CopyAll(const CAniPipe& o) { CopyLinkFrom(o), flow = o.flow; }
+void CAniDiscOut::CopyAll(const CAniDiscOut& o) { CopyLinkFrom(o), texts = o.texts, state = o.state; }
+void CAniMultiTextOut::CopyAll(const CAniMultiTextOut& o) { CopyLinkFrom(o), texts = o.texts; }
+void CAniMultiGraphicOut::CopyAll(const CAniMultiGraphicOut& o) { CopyLinkFrom(o), pictures = o.pictures; }
 void CNdEvent::CopyAll(const CNdEvent& o) {
     CopyLinkFrom(o);
     group = o.group, textId = o.textId, hotKey = o.hotKey, message = o.message;
@@ -467,20 +481,20 @@ void CAniFill::Serialize(CArchive& ar) {
 }
 void CAniPen::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    const size_t n = IoCount16(ar, table.size(), 16);
-    if (ar.IsLoading()) table.assign(n, Entry{});
+    const size_t n = IoCount16(ar, pens.table.size(), 16);
+    if (ar.IsLoading()) pens.table.assign(n, Entry{});
     for (size_t i = 0; i < n; ++i) {
-        table[i].pen.Serialize(ar);
-        Io(ar, table[i].lower);
+        pens.table[i].pen.Serialize(ar);
+        Io(ar, pens.table[i].lower);
     }
 }
 void CAniBrush::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    const size_t n = IoCount16(ar, table.size(), 26);
-    if (ar.IsLoading()) table.assign(n, Entry{});
+    const size_t n = IoCount16(ar, brushes.table.size(), 26);
+    if (ar.IsLoading()) brushes.table.assign(n, Entry{});
     for (size_t i = 0; i < n; ++i) {
-        table[i].brush.Serialize(ar);
-        Io(ar, table[i].lower);
+        brushes.table[i].brush.Serialize(ar);
+        Io(ar, brushes.table[i].lower);
     }
 }
 void CAniNumOut::Serialize(CArchive& ar) { CNdLink::Serialize(ar), Io(ar, digits, decimals, exponent); }
@@ -492,10 +506,10 @@ static void IoOnOff(CArchive& ar, OnOffTexts& t) {
 void CAniDiscOut::Serialize(CArchive& ar) { CNdLink::Serialize(ar), IoOnOff(ar, texts); }
 void CAniMultiTextOut::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    const size_t n = IoCount16(ar, table.size(), 36);
-    if (ar.IsLoading()) table.assign(n, Entry{});
+    const size_t n = IoCount16(ar, texts.table.size(), 36);
+    if (ar.IsLoading()) texts.table.assign(n, Entry{});
     for (size_t i = 0; i < n; ++i) {
-        Entry& e = table[i];
+        Entry& e = texts.table[i];
         Io(ar, e.styleBits, e.size, e.width, e.weight, e.charSet);
         IoShortText(ar, e.face);
         Io(ar, e.fontColour, e.textColour, e.lower, e.textId);
@@ -504,9 +518,9 @@ void CAniMultiTextOut::Serialize(CArchive& ar) {
 }
 void CAniMultiGraphicOut::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);
-    const size_t n = IoCount16(ar, table.size(), 10);
-    if (ar.IsLoading()) table.assign(n, Entry{});
-    for (size_t i = 0; i < n; ++i) Io(ar, table[i].lower, table[i].picture);
+    const size_t n = IoCount16(ar, pictures.table.size(), 10);
+    if (ar.IsLoading()) pictures.table.assign(n, Entry{});
+    for (size_t i = 0; i < n; ++i) Io(ar, pictures.table[i].lower, pictures.table[i].picture);
 }
 void CNdEvent::Serialize(CArchive& ar) {
     CNdLink::Serialize(ar);

@@ -25,6 +25,29 @@ namespace {
 
 using namespace nd::rt;
 
+// The stores with the picture windows' share of the tick: blinking, and the redraw of
+// the elements whose variables changed.
+class FrameStores final : public ScriptStores {
+public:
+    using ScriptStores::ScriptStores;
+    CPictureWindows* pictures = nullptr;
+    void TickAnimations(int elapsedMs) override {
+        if (pictures) pictures->TickAnimations(elapsedMs);
+    }
+    void RedrawPictures() override {
+        if (pictures) pictures->RedrawPictures();
+    }
+};
+
+// The database's change notices for variables that pictures use.
+class FrameDBHooks final : public ScriptHooks {
+public:
+    CPictureWindows* pictures = nullptr;
+    void NotifyVarChanged(int n) override {
+        if (pictures) pictures->NotifyVarChanged(n);
+    }
+};
+
 class SystemPower final : public IPowerControl {
 public:
     bool PowerOff(std::string* e) override { return nd::SystemPowerOff(e); }
@@ -85,7 +108,7 @@ int main(int argc, char** argv) {
     com.SetMessages(f);
     com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
     CScript scripts(db, clock);
-    ScriptStores stores(db, com, scripts, folders.project);
+    FrameStores stores(db, com, scripts, folders.project);
     CAlarmGroupTree alarmGroups;
     CAlarmEngine alarms(db, alarmGroups);
     alarms.SetProjectDir(folders.project);
@@ -141,14 +164,17 @@ int main(int argc, char** argv) {
     picList.SetWarning([&send](const nd::UString& t) { send(t, 2); });
     CPictureWindows pictures(f, picList);
     pictures.SetScriptRunner([](const ScriptToken* t, int trigger) { RunScript(t, trigger); });
+    stores.pictures = &pictures;
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
     picList.SetLanguage(&core.Languages());
+    pictures.SetLanguage(&core.Languages());
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
     pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
     pictures.SetUncoveredHook([&core](const RtRect& former) { core.RedrawUncovered(former); });
-    ScriptHooks hooks;
+    FrameDBHooks hooks;
+    hooks.pictures = &pictures;
     hooks.script = &scripts;
     hooks.histories = histories.get();
     hooks.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };

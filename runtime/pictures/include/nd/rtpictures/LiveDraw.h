@@ -10,6 +10,7 @@
 namespace nd::rt {
 
 class CNdControl;
+class CLanguageMgr;
 
 // The picture window as the elements' live operations see it.
 class ILiveWindow {
@@ -25,6 +26,8 @@ public:
     virtual void DrawTrackRect(draw::DC* /*dc*/, CNdControl* /*e*/) {}
     // Whether the user logged on now passes the check for a user group.
     virtual bool CheckAccess(int /*group*/) const { return true; }
+    // The texts of the current language (none: the texts stay as they are).
+    virtual const CLanguageMgr* Language() const { return nullptr; }
 };
 
 // Brush fill styles 1..8 between `from` and `to` (0x00BBGGRR); other styles draw nothing.
@@ -38,6 +41,14 @@ void FillGradientPolygon(draw::DC& dc, const NdRect& bounds, const NdPoint* poin
                          int32_t from, int32_t to);
 
 class CNdBrush;
+// The rectangle a size link's state gives by its anchor (1..7; others: unchanged).
+NdRect AnchoredRect(const NdRect& rect, int anchor, int32_t sizeState);
+// The part of `rect` a fill of `amount` pixels covers from its side (another side: all).
+NdRect FilledPart(const NdRect& rect, int direction, int amount);
+// The bounds of `r` turned by `degrees` (counter-clockwise on screen) about `centre`.
+NdRect TurnedBounds(const NdRect& r, int degrees, NdPoint centre);
+// Whether the hide or blink link keeps the element out of its drawing now.
+bool LiveHidden(const CNdControl& e);
 // Paints the shape of `e`, limited to `part`, in `fill` over what is drawn there: the
 // SRCAND/SRCINVERT pair of the fill link.
 void PaintFilledPart(draw::DC& dc, CNdControl& e, const NdRect& part, const CNdBrush& fill, const draw::Pen& pen);

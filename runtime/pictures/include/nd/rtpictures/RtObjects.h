@@ -4,6 +4,7 @@
 // process's class list; a reader resolves names through RtClassTable().
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -181,6 +182,8 @@ public:
     size_t TokenCount() const;  // without the end token
     void SetTokens(ScriptToken* t);
     void DropTokens() { SetTokens(nullptr); }
+    // The new state from the expression's value; the current state becomes the state before.
+    virtual void Evaluate(const NdRect& /*elementRect*/) {}
 
     UString expr;
 
@@ -203,12 +206,19 @@ protected:                                                              \
                                                                         \
 public:
 
+// The index of a table link that has no entry.
+constexpr int kNoEntry = 30000;
+
 class CAniHide : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniHide)
 public:
     ND_RT_LINK_COPY(CAniHide, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    int GetStateBefore() const { return visibleBefore; }
+    int GetState() const { return visible; }  // 1 visible
     uint8_t condition = 1;
+    uint8_t visible = 1, visibleBefore = 1;
 };
 
 class CAniEnable : public CNdLink {
@@ -216,7 +226,11 @@ class CAniEnable : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniEnable, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    int GetStateBefore() const { return enabledBefore; }
+    int GetState() const { return enabled; }  // 1 enabled
     uint8_t condition = 1;
+    uint8_t enabled = 1, enabledBefore = 1;
 };
 
 class CAniBlink : public CNdLink {
@@ -224,12 +238,26 @@ class CAniBlink : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniBlink, CNdLink)
     void Serialize(CArchive& ar) override;
-    int16_t period = 0;
+    void Evaluate(const NdRect& r) override;
+    int32_t GetBlinkState() const { return int32_t(blinking) << 16 | phase; }
+    int GetBlinkingBefore() const { return blinkingBefore; }
+    // Adds the elapsed time; true when the phase turned over (the excess is dropped).
+    bool AdvancePhase(int elapsedMs);
+    uint8_t blinking = 0, blinkingBefore = 0;
+    uint8_t phase = 1;  // 1 shown, 0 hidden
+    uint16_t elapsed = 0;
+    uint16_t period = 1000;
 };
 
 struct ShiftData {
-    double low = 0, high = 0;
-    int16_t toLow = 0, toHigh = 0, offsetA = 0, offsetB = 0;
+    double overrideValue = 0;
+    double low = 0, high = 100;
+    int16_t toLow = 0, toHigh = 100, offsetA = 0, offsetB = 0;  // offsetA before, offsetB now
+    int32_t overrideFlag = 0;
+
+    void Evaluate(double v);
+    double PixelsToValue(int delta) const;
+    double ClampValue(double r) const;
 };
 
 class CAniHShift : public CNdLink {
@@ -237,6 +265,11 @@ class CAniHShift : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniHShift, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    int GetOffsetBefore() const { return shift.offsetA; }
+    int GetOffset() const { return shift.offsetB; }
+    double PixelsToValue(NdPoint delta) const { return shift.PixelsToValue(delta.x); }
+    double ClampValue(double r) const { return shift.ClampValue(r); }
     ShiftData shift;
 };
 
@@ -245,17 +278,36 @@ class CAniVShift : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniVShift, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    int GetOffsetBefore() const { return shift.offsetA; }
+    int GetOffset() const { return shift.offsetB; }
+    double PixelsToValue(NdPoint delta) const { return shift.PixelsToValue(delta.y); }
+    double ClampValue(double r) const { return shift.ClampValue(r); }
     ShiftData shift;
 };
+
+// Where a size link keeps its element: 1 left, 2 right, 3 top, 4 bottom edge, 5 the
+// centre (both ways), 6 the vertical and 7 the horizontal centre line.
+enum SizeAnchor : int16_t { SA_Left = 1, SA_Right = 2, SA_Top = 3, SA_Bottom = 4, SA_Centre = 5, SA_HCentre = 6, SA_VCentre = 7 };
 
 class CAniSize : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniSize)
 public:
     ND_RT_LINK_COPY(CAniSize, CNdLink)
     void Serialize(CArchive& ar) override;
-    int16_t anchor = 0;
+    void Evaluate(const NdRect& r) override;
+    // Anchor 5: W << 16 | size; the others: anchor << 16 | size.
+    int32_t GetSizeState() const { return Pack(halfW, size); }
+    int32_t GetSizeStateBefore() const { return Pack(halfWBefore, sizeBefore); }
+    int16_t anchor = SA_Centre;
     double low = 0, high = 0;
-    uint8_t percentLow = 0, percentHigh = 0;
+    uint8_t percentLow = 0, percentHigh = 100;
+    int16_t halfW = 0, halfWBefore = 0, sizeBefore = 0, size = 0;
+
+private:
+    int32_t Pack(int16_t w, int16_t s) const {
+        return int32_t(uint32_t(uint16_t(anchor == SA_Centre ? w : anchor)) << 16 | uint16_t(s));
+    }
 };
 
 class CAniRotate : public CNdLink {
@@ -263,18 +315,55 @@ class CAniRotate : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniRotate, CNdLink)
     void Serialize(CArchive& ar) override;
-    double low = 0, high = 0;
-    int16_t angleLow = 0, angleHigh = 0, centreX = 0, centreY = 0;
+    void Evaluate(const NdRect& r) override;
+    NdPoint GetCentreOffset() const { return {centreX, centreY}; }
+    int GetAngle() const { return angle; }
+    int GetAngleBefore() const { return angleBefore; }
+    double low = 0, high = 100;
+    int16_t angleLow = 0, angleHigh = 360, centreX = 0, centreY = 0;
+    int16_t angle = 0, angleBefore = 0;
 };
+
+// The side a fill link fills from: 1 left, 2 right, 3 bottom, 4 top.
+enum FillDirection : uint8_t { FD_Left = 1, FD_Right = 2, FD_Bottom = 3, FD_Top = 4 };
 
 class CAniFill : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniFill)
 public:
     ND_RT_LINK_COPY(CAniFill, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    int32_t GetFillState() const { return int32_t(direction) << 16 | uint16_t(amount); }
+    int32_t GetFillStateBefore() const { return int32_t(direction) << 16 | uint16_t(amountBefore); }
     double low = 0, high = 0;
-    uint8_t percentLow = 0, percentHigh = 0, direction = 0;
+    uint8_t percentLow = 0, percentHigh = 100, direction = FD_Bottom;
+    int16_t amountBefore = 0, amount = 0;
     CNdBrush brush;
+};
+
+// What the table links share: the entry by lower bound, the current and the previous index.
+template <class E, class Index = int16_t>
+struct LinkTable {
+    std::vector<E> table;
+    Index index = kNoEntry, indexBefore = kNoEntry;
+
+    const E* At(Index i) const { return i >= 0 && size_t(i) < table.size() ? &table[size_t(i)] : nullptr; }
+    const E* Current() const { return At(index); }
+    const E* Before() const { return At(indexBefore); }
+    int EntryCount() const { return int(table.size()); }
+    void SetEntryCount(int n) { table.resize(size_t(std::max(n, 0))); }
+    void Select(double v) {
+        indexBefore = index;
+        index = Index(kNoEntry);
+        if (table.empty()) return;
+        const size_t n = table.size();
+        if (v >= table[n - 1].lower) {
+            index = Index(n - 1);
+            return;
+        }
+        for (size_t i = 0; i + 1 < n; ++i)
+            if (table[i].lower <= v && v < table[i + 1].lower) index = Index(i);
+    }
 };
 
 class CAniPen : public CNdLink {
@@ -282,11 +371,17 @@ class CAniPen : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniPen, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
     struct Entry {
         CNdPen pen;
         double lower = 0;
     };
-    std::vector<Entry> table;
+    const Entry* GetEntry() const { return pens.Current(); }
+    const Entry* GetEntryBefore() const { return pens.Before(); }
+    std::vector<Entry>& GetTable() { return pens.table; }
+    int GetEntryCount() const { return pens.EntryCount(); }
+    void SetEntryCount(int n) { pens.SetEntryCount(n); }
+    LinkTable<Entry> pens;
 };
 
 class CAniBrush : public CNdLink {
@@ -294,11 +389,17 @@ class CAniBrush : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniBrush, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
     struct Entry {
         CNdBrush brush;
         double lower = 0;
     };
-    std::vector<Entry> table;
+    const Entry* GetEntry() const { return brushes.Current(); }
+    const Entry* GetEntryBefore() const { return brushes.Before(); }
+    std::vector<Entry>& GetTable() { return brushes.table; }
+    int GetEntryCount() const { return brushes.EntryCount(); }
+    void SetEntryCount(int n) { brushes.SetEntryCount(n); }
+    LinkTable<Entry> brushes{{}, 0, 0};
 };
 
 class CAniNumOut : public CNdLink {
@@ -306,32 +407,46 @@ class CAniNumOut : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniNumOut, CNdLink)
     void Serialize(CArchive& ar) override;
-    uint8_t digits = 0, decimals = 0, exponent = 0;
+    void Evaluate(const NdRect& r) override;
+    const UString& GetText() const { return text; }
+    uint8_t digits = 2, decimals = 0, exponent = 0;
+    UString text;
 };
 
 class CAniTextOut : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniTextOut)
 public:
     ND_RT_LINK_COPY(CAniTextOut, CNdLink)
+    void Evaluate(const NdRect& r) override;
+    const UString& GetText() const { return text; }
+    UString text;
 };
 
 class CAniPipe : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniPipe)
 public:
     ND_RT_LINK_COPY(CAniPipe, CNdLink)
+    void Evaluate(const NdRect& r) override;
+    int GetFlow() const { return flow; }
+    int32_t flow = 0;
 };
 
 struct OnOffTexts {
     int32_t onId = 0, offId = 0;
     UString on, off;
 };
+// Both texts again from their ids (after a language change).
+void FetchOnOffTexts(OnOffTexts& t, const CLanguageMgr& lang);
 
 class CAniDiscOut : public CNdLink {
     ND_DECLARE_DYNCREATE(CAniDiscOut)
 public:
     ND_RT_LINK_COPY(CAniDiscOut, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
+    const UString& GetText() const { return state ? texts.on : texts.off; }
     OnOffTexts texts;
+    int32_t state = 1;
 };
 
 class CAniMultiTextOut : public CNdLink {
@@ -339,6 +454,7 @@ class CAniMultiTextOut : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniMultiTextOut, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
     struct Entry {
         uint8_t styleBits = 0;
         int32_t size = 0, width = 0, weight = 0;
@@ -349,7 +465,13 @@ public:
         int32_t textId = 0;
         UString text;
     };
-    std::vector<Entry> table;
+    const Entry* GetEntry() const { return texts.Current(); }
+    const Entry* GetEntryBefore() const { return texts.Before(); }
+    std::vector<Entry>& GetTable() { return texts.table; }
+    int GetEntryCount() const { return texts.EntryCount(); }
+    void SetEntryCount(int n) { texts.SetEntryCount(n); }
+    void FetchEntryTexts(const CLanguageMgr& lang);
+    LinkTable<Entry> texts;
 };
 
 class CAniMultiGraphicOut : public CNdLink {
@@ -357,11 +479,17 @@ class CAniMultiGraphicOut : public CNdLink {
 public:
     ND_RT_LINK_COPY(CAniMultiGraphicOut, CNdLink)
     void Serialize(CArchive& ar) override;
+    void Evaluate(const NdRect& r) override;
     struct Entry {
         double lower = 0;
         int16_t picture = -1;
     };
-    std::vector<Entry> table;
+    const Entry* GetEntry() const { return pictures.Current(); }
+    const Entry* GetEntryBefore() const { return pictures.Before(); }
+    std::vector<Entry>& GetTable() { return pictures.table; }
+    int GetEntryCount() const { return pictures.EntryCount(); }
+    void SetEntryCount(int n) { pictures.SetEntryCount(n); }
+    LinkTable<Entry, int32_t> pictures;
 };
 
 class CNdEvent : public CNdLink {

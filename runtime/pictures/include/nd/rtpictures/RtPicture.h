@@ -17,6 +17,7 @@ class CNdUnion : public CNdControl {
     void ScaleRect(const NdRect& from, const NdRect& to) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
     void Draw(draw::DC& dc) override;  // each child in its own pen and brush
+    void DrawLive(draw::DC& dc) override;
     // Dissolves nested groups into this one, in order.
     void FlattenGroups();
     std::vector<std::unique_ptr<CNdControl>> children;
