@@ -1,4 +1,4 @@
-// The live operations of the element base class and the gradient fills.
+// The live operations of the element base class.
 #include "nd/rtpictures/LiveDraw.h"
 
 #include <algorithm>
@@ -274,11 +274,5 @@ void CNdUnion::DrawLive(draw::DC& dc) {
     AssignRectOf(savedRect);
     if (linkMask & kMoves) children = std::move(saved);
 }
-
-void FillGradientRect(draw::DC&, const NdRect&, int, int32_t, int32_t) {}
-void FillLinearGradient(draw::DC&, const NdRect&, int32_t, int32_t, bool) {}
-void FillGradientRoundRect(draw::DC&, const NdRect&, int, int, int, int32_t, int32_t) {}
-void FillGradientPolygon(draw::DC&, const NdRect&, const NdPoint*, int, int, int32_t, int32_t) {}
-void PaintFilledPart(draw::DC&, CNdControl&, const NdRect&, const CNdBrush&, const draw::Pen&) {}
 
 }  // namespace nd::rt

@@ -572,8 +572,11 @@ bool CBaseRect::IsInsideRect(const NdRect& r) const {
 }
 
 bool CBaseRect::PtInRect(NdPoint p) {
-    CBaseRect::Normalize();
-    return left <= p.x && p.x <= right && top <= p.y && p.y <= bottom;
+    // The element's own Normalize, then the normalised box: a line keeps its direction and
+    // still contains the points of its box when drawn right to left or upwards.
+    Normalize();
+    const NdRect n = GetNormRectOf();
+    return n.left <= p.x && p.x <= n.right && n.top <= p.y && p.y <= n.bottom;
 }
 
 void CBaseRect::Inflate(int l, int t, int r, int b) {
@@ -803,23 +806,7 @@ void CNdEllipse::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& 
     dc.Ellipse(left, top, right, bottom);
 }
 
-void CNdLine::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen& p) {
-    Selected s(dc, draw::NullBrush(), p);
-    dc.MoveTo(left, top);
-    dc.LineTo(right, bottom);
-}
-
 void CNdRndRect::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, cornerW, cornerH); }
-void CNdRndRect::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdRndRect&>(o);
-    cornerW = r.cornerW, cornerH = r.cornerH;
-}
-void CNdRndRect::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) {
-    Selected s(dc, b, p);
-    if (cornerW < 3 || cornerH < 3) dc.Rectangle(left, top, right, bottom);
-    else dc.RoundRect(left, top, right, bottom, cornerW, cornerH);
-}
-
 static void ForcePenNone(CNdPen& pen) { pen.width = 1, pen.style = 5; }
 
 void CNdGraphic::Serialize(CArchive& ar) {
@@ -833,16 +820,6 @@ void CNdGraphic::CopyOwn(const CNdControl& o) {
 }
 
 void CNdPie::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, startX, startY, endX, endY, kind); }
-void CNdPie::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdPie&>(o);
-    startX = r.startX, startY = r.startY, endX = r.endX, endY = r.endY, kind = r.kind;
-}
-void CNdPie::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) {
-    Selected s(dc, b, p);
-    if (kind) dc.Arc(left, top, right, bottom, startX, startY, endX, endY);
-    else dc.Pie(left, top, right, bottom, startX, startY, endX, endY);
-}
-
 void CNdPoly::Serialize(CArchive& ar) {
     CNdControl::Serialize(ar);
     Io(ar, open);
@@ -864,27 +841,10 @@ void CNdPoly::Serialize(CArchive& ar) {
         p = {x, y};
     }
 }
-void CNdPoly::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdPoly&>(o);
-    open = r.open, points = r.points;
-}
-void CNdPoly::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) {
-    if (points.empty()) return;
-    Selected s(dc, b, p);
-    if (open) dc.Polyline(points);
-    else dc.Polygon(points);
-}
-
 void CNdPipe::Serialize(CArchive& ar) {
     CNdPoly::Serialize(ar);
     Io(ar, pipeWidth, flow[0], flow[1], flow[2]);
 }
-void CNdPipe::CopyOwn(const CNdControl& o) {
-    CNdPoly::CopyOwn(o);
-    const auto& r = static_cast<const CNdPipe&>(o);
-    pipeWidth = r.pipeWidth, flow = r.flow;
-}
-
 void CNdText::Serialize(CArchive& ar) {
     CNdControl::Serialize(ar);
     if (ar.IsLoading()) ForcePenNone(pen);

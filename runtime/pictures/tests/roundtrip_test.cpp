@@ -42,27 +42,14 @@
 #include "nd/CNdTrend.h"
 #include "nd/CNdUnion.h"
 #include "nd/CompiledPicture.h"
+#include "editor_compile.h"
 #include "nd/rtpictures/PicManager.h"
-#include "nd/test/tempdir.h"
 
 namespace rt = nd::rt;
 
 namespace {
 
-// Writes the element through the editor's compile, reads the file with the runtime's list.
-std::unique_ptr<rt::CNdPicDoc> RoundTrip(::CNdControl* element) {
-    nd::test::TempDir dir("rtpic");
-    ::CNdPicDoc doc;
-    doc.SetInfo(u"P", u"", {0, 0, 300, 200});
-    doc.GetPicture().AddObject(element);
-    EXPECT_TRUE(SaveDocRunFile(doc, nd::FromUtf8(dir.File("P.frm"))));
-    rt::CPicManager mgr;
-    mgr.Load(dir.Path() + "/");
-    mgr.SetList({u"P"});
-    auto out = std::make_unique<rt::CNdPicDoc>();
-    EXPECT_TRUE(mgr.LoadPictureFile(*out, 1));
-    return out;
-}
+using nd::rt::test::RoundTrip;
 
 template <class T>
 T* Styled(T* e) {

@@ -573,7 +573,8 @@ public:
     int GetWidth() const { return std::abs(right - left); }
     int GetHeight() const { return std::abs(bottom - top); }
     void Inflate(int l, int t, int r, int b);
-    void Offset(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
+    // Shapes with points of their own move them as well.
+    virtual void Offset(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
     void MoveTo(NdPoint p) { Offset(p.x - left, p.y - top); }
     void MoveCenterTo(NdPoint p) {
         const NdPoint c = GetCenter();
@@ -632,7 +633,7 @@ public:
     virtual void Draw(draw::DC& dc) { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
 
     // Live drawing: the links' current states applied (see LiveDraw.h for the window).
-    void EvaluateLinks();  // every link's Evaluate with this element's rectangle
+    virtual void EvaluateLinks();  // every link's Evaluate with this element's rectangle
     virtual void GetLiveBounds(CBaseRect& out) const;
     virtual void DrawLive(draw::DC& dc);
     // After EvaluateLinks: invalidates what changed, without erasing.
@@ -671,14 +672,23 @@ class CNdEllipse : public CNdControl {
 class CNdLine : public CNdControl {
     ND_RT_ELEMENT(CNdLine, CNdControl)
     void Normalize() override {}  // a line keeps its direction
+    // A horizontal or vertical line is grown by half its pen, but at least 1.
+    void GetBounds(CBaseRect& out) const override;
     std::vector<NdPoint> OutlinePoints() const override { return {{left, top}, {right, bottom}}; }
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
 };
 
+// The shapes' gradient (FStyle, FromColor, ToColor) is the element's own brush's, which the
+// live drawing replaces while it draws; the brush argument gives the plain fill.
 class CNdRndRect : public CNdControl {
     ND_RT_ELEMENT(CNdRndRect, CNdControl)
     void Serialize(CArchive& ar) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void ScaleRect(const NdRect& from, const NdRect& to) override;
+    void DrawLive(draw::DC& dc) override;
+    // Clamped to 0 .. the rectangle's width (height).
+    void SetCornerWidth(int w);
+    void SetCornerHeight(int h);
     int16_t cornerW = 0, cornerH = 0;
 
 protected:
@@ -699,6 +709,15 @@ class CNdPie : public CNdControl {
     ND_RT_ELEMENT(CNdPie, CNdControl)
     void Serialize(CArchive& ar) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    // The box of the arc as drawn: the two end points, the centre and the ellipse's extreme
+    // points the arc passes, grown by half the pen.
+    void GetBounds(CBaseRect& out) const override;
+    void Offset(int dx, int dy) override;
+    void ScaleRect(const NdRect& from, const NdRect& to) override;
+    void DrawLive(draw::DC& dc) override;
+    void EvaluateLinks() override;  // with the bounds as the reference rectangle
+    // Where the ray from the ellipse's centre towards `p` crosses the ellipse.
+    NdPoint PlaceOnEllipse(NdPoint p) const;
     int16_t startX = 0, startY = 0, endX = 0, endY = 0, kind = 0;
 
 protected:
@@ -710,6 +729,14 @@ class CNdPoly : public CNdControl {
     void Serialize(CArchive& ar) override;
     std::vector<NdPoint> OutlinePoints() const override { return points; }
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void Offset(int dx, int dy) override;
+    // Every point maps from `from` onto `to` about the two centres.
+    void ScaleRect(const NdRect& from, const NdRect& to) override;
+    // The points survive the live drawing's moves, scaling and turning.
+    void DrawLive(draw::DC& dc) override;
+    virtual void RecalcRect();  // the box of the points; (0, 0, 0, 0) without points
+    void Clear();
+    void AppendPoint(NdPoint p);
     int32_t open = 0;
     std::vector<NdPoint> points;
 
@@ -721,11 +748,21 @@ class CNdCurve : public CNdPoly {
     ND_RT_ELEMENT(CNdCurve, CNdPoly)
 };
 
+// Drawn as the editor shows it: strokes shaded from the brush's FromColor at the edges to its
+// ToColor along the middle, and with a pipe-flow link the pen's dashes along the centre line.
 class CNdPipe : public CNdPoly {
     ND_RT_ELEMENT(CNdPipe, CNdPoly)
     void Serialize(CArchive& ar) override;
+    void GetBounds(CBaseRect& out) const override;  // the usual bounds grown by the pipe width
+    void RecalcRect() override;
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    // The flow tick: with a pipe-flow link the dashes move on by the flow value (a speed of
+    // -10 to 10 pixels a tick; the sign is the direction) and the pipe is invalidated.
+    void BlinkStep(ILiveWindow& wnd, int elapsedMs) override;
     int32_t pipeWidth = 0;
-    std::array<int32_t, 3> flow{};
+    std::array<int32_t, 3> flow{};  // dash width, dash length, gap length
+    int32_t flowPhase = 0;          // how far the dashes have moved along the pipe
+    int32_t lastFlow = 11;          // outside the flow values, so the first value counts
 
 protected:
     void CopyOwn(const CNdControl& o) override;
