@@ -210,13 +210,10 @@ ND_RT_CLASS(CNdControl, CBaseRect)
 ND_RT_CLASS(CNdEllipse, CNdControl)
 ND_RT_CLASS(CNdLine, CNdControl)
 ND_RT_CLASS(CNdRndRect, CNdControl)
-ND_RT_CLASS(CNdGraphic, CNdControl)
 ND_RT_CLASS(CNdPie, CNdControl)
 ND_RT_CLASS(CNdPoly, CNdControl)
 ND_RT_CLASS(CNdCurve, CNdPoly)
 ND_RT_CLASS(CNdPipe, CNdPoly)
-ND_RT_CLASS(CNdText, CNdControl)
-ND_RT_CLASS(CNdButton, CNdControl)
 ND_RT_CLASS(CNdAlarmWin, CNdControl)
 ND_RT_CLASS(CNdEventWin, CNdControl)
 ND_RT_CLASS(CBaseTrend, CNdControl)
@@ -801,22 +798,7 @@ struct Selected {
 };
 }  // namespace
 
-void CNdEllipse::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) {
-    Selected s(dc, b, p);
-    dc.Ellipse(left, top, right, bottom);
-}
-
 void CNdRndRect::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, cornerW, cornerH); }
-static void ForcePenNone(CNdPen& pen) { pen.width = 1, pen.style = 5; }
-
-void CNdGraphic::Serialize(CArchive& ar) {
-    CNdControl::Serialize(ar);
-    if (ar.IsLoading()) ForcePenNone(pen);
-    Io(ar, cornerW, cornerH, picture);
-}
-void CNdGraphic::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdGraphic&>(o);
-    cornerW = r.cornerW, cornerH = r.cornerH, picture = r.picture;
 }
 
 void CNdPie::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, startX, startY, endX, endY, kind); }
@@ -845,64 +827,6 @@ void CNdPipe::Serialize(CArchive& ar) {
     CNdPoly::Serialize(ar);
     Io(ar, pipeWidth, flow[0], flow[1], flow[2]);
 }
-void CNdText::Serialize(CArchive& ar) {
-    CNdControl::Serialize(ar);
-    if (ar.IsLoading()) ForcePenNone(pen);
-    font.Serialize(ar);
-    Io(ar, hAlign, vAlign, wordWrap, textId);
-    if (ar.IsLoading()) text = RtText(textId);
-}
-void CNdText::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdText&>(o);
-    font.CopyFrom(&r.font);
-    hAlign = r.hAlign, vAlign = r.vAlign, wordWrap = r.wordWrap, textId = r.textId, text = r.text;
-}
-
-void CNdText::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen&) {
-    // The plain text in its font and colour; live values are the animation's.
-    const draw::LogFont old = dc.SelectFont(font.GetLogFont());
-    const draw::ColorRef oldColour = dc.SetTextColor(draw::ColorRef(font.colour));
-    const int oldMode = dc.SetBkMode(draw::TRANSPARENT);
-    NdRect r = GetNormRectOf();
-    unsigned flags = hAlign == 0 ? draw::DT_RIGHT : hAlign == 2 ? draw::DT_CENTER : draw::DT_LEFT;
-    if (vAlign == 1) flags |= draw::DT_BOTTOM | draw::DT_SINGLELINE;
-    else if (vAlign == 2) flags |= draw::DT_VCENTER | draw::DT_SINGLELINE;
-    if (wordWrap && !(flags & draw::DT_SINGLELINE)) flags |= draw::DT_WORDBREAK;
-    dc.DrawText(text, r, flags | draw::DT_NOPREFIX);
-    dc.SetBkMode(oldMode);
-    dc.SetTextColor(oldColour);
-    dc.SelectFont(old);
-}
-
-void CNdButton::Serialize(CArchive& ar) {
-    CNdControl::Serialize(ar);
-    if (ar.IsLoading()) ForcePenNone(pen);
-    font.Serialize(ar);
-    Io(ar, spare[0], spare[1], bevel, options, captionId, armedColour, downColour, disabledColour);
-    Io(ar, pictures[0], pictures[1], pictures[2], pictures[3]);
-    if (ar.IsLoading()) caption = RtText(captionId);
-}
-void CNdButton::CopyOwn(const CNdControl& o) {
-    const auto& r = static_cast<const CNdButton&>(o);
-    font.CopyFrom(&r.font);
-    std::copy(std::begin(r.spare), std::end(r.spare), spare);
-    bevel = r.bevel, options = r.options, captionId = r.captionId, armedColour = r.armedColour;
-    downColour = r.downColour, disabledColour = r.disabledColour;
-    std::copy(std::begin(r.pictures), std::end(r.pictures), pictures);
-    caption = r.caption;
-}
-void CNdButton::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen&) {
-    // The face and its caption; the bevel and picture modes are the live drawing's.
-    Selected s(dc, b, draw::NullPen());
-    dc.Rectangle(left, top, right + 1, bottom + 1);
-    const draw::LogFont old = dc.SelectFont(font.GetLogFont());
-    const draw::ColorRef oldColour = dc.SetTextColor(draw::ColorRef(font.colour));
-    const int oldMode = dc.SetBkMode(draw::TRANSPARENT);
-    NdRect r{left, top, right, bottom};
-    dc.DrawText(caption, r, draw::DT_CENTER | draw::DT_VCENTER | draw::DT_SINGLELINE);
-    dc.SetBkMode(oldMode);
-    dc.SetTextColor(oldColour);
-    dc.SelectFont(old);
 }
 
 void AlarmWinFormat::Serialize(CArchive& ar) {

@@ -9,49 +9,19 @@
 #include "nd/files.h"
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/test/tempdir.h"
+#include "bitmap_files.h"
 #include "test_streams.h"
 
 namespace rt = nd::rt;
 
 namespace {
 
-struct Entry {
-    int32_t kind, id, w, h, flags = 0, transparent = 0;
-    std::vector<uint8_t> bytes;  // kind != 5
-};
-
-std::vector<uint8_t> Png(int w, int h, nd::draw::ColorRef fill, nd::draw::ColorRef centre = 0xFFFFFFFF) {
-    nd::test::TempDir d("png");
-    nd::draw::Bitmap b(w, h, fill);
-    if (centre != 0xFFFFFFFF) {
-        auto dc = nd::draw::OpenDC(b);
-        dc->FillRect({w / 4, h / 4, w - w / 4, h - h / 4}, nd::draw::Brush{nd::draw::BS_SOLID, centre, 0});
-    }
-    EXPECT_TRUE(b.SavePng(d.File("x.png")));
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(nd::ReadWholeFile(d.File("x.png"), bytes));
-    return bytes;
-}
+using Entry = rt::test::BitmapEntry;
+using rt::test::Png;
 
 class BitmapLibrary : public ::testing::Test {
 protected:
-    // Writes BmpIndex.dat and BmpLib.dat; `cut` shortens the index by that many bytes.
-    void Write(const std::vector<Entry>& entries, int cut = 0) {
-        nd::ByteWriter idx, lib;
-        idx.Bytes("BMIDX10", 8);
-        idx.I32(int32_t(entries.size()));
-        idx.I32(int32_t(entries.size()));
-        for (const Entry& e : entries) {
-            idx.Zeros(40);
-            idx.I32(e.kind), idx.I32(e.id), idx.I32(0), idx.I32(e.w), idx.I32(e.h), idx.I32(e.flags),
-                idx.I32(e.transparent), idx.I32(int32_t(e.bytes.size())), idx.I32(int32_t(lib.size()));
-            lib.Bytes(e.bytes.data(), e.bytes.size());
-        }
-        auto bytes = idx.take();
-        bytes.resize(bytes.size() - size_t(cut));
-        dir.Write("BmpIndex.dat", std::string(bytes.begin(), bytes.end()));
-        dir.Write("BmpLib.dat", std::string(lib.data().begin(), lib.data().end()));
-    }
+    void Write(const std::vector<Entry>& entries, int cut = 0) { rt::test::WriteBitmapLibrary(dir, entries, cut); }
     void WriteVectors(const std::vector<const rt::CNdUnion*>& groups) {
         nd::EncFileSave f(dir.UFile("IMPLib.dat"));
         f.Archive() << int32_t(0);

@@ -26,17 +26,28 @@ namespace {
 using namespace nd::rt;
 
 // The stores with the picture windows' share of the tick: blinking, and the redraw of
-// the elements whose variables changed.
+// the elements whose variables changed; and the picture library, loaded in the frame's
+// load sequence and drawn from by the pictures' images and buttons.
 class FrameStores final : public ScriptStores {
 public:
-    using ScriptStores::ScriptStores;
+    FrameStores(CRealDB& db, CRealCom& com, CScript& script, const std::string& dir, CBitmapMgr& bitmaps)
+        : ScriptStores(db, com, script, dir), dir_(dir), bitmaps_(bitmaps) {}
     CPictureWindows* pictures = nullptr;
+    int LoadBitmaps() override {
+        bitmaps_.Load(dir_);  // a damaged library is reported; loading goes on
+        SetLiveBitmaps(&bitmaps_);
+        return 0;
+    }
     void TickAnimations(int elapsedMs) override {
         if (pictures) pictures->TickAnimations(elapsedMs);
     }
     void RedrawPictures() override {
         if (pictures) pictures->RedrawPictures();
     }
+
+private:
+    std::string dir_;
+    CBitmapMgr& bitmaps_;
 };
 
 // The database's change notices for variables that pictures use.
@@ -108,7 +119,9 @@ int main(int argc, char** argv) {
     com.SetMessages(f);
     com.SetLog([&send](const nd::UString& t, int level) { send(t, level); });
     CScript scripts(db, clock);
-    FrameStores stores(db, com, scripts, folders.project);
+    CBitmapMgr bitmaps;
+    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
+    FrameStores stores(db, com, scripts, folders.project, bitmaps);
     CAlarmGroupTree alarmGroups;
     CAlarmEngine alarms(db, alarmGroups);
     alarms.SetProjectDir(folders.project);
@@ -148,9 +161,6 @@ int main(int argc, char** argv) {
         bool Contains(uint16_t outer, uint16_t inner) const override { return tree.Contains(outer, inner) != 0; }
     } groupContains(alarmGroups);
     histories->SetAlarmGroups(&groupContains);
-    CBitmapMgr bitmaps;
-    bitmaps.SetWarning([&send](const nd::UString& t) { send(t, 2); });
-    bitmaps.Load(folders.project);  // a damaged library is reported; loading goes on
     CPicManager picList;
     picList.Load(folders.project);
     PictureScripts picScripts;
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
     core.OpenStartPictures();
     const int rc = app.exec();
     pictures.CloseAll();
+    SetLiveBitmaps(nullptr);
     f->SetCore(nullptr);
     SetScriptEnv(nullptr, nullptr);
     return rc;

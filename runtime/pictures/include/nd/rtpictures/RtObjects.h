@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -668,6 +669,18 @@ class CNdEllipse : public CNdControl {
     ND_RT_ELEMENT(CNdEllipse, CNdControl)
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
 };
+// The brush's gradient clipped to the ellipse in `r`: outside it `dc` keeps its pixels.
+void FillGradientEllipse(draw::DC& dc, const NdRect& r, int style, int32_t from, int32_t to);
+
+class CBitmapMgr;
+// The picture library that images and picture buttons draw from (none: nothing drawn).
+void SetLiveBitmaps(CBitmapMgr* mgr);
+CBitmapMgr* LiveBitmaps();
+// Where the running pictures take texts by id from after reading (the current
+// language; a language switch refetches through it). While reading, the read context's
+// table answers; id 0 or no source gives none.
+void SetLiveLanguage(std::function<UString(int32_t id)> texts);
+UString LiveText(int32_t id);
 
 class CNdLine : public CNdControl {
     ND_RT_ELEMENT(CNdLine, CNdControl)
@@ -698,6 +711,17 @@ protected:
 class CNdGraphic : public CNdControl {
     ND_RT_ELEMENT(CNdGraphic, CNdControl)
     void Serialize(CArchive& ar) override;
+    void ScaleRect(const NdRect& from, const NdRect& to) override;
+    // A library picture, or without one a rounded rectangle in the pen and brush given.
+    void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void Draw(draw::DC& dc) override { DrawShape(dc, GetGdiBrush(), GetGdiPen()); }
+    void DrawLive(draw::DC& dc) override;
+    void InvalidateLive(ILiveWindow& wnd, draw::DC* dc) override;
+    void CopyImageFrom(const CNdGraphic& o);
+    int GetCornerWidth() const { return cornerW; }
+    int GetCornerHeight() const { return cornerH; }
+    void SetCornerWidth(int w);   // limited to 0 .. width
+    void SetCornerHeight(int h);  // limited to 0 .. height
     int16_t cornerW = 0, cornerH = 0;
     int32_t picture = -1;
 
@@ -769,11 +793,28 @@ protected:
 };
 
 class CNdText : public CNdControl {
-    ND_RT_ELEMENT(CNdText, CNdControl)
+    ND_DECLARE_DYNCREATE(CNdText)
+public:
+    using CNdControl::CNdControl;
+    enum : int32_t { kRight = 0, kLeft = 1, kCentre = 2 };   // horizontal; others: left with prefixes
+    enum : int32_t { kTop = 0, kBottom = 1, kMiddle = 2 };  // vertical
+    CNdControl* Clone() const override;
     void Serialize(CArchive& ar) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void Draw(draw::DC& dc) override { DrawShape(dc, draw::NullBrush(), draw::NullPen()); }
+    void DrawLive(draw::DC& dc) override;
+    void InvalidateLive(ILiveWindow& wnd, draw::DC* dc) override;
+    void ApplyLanguage(ILiveWindow& wnd) override;
+    void CopyShapeFrom(const CNdText& o);
+    void SetFont(const CNdFont& f) { font.CopyFrom(&f); }
+    void SetText(const UString* t);  // none keeps the text and its measurement
+    // The rectangle's right and bottom from the text as one line in the font of `dc`.
+    void MeasureText(draw::DC& dc);
+    // Measures again when the font changed, then repaints the rectangle.
+    void UpdateSize(ILiveWindow& wnd, draw::DC& dc);
+    void SetFontColor(int32_t c) { font.colour = c; }
     CNdFont font;
-    int32_t hAlign = 0, vAlign = 0, wordWrap = 0, textId = 0;
+    int32_t hAlign = kLeft, vAlign = kTop, wordWrap = 0, textId = 0;
     UString text;
 
 protected:
@@ -781,9 +822,30 @@ protected:
 };
 
 class CNdButton : public CNdControl {
-    ND_RT_ELEMENT(CNdButton, CNdControl)
+    ND_DECLARE_DYNCREATE(CNdButton)
+public:
+    using CNdControl::CNdControl;
+    enum Picture { PicNormal, PicArmed, PicDown, PicDisabled };
+    CNdControl* Clone() const override;
     void Serialize(CArchive& ar) override;
     void DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& p) override;
+    void Draw(draw::DC& dc) override { DrawShape(dc, GetGdiBrush(), draw::NullPen()); }
+    void DrawLive(draw::DC& dc) override;
+    void InvalidateLive(ILiveWindow& wnd, draw::DC* dc) override;
+    void ApplyLanguage(ILiveWindow& wnd) override;
+    // The bevelled face: light edges top and left, dark ones bottom and right (swapped when down).
+    void DrawBevel(draw::DC& dc, const CNdBrush& b, bool isDown);
+    // The library picture the state shows (-1: none).
+    int32_t StatePicture() const;
+    // Armed by the input engine: repainted; released: armed and down cleared and the
+    // live bounds repainted in the window of the armed element, when there is one.
+    void Press(ILiveWindow& wnd);
+    void Release(ILiveWindow* wnd);
+    void CopyButtonFrom(const CNdButton& o);
+    int32_t GetSpareA() const { return spare[0]; }
+    int32_t GetSpareB() const { return spare[1]; }
+    void SetSpareA(int32_t v) { spare[0] = v; }
+    void SetSpareB(int32_t v) { spare[1] = v; }
     CNdFont font;
     int32_t spare[2] = {0, 0};
     int32_t bevel = 4, options = 0;
