@@ -784,22 +784,7 @@ std::vector<NdPoint> CNdControl::GetRotatedOutline(double degrees, int x, int y,
 
 void CNdControl::DrawShape(draw::DC&, const draw::Brush&, const draw::Pen&) {}
 
-namespace {
-struct Selected {
-    draw::DC& dc;
-    draw::Pen oldPen;
-    draw::Brush oldBrush;
-    Selected(draw::DC& d, const draw::Brush& b, const draw::Pen& p)
-        : dc(d), oldPen(d.SelectPen(p)), oldBrush(d.SelectBrush(b)) {}
-    ~Selected() {
-        dc.SelectPen(oldPen);
-        dc.SelectBrush(oldBrush);
-    }
-};
-}  // namespace
-
 void CNdRndRect::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, cornerW, cornerH); }
-}
 
 void CNdPie::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, startX, startY, endX, endY, kind); }
 void CNdPoly::Serialize(CArchive& ar) {
@@ -826,7 +811,6 @@ void CNdPoly::Serialize(CArchive& ar) {
 void CNdPipe::Serialize(CArchive& ar) {
     CNdPoly::Serialize(ar);
     Io(ar, pipeWidth, flow[0], flow[1], flow[2]);
-}
 }
 
 void AlarmWinFormat::Serialize(CArchive& ar) {

@@ -111,7 +111,7 @@ void CNdText::ApplyLanguage(ILiveWindow& wnd) {
         text = LiveText(textId);
         font.changed = 1;
     } else if (auto* m = dynamic_cast<CAniMultiTextOut*>(FindLink(LMB_Output))) {
-        for (auto& e : m->table) e.text = LiveText(e.textId);
+        for (auto& e : m->GetTable()) e.text = LiveText(e.textId);
     }
     CBaseRect live;
     GetLiveBounds(live);
