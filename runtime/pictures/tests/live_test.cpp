@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "nd/draw/surface.h"
-#include "nd/rtpictures/RtObjects.h"
+#include "nd/rtpictures/RtPicture.h"
 
 namespace rt = nd::rt;
 using nd::NdRect;
@@ -208,6 +208,38 @@ TEST(LiveDraw, HideBlinkShiftAndBrushDecideWhatIsPainted) {
         EXPECT_EQ(bmp.Pixel(70, 20), c.shifted) << c.name;
         EXPECT_EQ(e.GetRect(), (NdRect{10, 10, 50, 30})) << c.name << ": the rectangle is put back";
         EXPECT_EQ(e.brush.colour, 0x0000FF) << c.name << ": the brush is put back";
+    }
+}
+
+TEST(LiveDraw, AGroupMovesAndPaintsItsChildrenAndPutsThemBack) {
+    constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
+    const struct {
+        const char* name;
+        std::function<void(rt::CNdControl&)> links;
+        uint32_t left, right, leftShifted;  // the children's centres, and the left one's 40 px on
+    } cases[] = {
+        {"shown", [](auto& e) { GiveLinks(e, {{rt::LMB_Hide, Hide(0, 1)}}); }, kRed, kRed, kWhite},
+        {"hidden", [](auto& e) { GiveLinks(e, {{rt::LMB_Hide, Hide(1, 0)}}); }, kWhite, kWhite, kWhite},
+        {"shifted", [](auto& e) { GiveLinks(e, {{rt::LMB_HShift, HShift(0, 40)}}); }, kWhite, kWhite, kRed},
+        {"brush entry for every child", [](auto& e) { GiveLinks(e, {{rt::LMB_Brush, Brushes(0, 1)}}); }, kBlue, kBlue,
+         kWhite},
+    };
+    for (const auto& c : cases) {
+        rt::CNdUnion g(10, 10, 150, 30);
+        for (int x : {10, 110}) {
+            auto child = std::make_unique<rt::CNdEllipse>(x, 10, x + 40, 30);
+            child->brush.colour = 0x0000FF;
+            g.children.push_back(std::move(child));
+        }
+        c.links(g);
+        nd::draw::Bitmap bmp(250, 40, kWhite);
+        auto dc = nd::draw::OpenDC(bmp);
+        g.DrawLive(*dc);
+        EXPECT_EQ(bmp.Pixel(30, 20), c.left) << c.name;
+        EXPECT_EQ(bmp.Pixel(130, 20), c.right) << c.name;
+        EXPECT_EQ(bmp.Pixel(70, 20), c.leftShifted) << c.name;
+        EXPECT_EQ(g.GetRect(), (NdRect{10, 10, 150, 30})) << c.name;
+        EXPECT_EQ(g.children[0]->GetRect(), (NdRect{10, 10, 50, 30})) << c.name << ": the children are put back";
     }
 }
 
