@@ -1,6 +1,7 @@
 // The geometric elements: line, polyline and polygon, curve, arc and sector, rectangle, pipe.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "nd/rtpictures/LiveDraw.h"
@@ -141,8 +142,25 @@ void CNdPoly::DrawLive(draw::DC& dc) {
         return;
     }
     const std::vector<NdPoint> saved = points;
-    CNdControl::DrawLive(dc);
+    const CBaseRect savedRect(left, top, right, bottom);
+    // The base draws a turned element as a closed outline; an open line (or a pipe) is turned
+    // in place instead and drawn as itself, with the rotate link set aside meanwhile. Turning
+    // about the centre moved by the link's offset commutes with the shifts.
+    const auto* turn = open ? dynamic_cast<const CAniRotate*>(FindLink(LMB_Rotate)) : nullptr;
+    if (!turn) {
+        CNdControl::DrawLive(dc);
+    } else {
+        points = GetRotatedOutline(turn->GetAngle(), turn->centreX, turn->centreY, false);
+        const size_t at = size_t(GetLinkIndex(LMB_Rotate));
+        std::unique_ptr<CNdLink> aside = std::move(links[at]);
+        links.erase(links.begin() + ptrdiff_t(at));
+        linkMask = uint16_t(linkMask & ~LMB_Rotate);
+        CNdControl::DrawLive(dc);
+        linkMask = uint16_t(linkMask | LMB_Rotate);
+        links.insert(links.begin() + ptrdiff_t(at), std::move(aside));
+    }
     points = saved;
+    AssignRectOf(savedRect);
 }
 
 // ---- pipe ------------------------------------------------------------------------------
@@ -323,16 +341,22 @@ void CNdPie::GetBounds(CBaseRect& out) const {
     out.SetRect(b.left - g, b.top - g, b.right + g, b.bottom + g);
 }
 
+namespace {
+// The end points are 16-bit as the record holds them; far moves stop at the edge, not wrap.
+int16_t Point16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+}  // namespace
+
 void CNdPie::Offset(int dx, int dy) {
     CNdControl::Offset(dx, dy);
-    startX = int16_t(startX + dx), startY = int16_t(startY + dy), endX = int16_t(endX + dx), endY = int16_t(endY + dy);
+    startX = Point16(int64_t(startX) + dx), startY = Point16(int64_t(startY) + dy);
+    endX = Point16(int64_t(endX) + dx), endY = Point16(int64_t(endY) + dy);
 }
 
 void CNdPie::ScaleRect(const NdRect& from, const NdRect& to) {
     CNdControl::ScaleRect(from, to);
     const CentreMap map(from, to);
-    startX = int16_t(map.X(startX)), startY = int16_t(map.Y(startY));
-    endX = int16_t(map.X(endX)), endY = int16_t(map.Y(endY));
+    startX = Point16(map.X(startX)), startY = Point16(map.Y(startY));
+    endX = Point16(map.X(endX)), endY = Point16(map.Y(endY));
 }
 
 void CNdPie::EvaluateLinks() {
@@ -342,10 +366,41 @@ void CNdPie::EvaluateLinks() {
         if (l) l->Evaluate(b.GetRect());
 }
 
+std::vector<NdPoint> CNdPie::OutlinePoints() const {
+    const NdRect n = GetNormRectOf();
+    const double cx = (n.left + n.right) / 2.0, cy = (n.top + n.bottom) / 2.0;
+    const double rx = (n.right - n.left) / 2.0, ry = (n.bottom - n.top) / 2.0;
+    if (rx <= 0 || ry <= 0) return CNdControl::OutlinePoints();
+    // Angles counter-clockwise on the screen (y grows downwards).
+    auto angle = [&](int x, int y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
+    const double a0 = angle(startX, startY);
+    constexpr double kTurn = 6.283185307179586;
+    double sweep = std::fmod(angle(endX, endY) - a0 + 2 * kTurn, kTurn);
+    if (sweep == 0) sweep = kTurn;
+    constexpr int kSteps = 48;
+    std::vector<NdPoint> arc;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double a = a0 + sweep * i / kSteps;
+        arc.push_back({int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy - ry * std::sin(a)))});
+    }
+    if (kind) {
+        arc.insert(arc.end(), arc.rbegin() + 1, arc.rend());
+    } else {
+        arc.push_back({int(std::lround(cx)), int(std::lround(cy))});
+    }
+    return arc;
+}
+
 void CNdPie::DrawLive(draw::DC& dc) {
+    // Arcs and sectors have no filled part: the fill link's part is made empty while drawing.
+    auto* fill = dynamic_cast<CAniFill*>(FindLink(LMB_Fill));
+    const uint8_t direction = fill ? fill->direction : 0;
+    const int16_t amount = fill ? fill->amount : 0;
+    if (fill) fill->direction = FD_Left, fill->amount = 0;
     const int16_t saved[4] = {startX, startY, endX, endY};
     CNdControl::DrawLive(dc);
     startX = saved[0], startY = saved[1], endX = saved[2], endY = saved[3];
+    if (fill) fill->direction = direction, fill->amount = amount;
 }
 
 // ---- rectangle -------------------------------------------------------------------------

@@ -200,6 +200,9 @@ TEST(Shapes, GeometryOperations) {
     pie.startX = 20, pie.startY = 60, pie.endX = 120, pie.endY = 60;  // left to right over the bottom
     pie.GetBounds(b);
     EXPECT_EQ(b.GetRect(), (NdRect{20, 60, 120, 101}));
+    pie.Offset(40000, -5);  // the 16-bit end points stop at their range rather than wrap
+    EXPECT_EQ(pie.startX, 32767);
+    EXPECT_EQ(pie.endY, 55);
 }
 
 TEST(Shapes, FillStylesWithoutGradientUseThePlainBrush) {
@@ -314,6 +317,157 @@ TEST(Pipe, FlowTickInvalidatesWhileItFlows) {
         }
         EXPECT_EQ(p->flowPhase, c.phase) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A link of class L with its states set as an evaluation would leave them.
+template <class L, class F>
+std::unique_ptr<rt::CNdLink> Link(F set) {
+    auto l = std::make_unique<L>();
+    set(*l);
+    return l;
+}
+
+TEST(LiveFill, FilledPartAndTheLinksAroundIt) {
+    const rt::CNdBrush red(0x0000FF, 0, 0);
+    enum Extra { None, BrushLink, Turned };
+    const struct {
+        const char* name;
+        int amount;
+        Extra extra;
+        ColorRef top, bottom;  // at (70, 30) and (70, 70)
+    } cases[] = {
+        {"amount 0", 0, None, 0xFFFFFF, 0xFFFFFF},
+        {"lower third", 20, None, 0xFFFFFF, 0x00FF00},
+        {"beyond the element", 500, None, 0x00FF00, 0x00FF00},
+        {"brush link with fill: the body keeps its brush", 20, BrushLink, 0xFFFFFF, 0x0000FF},
+        {"turned: no fill", 500, Turned, 0xFFFFFF, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        Canvas cv;
+        auto e = Box();
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        uint16_t mask = rt::LMB_Fill;
+        if (c.extra == BrushLink) {
+            mask |= rt::LMB_Brush;
+            links.push_back(Link<rt::CAniBrush>([&](rt::CAniBrush& b) {
+                b.GetTable().push_back({red, 0});
+                b.brushes.index = 0;
+            }));
+        }
+        if (c.extra == Turned) {
+            mask |= rt::LMB_Rotate;
+            links.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 180; }));
+        }
+        links.push_back(Link<rt::CAniFill>([&](rt::CAniFill& f) {
+            f.direction = rt::FD_Bottom;
+            f.amount = int16_t(c.amount);
+            f.brush = rt::CNdBrush(0x00FF00, 0, 0);
+        }));
+        e->SetLinks(mask, 0, std::move(links));
+        e->DrawLive(*cv.dc);
+        EXPECT_EQ(cv.At(70, 30), c.top) << c.name;
+        EXPECT_EQ(cv.At(70, 70), c.bottom) << c.name;
+        EXPECT_EQ(cv.At(10, 50), kBack) << c.name;
+        EXPECT_EQ(e->brush.colour, 0xFFFFFF) << c.name;
+    }
+}
+
+TEST(LiveShapes, MovedPointsComeBackAfterDrawing) {
+    Canvas cv;
+    rt::CNdPoly tri;
+    tri.points = {{40, 10}, {80, 60}, {0, 60}};
+    tri.RecalcRect();
+    tri.pen = rt::CNdPen(0, 1, 0);
+    tri.brush = rt::CNdBrush(0x00FF00, 0, 0);
+    std::vector<std::unique_ptr<rt::CNdLink>> links;
+    links.push_back(Link<rt::CAniHShift>([](rt::CAniHShift& h) { h.shift.offsetB = 100; }));
+    tri.SetLinks(rt::LMB_HShift, 0, std::move(links));
+    const auto before = tri.points;
+    tri.DrawLive(*cv.dc);
+    EXPECT_EQ(cv.At(140, 50), 0x00FF00u);  // drawn 100 to the right
+    EXPECT_EQ(cv.At(40, 50), kBack);
+    EXPECT_EQ(tri.points, before);
+    EXPECT_EQ(tri.GetRect(), (NdRect{0, 10, 80, 60}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LivePie, TurnedAndFilled) {
+    // A sector of the upper half, turned by 180 degrees, lies in the lower half; a fill link
+    // paints nothing over a sector.
+    const struct {
+        const char* name;
+        uint16_t mask;
+        int angle;
+        ColorRef upper, lower;  // at (100, 40) and (100, 80)
+    } cases[] = {
+        {"upper half", 0, 0, 0xFFFFFF, kBack},
+        {"turned", rt::LMB_Rotate, 180, kBack, 0xFFFFFF},
+        {"with a full fill", rt::LMB_Fill, 0, 0xFFFFFF, kBack},
+    };
+    for (const auto& c : cases) {
+        Canvas cv;
+        rt::CNdPie pie(40, 20, 160, 100);  // centre (100, 60)
+        pie.startX = 160, pie.startY = 60, pie.endX = 40, pie.endY = 60;
+        pie.pen = rt::CNdPen(0, 1, 0);
+        pie.brush = rt::CNdBrush(0xFFFFFF, 0, 0);
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        if (c.mask == rt::LMB_Rotate) links.push_back(Link<rt::CAniRotate>([&](rt::CAniRotate& r) { r.angle = int16_t(c.angle); }));
+        if (c.mask == rt::LMB_Fill)
+            links.push_back(Link<rt::CAniFill>([](rt::CAniFill& f) {
+                f.direction = rt::FD_Bottom, f.amount = 500, f.brush = rt::CNdBrush(0x00FF00, 0, 0);
+            }));
+        if (c.mask) pie.SetLinks(c.mask, 0, std::move(links));
+        pie.DrawLive(*cv.dc);
+        EXPECT_EQ(cv.At(100, 40), c.upper) << c.name;
+        EXPECT_EQ(cv.At(100, 80), c.lower) << c.name;
+        EXPECT_EQ(pie.startX, 160) << c.name;
+        if (auto* f = dynamic_cast<rt::CAniFill*>(pie.FindLink(rt::LMB_Fill))) {
+            EXPECT_EQ(f->amount, 500);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LiveShapes, TurnedOpenLinesStayOpen) {
+    // An L-shaped polyline turned by 90 degrees about its centre (50, 50): still two strokes,
+    // no closing stroke and no fill. A pipe turns the same way and stays shaded.
+    Canvas cv;
+    rt::CNdPoly l;
+    l.open = 1;
+    l.points = {{20, 20}, {20, 80}, {80, 80}};
+    l.RecalcRect();
+    l.pen = rt::CNdPen(0, 1, 0);
+    l.brush = rt::CNdBrush(0x00FF00, 0, 0);
+    std::vector<std::unique_ptr<rt::CNdLink>> links;
+    links.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 90; }));
+    l.SetLinks(rt::LMB_Rotate, 0, std::move(links));
+    l.DrawLive(*cv.dc);
+    // Counter-clockwise on the screen: the left edge turns to the bottom, the bottom to the right.
+    EXPECT_EQ(cv.At(50, 80), 0u);
+    EXPECT_EQ(cv.At(80, 50), 0u);
+    EXPECT_EQ(cv.At(50, 50), kBack);  // no closing stroke across the middle, no fill
+    EXPECT_EQ(cv.At(20, 50), kBack);  // the old left edge is gone
+    EXPECT_EQ(l.points[0], (NdPoint{20, 20}));
+    EXPECT_NE(l.FindLink(rt::LMB_Rotate), nullptr);
+
+    Canvas pc;
+    auto p = Pipe();  // along y = 60 from x = 20 to 180, centre (100, 60)
+    std::vector<std::unique_ptr<rt::CNdLink>> turn;
+    turn.push_back(Link<rt::CAniRotate>([](rt::CAniRotate& r) { r.angle = 90; }));
+    p->SetLinks(rt::LMB_Rotate, 0, std::move(turn));
+    p->DrawLive(*pc.dc);
+    EXPECT_EQ(pc.At(100, 30), 0xFFFFFFu);  // now upright: the inner colour on x = 100
+    EXPECT_EQ(pc.At(40, 60), kBack);
 }
 
 }  // namespace

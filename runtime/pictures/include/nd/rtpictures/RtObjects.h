@@ -740,6 +740,9 @@ class CNdPie : public CNdControl {
     void ScaleRect(const NdRect& from, const NdRect& to) override;
     void DrawLive(draw::DC& dc) override;
     void EvaluateLinks() override;  // with the bounds as the reference rectangle
+    // Points along the arc, counter-clockwise on the screen from the start ray to the end ray;
+    // a sector closes through the centre, an arc runs back over itself so it encloses nothing.
+    std::vector<NdPoint> OutlinePoints() const override;
     // Where the ray from the ellipse's centre towards `p` crosses the ellipse.
     NdPoint PlaceOnEllipse(NdPoint p) const;
     int16_t startX = 0, startY = 0, endX = 0, endY = 0, kind = 0;
