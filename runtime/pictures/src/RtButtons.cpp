@@ -4,6 +4,7 @@
 
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/rtpictures/RtObjects.h"
+#include "nd/runtime/LanguageMgr.h"
 
 namespace nd::rt {
 
@@ -33,6 +34,7 @@ private:
 };
 
 draw::ColorRef Rgb(int r, int g, int b) { return draw::ColorRef(r | (g << 8) | (b << 16)); }
+NdRect Grown(const NdRect& r, int m) { return {r.left - m, r.top - m, r.right + m, r.bottom + m}; }
 
 }  // namespace
 
@@ -153,12 +155,46 @@ void CNdButton::Release(ILiveWindow* wnd) {
     wnd->InvalidateRect(live.GetRect());
 }
 
-void CNdButton::DrawLive(draw::DC& dc) { CNdControl::DrawLive(dc); }
+void CNdButton::DrawLive(draw::DC& dc) {
+    if (GetLinkCount() == 0) return Draw(dc);
+    if (LiveHidden(*this)) return;
+    const NdPoint d = LiveShift(*this, false);
+    Offset(d.x, d.y);
+    DrawShape(dc, GetGdiBrush(), GetGdiPen());
+    Offset(-d.x, -d.y);
+}
 
-void CNdButton::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) { CNdControl::InvalidateLive(wnd, dc); }
+void CNdButton::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+    const int m = pen.width + 2;
+    bool changed = false;
+    if (auto* en = dynamic_cast<const CAniEnable*>(FindLink(LMB_Enable)); en && en->GetState() != en->GetStateBefore()) {
+        const auto* input = dynamic_cast<const CNdEvent*>(FindLink(LMB_Input));
+        const int32_t now = en->GetState() && wnd.CheckAccess(input ? input->group : 0) ? 1 : 0;
+        changed = now != enabled;
+        enabled = now;
+    }
+    CBaseRect bounds;
+    GetBounds(bounds);
+    NdRect nowRect = bounds.GetRect(), oldRect = nowRect;
+    if (!LiveShiftAreas(*this, nowRect, oldRect, changed, (linkMask & ~(LMB_HShift | LMB_VShift)) == 0)) return;
+    auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
+    if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
+        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        if (!h->GetState()) armed = 0, down = 0;  // a hidden button cannot stay held
+        if (changed) wnd.InvalidateRect(Grown(nowRect, m));
+        wnd.InvalidateRect(Grown(oldRect, m));
+    } else if (changed) {
+        wnd.InvalidateRect(Grown(nowRect, m));
+        wnd.InvalidateRect(Grown(oldRect, m));
+    } else if (blink && blink->blinkingBefore && !blink->blinking) {
+        wnd.InvalidateRect(oldRect);
+    } else if (blink && blink->blinking) {
+        wnd.InvalidateRect(Grown(oldRect, m));
+    }
+}
 
 void CNdButton::ApplyLanguage(ILiveWindow& wnd) {
-    caption = LiveText(captionId);
+    if (const CLanguageMgr* lang = wnd.Language()) caption = captionId ? lang->GetText(uint32_t(captionId)) : UString();
     CBaseRect live;
     GetLiveBounds(live);
     wnd.InvalidateRect(live.GetRect());
@@ -202,9 +238,52 @@ void CNdGraphic::DrawShape(draw::DC& dc, const draw::Brush& b, const draw::Pen& 
     dc.RoundRect(left, top, right, bottom, cornerW, cornerH);
 }
 
-void CNdGraphic::DrawLive(draw::DC& dc) { CNdControl::DrawLive(dc); }
+void CNdGraphic::DrawLive(draw::DC& dc) {
+    if (GetLinkCount() == 0) return Draw(dc);
+    if (LiveHidden(*this)) return;
+    const CBaseRect savedRect(left, top, right, bottom);
+    const int16_t savedW = cornerW, savedH = cornerH;
+    const int32_t savedPicture = picture;
+    const NdPoint d = LiveShift(*this, false);
+    Offset(d.x, d.y);
+    if (auto* s = dynamic_cast<const CAniSize*>(FindLink(LMB_Size)))
+        ScaleRect(GetRect(), AnchoredRect(GetNormRectOf(), s->anchor, s->GetSizeState()));
+    if ((linkSubKinds >> 8) == RTO_MultiGraphic)
+        if (auto* g = dynamic_cast<const CAniMultiGraphicOut*>(FindLink(LMB_Output)); g && g->GetEntry())
+            picture = g->GetEntry()->picture;
+    Draw(dc);
+    AssignRectOf(savedRect);
+    cornerW = savedW, cornerH = savedH, picture = savedPicture;
+}
 
-void CNdGraphic::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) { CNdControl::InvalidateLive(wnd, dc); }
+// An image's areas are not grown by its pen: it has none.
+void CNdGraphic::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+    bool changed = false;
+    if (auto* g = dynamic_cast<const CAniMultiGraphicOut*>(FindLink(LMB_Output)))
+        changed = g->pictures.index != g->pictures.indexBefore;
+    CBaseRect bounds;
+    GetBounds(bounds);
+    NdRect now = bounds.GetRect(), old = now;
+    if (!LiveShiftAreas(*this, now, old, changed, linkMask == (LMB_HShift | LMB_VShift))) return;
+    if (auto* s = dynamic_cast<const CAniSize*>(FindLink(LMB_Size))) {
+        const bool resized = s->GetSizeState() != s->GetSizeStateBefore();
+        if (!resized && !changed && linkMask == LMB_Size) return;
+        changed |= resized;
+        now = AnchoredRect(now, s->anchor, s->GetSizeState());
+        old = AnchoredRect(old, s->anchor, s->GetSizeStateBefore());
+    }
+    auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
+    if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
+        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        if (changed) wnd.InvalidateRect(now);
+        wnd.InvalidateRect(old);
+    } else if (changed) {
+        wnd.InvalidateRect(now);
+        wnd.InvalidateRect(old);
+    } else if (blink && (blink->blinking || blink->blinkingBefore)) {
+        wnd.InvalidateRect(old);
+    }
+}
 
 // ---- ellipse ---------------------------------------------------------------------------
 

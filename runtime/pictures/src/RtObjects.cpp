@@ -785,7 +785,6 @@ std::vector<NdPoint> CNdControl::GetRotatedOutline(double degrees, int x, int y,
 void CNdControl::DrawShape(draw::DC&, const draw::Brush&, const draw::Pen&) {}
 
 void CNdRndRect::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, cornerW, cornerH); }
-
 void CNdPie::Serialize(CArchive& ar) { CNdControl::Serialize(ar), Io(ar, startX, startY, endX, endY, kind); }
 void CNdPoly::Serialize(CArchive& ar) {
     CNdControl::Serialize(ar);
@@ -812,7 +811,6 @@ void CNdPipe::Serialize(CArchive& ar) {
     CNdPoly::Serialize(ar);
     Io(ar, pipeWidth, flow[0], flow[1], flow[2]);
 }
-
 void AlarmWinFormat::Serialize(CArchive& ar) {
     for (uint16_t& h : head) Io(ar, h);
     for (int32_t& c : colours) Io(ar, c);

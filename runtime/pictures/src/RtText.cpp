@@ -3,25 +3,11 @@
 #include <algorithm>
 
 #include "nd/rtpictures/RtObjects.h"
+#include "nd/runtime/LanguageMgr.h"
 
 namespace nd::rt {
 
 ND_IMPLEMENT_DYNCREATE(CNdText, CNdControl, 100)
-
-namespace {
-std::function<UString(int32_t)>& LiveTexts() {
-    static std::function<UString(int32_t)> texts;
-    return texts;
-}
-}  // namespace
-
-void SetLiveLanguage(std::function<UString(int32_t)> texts) { LiveTexts() = std::move(texts); }
-
-UString LiveText(int32_t id) {
-    if (CurrentReadContext()) return RtText(id);
-    if (id == 0 || !LiveTexts()) return {};
-    return LiveTexts()(id);
-}
 
 CNdControl* CNdText::Clone() const {
     auto* c = new CNdText;
@@ -35,7 +21,7 @@ void CNdText::Serialize(CArchive& ar) {
     font.Serialize(ar);
     if (ar.IsStoring()) ar << hAlign << vAlign << wordWrap << textId;
     else ar >> hAlign >> vAlign >> wordWrap >> textId;
-    if (ar.IsLoading()) text = RtText(textId);
+    if (ar.IsLoading()) text = idText = RtText(textId);
 }
 
 // A group moved by its links redraws copies of its children; a copy that lost its
@@ -47,7 +33,7 @@ void CNdText::CopyOwn(const CNdControl& o) {
     const auto& t = static_cast<const CNdText&>(o);
     SetText(&t.text);
     SetFont(t.font);
-    hAlign = t.hAlign, vAlign = t.vAlign, wordWrap = t.wordWrap, textId = t.textId;
+    hAlign = t.hAlign, vAlign = t.vAlign, wordWrap = t.wordWrap, textId = t.textId, idText = t.idText;
 }
 
 void CNdText::SetText(const UString* t) {
@@ -101,17 +87,121 @@ void CNdText::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen&) {
     dc.SelectFont(oldFont);
 }
 
-void CNdText::DrawLive(draw::DC& dc) { CNdControl::DrawLive(dc); }
+namespace {
 
-void CNdText::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) { CNdControl::InvalidateLive(wnd, dc); }
+NdRect Grown(const NdRect& r, int m) { return {r.left - m, r.top - m, r.right + m, r.bottom + m}; }
+NdRect Moved(const NdRect& r, NdPoint d) { return {r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y}; }
+
+}  // namespace
+
+NdPoint LiveShift(const CNdControl& e, bool before) {
+    NdPoint d{0, 0};
+    if (auto* h = dynamic_cast<const CAniHShift*>(e.FindLink(LMB_HShift)))
+        d.x = before ? h->GetOffsetBefore() : h->GetOffset();
+    if (auto* v = dynamic_cast<const CAniVShift*>(e.FindLink(LMB_VShift)))
+        d.y = before ? v->GetOffsetBefore() : v->GetOffset();
+    return d;
+}
+
+bool LiveShiftAreas(const CNdControl& e, NdRect& now, NdRect& old, bool& changed, bool alone) {
+    if (!e.FindLink(LMB_HShift) && !e.FindLink(LMB_VShift)) return true;
+    const NdPoint d = LiveShift(e, false), p = LiveShift(e, true);
+    const bool same = d.x == p.x && d.y == p.y;
+    if (same && !changed && alone) return false;
+    now = Moved(now, d), old = Moved(old, p);
+    changed |= !same;
+    return true;
+}
+
+void LiveInputVisibility(ILiveWindow& wnd, CNdControl& e, bool visible) {
+    if (!(e.linkMask & LMB_Input)) return;
+    if (visible) wnd.RegisterInputObject(&e);
+    else wnd.UnregisterInputObject(&e);
+}
+
+// The text an output of kind 1, 2 or 3 shows now; none for other outputs.
+static const UString* OutputText(const CNdControl& e) {
+    const CNdLink* out = e.FindLink(LMB_Output);
+    switch (e.linkSubKinds >> 8) {
+        case RTO_Disc:
+            if (auto* d = dynamic_cast<const CAniDiscOut*>(out)) return &d->GetText();
+            break;
+        case RTO_Text:
+            if (auto* t = dynamic_cast<const CAniTextOut*>(out)) return &t->GetText();
+            break;
+        case RTO_Num:
+            if (auto* n = dynamic_cast<const CAniNumOut*>(out)) return &n->GetText();
+            break;
+        default: break;
+    }
+    return nullptr;
+}
+
+void CNdText::DrawLive(draw::DC& dc) {
+    if (GetLinkCount() == 0) return Draw(dc);
+    const CNdFont savedFont = font;
+    if (const UString* t = OutputText(*this)) {
+        text = *t;
+    } else if (auto* m = dynamic_cast<const CAniMultiTextOut*>(FindLink(LMB_Output))) {
+        if (const auto* e = m->GetEntry()) {
+            text = e->text;
+            font.styleBits = e->styleBits, font.size = e->size, font.width = e->width, font.weight = e->weight;
+            font.charSet = e->charSet, font.face = e->face, font.colour = e->textColour;
+        } else {
+            text = idText;
+        }
+    }
+    if (!LiveHidden(*this)) {
+        const NdPoint d = LiveShift(*this, false);
+        Offset(d.x, d.y);
+        if (auto* p = dynamic_cast<const CAniPen*>(FindLink(LMB_Pen)); p && p->GetEntry())
+            SetFontColor(p->GetEntry()->pen.colour);
+        DrawShape(dc, draw::NullBrush(), draw::NullPen());
+        Offset(-d.x, -d.y);
+    }
+    font = savedFont;
+}
+
+void CNdText::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+    const int m = pen.width + 2;
+    CBaseRect bounds;
+    GetBounds(bounds);
+    NdRect now = bounds.GetRect(), old = now;
+    bool changed = false;
+    if (const UString* t = OutputText(*this)) {
+        changed = !text.empty() && *t != text;
+    } else if (auto* mt = dynamic_cast<const CAniMultiTextOut*>(FindLink(LMB_Output))) {
+        changed = mt->texts.index != mt->texts.indexBefore;
+    }
+    if (!LiveShiftAreas(*this, now, old, changed, linkMask == (LMB_HShift | LMB_VShift))) return;
+    auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
+    auto* pens = dynamic_cast<const CAniPen*>(FindLink(LMB_Pen));
+    if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
+        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        if (changed) wnd.InvalidateRect(Grown(now, m));
+        wnd.InvalidateRect(Grown(old, m));
+    } else if (blink && blink->blinkingBefore && !blink->blinking) {
+        wnd.InvalidateRect(old);
+    } else if (blink && blink->blinking) {
+        wnd.InvalidateRect(Grown(old, m));
+    } else if (pens && pens->pens.index != pens->pens.indexBefore) {
+        wnd.InvalidateRect(Grown(old, m));
+    } else if (changed) {
+        wnd.InvalidateRect(Grown(old, m));
+        wnd.InvalidateRect(Grown(now, m));
+    }
+}
 
 void CNdText::ApplyLanguage(ILiveWindow& wnd) {
     CNdControl::ApplyLanguage(wnd);
-    if (!(linkMask & LMB_Output)) {
-        text = LiveText(textId);
-        font.changed = 1;
-    } else if (auto* m = dynamic_cast<CAniMultiTextOut*>(FindLink(LMB_Output))) {
-        for (auto& e : m->GetTable()) e.text = LiveText(e.textId);
+    if (const CLanguageMgr* lang = wnd.Language()) {
+        idText = textId ? lang->GetText(uint32_t(textId)) : UString();
+        if (!(linkMask & LMB_Output)) {
+            text = idText;
+            font.changed = 1;
+        } else if (auto* m = dynamic_cast<CAniMultiTextOut*>(FindLink(LMB_Output))) {
+            m->FetchEntryTexts(*lang);
+        }
     }
     CBaseRect live;
     GetLiveBounds(live);

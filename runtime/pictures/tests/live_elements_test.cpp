@@ -4,15 +4,24 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap_files.h"
+#include "editor_compile.h"
+#include "multilang_file.h"
 #include "ink.h"
+#include "nd/CNdButton.h"
+#include "nd/CNdEllipse.h"
+#include "nd/CNdGraphic.h"
+#include "nd/CNdText.h"
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/rtpictures/RtPicture.h"
+#include "nd/runtime/LanguageMgr.h"
 
 namespace rt = nd::rt;
 using nd::NdRect;
@@ -26,7 +35,14 @@ constexpr ColorRef kWhite = 0xFFFFFF;
 // Records what the elements ask to repaint.
 struct FakeWindow final : rt::ILiveWindow {
     std::vector<NdRect> invalidated;
+    std::vector<rt::CNdControl*> registered, unregistered;
+    const rt::CLanguageMgr* lang = nullptr;
+    bool access = true;
     void InvalidateRect(const NdRect& r) override { invalidated.push_back(r); }
+    void RegisterInputObject(rt::CNdControl* e) override { registered.push_back(e); }
+    void UnregisterInputObject(rt::CNdControl* e) override { unregistered.push_back(e); }
+    bool CheckAccess(int) const override { return access; }
+    const rt::CLanguageMgr* Language() const override { return lang; }
 };
 
 int ChannelDiff(ColorRef a, ColorRef b) {
@@ -387,47 +403,266 @@ TEST(TextElement, CopiesKeepVerticalAlignmentWordWrapAndTextId) {
 class LanguageSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
-        rt::SetLiveLanguage([this](int32_t id) { return nd::FromUtf8(prefix + std::to_string(id)); });
+        const auto file = rt::test::MultiLang(0b101, 12);  // languages 0 and 2
+        dir.Write("MultiLang.Dat", std::string(file.begin(), file.end()));
+        lang.SetProjectDir(dir.Path() + "/");
+        ASSERT_EQ(lang.SelectLanguage(0), 0);
+        wnd.lang = &lang;
     }
-    void TearDown() override { rt::SetLiveLanguage({}); }
-    std::string prefix = "en-";
+    // Switches to language 2 and applies it to `e`.
+    void Switch(rt::CNdControl& e) {
+        ASSERT_EQ(lang.SelectLanguage(2), 0);
+        e.ApplyLanguage(wnd);
+    }
+    static NdRect Live(const rt::CNdControl& e) {
+        rt::CBaseRect b;
+        e.GetLiveBounds(b);
+        return b.GetRect();
+    }
+    nd::test::TempDir dir{"rtlang"};
+    rt::CLanguageMgr lang;
     FakeWindow wnd;
 };
 
-TEST_F(LanguageSwitch, TextsAndCaptionsAreFetchedAgainAndRepainted) {
-    auto tp = MakeText(u"old", rt::CNdText::kLeft, rt::CNdText::kTop);
-    rt::CNdText& t = *tp;
-    t.textId = 7;
-    rt::CNdButton b(0, 0, 80, 30);
-    b.captionId = 8;
-    prefix = "de-";
-    t.ApplyLanguage(wnd);
-    b.ApplyLanguage(wnd);
-    EXPECT_EQ(t.text, u"de-7");
-    EXPECT_EQ(b.caption, u"de-8");
-    rt::CBaseRect tb, bb;
-    t.GetLiveBounds(tb);
-    b.GetLiveBounds(bb);
-    EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{tb.GetRect(), bb.GetRect()}));
+TEST_F(LanguageSwitch, TextsButtonsAndOutputsFetchTheirTextsAgainAndRepaint) {
+    auto withOutput = [](rt::CNdControl& e, std::unique_ptr<rt::CNdLink> link, uint8_t kind) {
+        std::vector<std::unique_ptr<rt::CNdLink>> links;
+        links.push_back(std::move(link));
+        e.SetLinks(rt::LMB_Output, uint16_t(kind << 8), std::move(links));
+    };
+    auto text = MakeText(u"old", rt::CNdText::kLeft, rt::CNdText::kTop);
+    text->textId = 7;
+    rt::CNdButton button(0, 0, 80, 30);
+    button.captionId = 8;
+    auto multi = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
+    multi->textId = 7;
+    auto m = std::make_unique<rt::CAniMultiTextOut>();
+    m->texts.table.resize(2);
+    m->texts.table[0].textId = 11, m->texts.table[1].textId = 12;
+    withOutput(*multi, std::move(m), rt::RTO_MultiText);
+    auto disc = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
+    auto d = std::make_unique<rt::CAniDiscOut>();
+    d->texts.onId = 3, d->texts.offId = 4;
+    withOutput(*disc, std::move(d), rt::RTO_Disc);
+
+    struct Case {
+        const char* name;
+        rt::CNdControl* element;
+        std::function<std::vector<nd::UString>()> texts;
+        std::vector<nd::UString> expected;
+    } const cases[] = {
+        {"text", text.get(), [&] { return std::vector<nd::UString>{text->text}; }, {u"L2-7"}},
+        {"button", &button, [&] { return std::vector<nd::UString>{button.caption}; }, {u"L2-8"}},
+        {"multi-text output",
+         multi.get(),
+         [&] {
+             const auto& t = static_cast<rt::CAniMultiTextOut&>(*multi->links[0]).texts.table;
+             return std::vector<nd::UString>{t[0].text, t[1].text, multi->text};
+         },
+         {u"L2-11", u"L2-12", u"live"}},  // the output decides what is shown
+        {"discrete output",
+         disc.get(),
+         [&] {
+             const auto& t = static_cast<rt::CAniDiscOut&>(*disc->links[0]).texts;
+             return std::vector<nd::UString>{t.on, t.off};
+         },
+         {u"L2-3", u"L2-4"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lang.SelectLanguage(0), 0);
+        wnd.invalidated.clear();
+        Switch(*c.element);
+        EXPECT_EQ(c.texts(), c.expected) << c.name;
+        EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{Live(*c.element)})) << c.name;
+    }
 }
 
-TEST_F(LanguageSwitch, AMultiTextOutputReloadsItsEntriesAndKeepsTheOutputText) {
-    auto tp = MakeText(u"live", rt::CNdText::kLeft, rt::CNdText::kTop);
-    rt::CNdText& t = *tp;
-    t.textId = 7;
-    auto m = std::make_unique<rt::CAniMultiTextOut>();
-    m->table.resize(2);
-    m->table[0].textId = 11, m->table[1].textId = 12;
-    std::vector<std::unique_ptr<rt::CNdLink>> links;
-    links.push_back(std::move(m));
-    t.SetLinks(rt::LMB_Output, rt::RTO_MultiText << 8, std::move(links));
-    prefix = "fr-";
-    t.ApplyLanguage(wnd);
-    const auto& table = static_cast<rt::CAniMultiTextOut&>(*t.links[0]).table;
-    EXPECT_EQ(table[0].text, u"fr-11");
-    EXPECT_EQ(table[1].text, u"fr-12");
-    EXPECT_EQ(t.text, u"live");  // the output decides what is shown
-    EXPECT_EQ(wnd.invalidated.size(), 1u);
+// ---- live drawing and repainting ------------------------------------------------------
+
+template <class... L>
+void Link(rt::CNdControl& e, uint16_t mask, uint16_t subKinds, std::unique_ptr<L>... links) {
+    std::vector<std::unique_ptr<rt::CNdLink>> v;
+    (v.push_back(std::move(links)), ...);
+    ASSERT_EQ(e.SetLinks(mask, subKinds, std::move(v)), 0);
+}
+
+TEST(TextLive, ATextInAMovedGroupKeepsItsAlignmentAndWrapFromDrawingToDrawing) {
+    // Expected: the text drawn plainly 10 pixels to the right.
+    auto moved = MakeText(u"one two", rt::CNdText::kRight, rt::CNdText::kBottom, 1);
+    moved->Offset(10, 0);
+    const Bitmap expected = Drawn(*moved, 140, 60);
+    rt::CNdUnion group(10, 5, 110, 55);
+    group.children.emplace_back(MakeText(u"one two", rt::CNdText::kRight, rt::CNdText::kBottom, 1).release());
+    auto shift = std::make_unique<rt::CAniHShift>();
+    shift->shift.offsetA = shift->shift.offsetB = 10;
+    Link(group, rt::LMB_HShift, 0, std::move(shift));
+    for (int drawing = 0; drawing < 3; ++drawing) {
+        Bitmap bmp(140, 60, kWhite);
+        auto dc = nd::draw::OpenDC(bmp);
+        group.DrawLive(*dc);
+        int differ = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 140; ++x) differ += bmp.Pixel(x, y) != expected.Pixel(x, y);
+        EXPECT_EQ(differ, 0) << "drawing " << drawing;
+    }
+}
+
+TEST(TextLive, TheOutputTextIsShownAndAPenEntryColoursIt) {
+    auto t = MakeText(u"", rt::CNdText::kLeft, rt::CNdText::kTop);
+    auto pens = std::make_unique<rt::CAniPen>();
+    pens->pens.table.resize(1);
+    pens->pens.table[0].pen.colour = 0x0000FF;
+    pens->pens.index = 0;
+    auto out = std::make_unique<rt::CAniNumOut>();
+    out->text = u"42.5";
+    Link(*t, rt::LMB_Pen | rt::LMB_Output, rt::RTO_Num << 8, std::move(pens), std::move(out));
+    Bitmap bmp(120, 60, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    t->DrawLive(*dc);
+    EXPECT_EQ(t->text, u"42.5");
+    EXPECT_GE(InkOfColour(bmp, 0x0000FF, 100).right, 0);
+    EXPECT_EQ(t->font.colour, 0);  // the pen's colour is for this drawing only
+}
+
+struct TextRepaint {
+    const char* name;
+    std::function<void(rt::CNdText&)> setUp;
+    size_t areas;      // invalidated
+    bool registered;   // as an input element
+    bool unregistered;
+};
+
+const TextRepaint kTextRepaints[] = {
+    {"numeric output changed",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniNumOut>();
+         out->text = u"2";
+         Link(t, rt::LMB_Output, rt::RTO_Num << 8, std::move(out));
+     },
+     2, false, false},
+    {"numeric output unchanged",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniNumOut>();
+         out->text = t.text;
+         Link(t, rt::LMB_Output, rt::RTO_Num << 8, std::move(out));
+     },
+     0, false, false},
+    {"output on a text shown without one",
+     [](rt::CNdText& t) {
+         t.text.clear();
+         auto out = std::make_unique<rt::CAniTextOut>();
+         out->text = u"x";
+         Link(t, rt::LMB_Output, rt::RTO_Text << 8, std::move(out));
+     },
+     0, false, false},
+    {"multi-text entry changed",
+     [](rt::CNdText& t) {
+         auto out = std::make_unique<rt::CAniMultiTextOut>();
+         out->texts.table.resize(2);
+         out->texts.index = 1, out->texts.indexBefore = 0;
+         Link(t, rt::LMB_Output, rt::RTO_MultiText << 8, std::move(out));
+     },
+     2, false, false},
+    {"shift unchanged",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHShift>();
+         auto v = std::make_unique<rt::CAniVShift>();
+         h->shift.offsetA = h->shift.offsetB = 10;
+         Link(t, rt::LMB_HShift | rt::LMB_VShift, 0, std::move(h), std::move(v));
+     },
+     0, false, false},
+    {"hidden with input",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHide>();
+         h->visible = 0, h->visibleBefore = 1;
+         Link(t, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+     },
+     1, false, true},
+    {"shown again with input",
+     [](rt::CNdText& t) {
+         auto h = std::make_unique<rt::CAniHide>();
+         h->visible = 1, h->visibleBefore = 0;
+         Link(t, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+     },
+     1, true, false},
+    {"blinking stopped",
+     [](rt::CNdText& t) {
+         auto b = std::make_unique<rt::CAniBlink>();
+         b->blinking = 0, b->blinkingBefore = 1, b->phase = 0;
+         Link(t, rt::LMB_Blink, 0, std::move(b));
+     },
+     1, false, false},
+};
+
+TEST(TextLive, WhatChangedIsRepainted) {
+    for (const TextRepaint& c : kTextRepaints) {
+        auto t = MakeText(u"1", rt::CNdText::kLeft, rt::CNdText::kTop);
+        c.setUp(*t);
+        FakeWindow wnd;
+        t->InvalidateLive(wnd, nullptr);
+        EXPECT_EQ(wnd.invalidated.size(), c.areas) << c.name;
+        EXPECT_EQ(wnd.registered.size(), c.registered ? 1u : 0u) << c.name;
+        EXPECT_EQ(wnd.unregistered.size(), c.unregistered ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(ButtonLive, TheEnableLinkAndTheUsersAccessDecideWhetherTheButtonIsEnabled) {
+    struct {
+        uint8_t enabled, before;
+        bool access;
+        int32_t result;
+        size_t areas;
+    } const cases[] = {{1, 0, true, 1, 0}, {1, 0, false, 0, 2}, {0, 1, true, 0, 2}, {1, 1, false, 1, 0}};
+    for (const auto& c : cases) {
+        rt::CNdButton b(0, 0, 80, 30);
+        auto en = std::make_unique<rt::CAniEnable>();
+        en->enabled = c.enabled, en->enabledBefore = c.before;
+        auto input = std::make_unique<rt::CEvtBtn>();
+        input->group = 5;
+        Link(b, rt::LMB_Enable | rt::LMB_Input, rt::RTI_Btn, std::move(en), std::move(input));
+        FakeWindow wnd;
+        wnd.access = c.access;
+        b.InvalidateLive(wnd, nullptr);
+        EXPECT_EQ(b.enabled, c.result) << int(c.enabled) << int(c.before) << c.access;
+        EXPECT_EQ(wnd.invalidated.size(), c.areas) << int(c.enabled) << int(c.before) << c.access;
+    }
+}
+
+TEST(ButtonLive, AHiddenButtonIsNoLongerHeldAndDrawsNothing) {
+    rt::CNdButton b(0, 0, 80, 30);
+    b.armed = 1, b.down = 1;
+    auto h = std::make_unique<rt::CAniHide>();
+    h->visible = 0, h->visibleBefore = 1;
+    Link(b, rt::LMB_Hide | rt::LMB_Input, rt::RTI_Btn, std::move(h), std::make_unique<rt::CEvtBtn>());
+    FakeWindow wnd;
+    b.InvalidateLive(wnd, nullptr);
+    EXPECT_EQ(b.armed, 0);
+    EXPECT_EQ(b.down, 0);
+    EXPECT_EQ(wnd.unregistered.size(), 1u);
+    Bitmap bmp(90, 40, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    b.DrawLive(*dc);
+    EXPECT_EQ(nd::draw::test::InkOf(bmp).right, -1);
+}
+
+TEST_F(LibraryPictures, AMultiGraphicOutputShowsItsEntryForTheDrawingAndRepaintsOnAChange) {
+    rt::CNdGraphic g(10, 10, 50, 30);
+    g.picture = 0;
+    auto out = std::make_unique<rt::CAniMultiGraphicOut>();
+    out->pictures.table.resize(2);
+    out->pictures.table[0].picture = 2, out->pictures.table[1].picture = 3;
+    out->pictures.index = 1, out->pictures.indexBefore = 0;
+    Link(g, rt::LMB_Output, rt::RTO_MultiGraphic << 8, std::move(out));
+    Bitmap bmp(70, 40, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    g.DrawLive(*dc);
+    EXPECT_EQ(bmp.Pixel(30, 20) & 0xFFFFFF, kColours[3]);
+    EXPECT_EQ(g.picture, 0);
+    FakeWindow wnd;
+    g.InvalidateLive(wnd, nullptr);
+    rt::CBaseRect bounds;
+    g.GetBounds(bounds);
+    EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{bounds.GetRect(), bounds.GetRect()}));  // not grown
 }
 
 // ---- press and release -----------------------------------------------------------------
@@ -500,6 +735,118 @@ TEST(EllipseGradient, TheGradientStaysInsideTheEllipseAndTheOutlineIsDrawnOverIt
     e.brush.colour = 0x123456;
     EXPECT_EQ(Drawn(e, 120, 80, 0x00FF00).Pixel(60, 40) & 0xFFFFFF, 0x123456u);
 }
+
+// ---- drawing contract ------------------------------------------------------------------
+
+// The editor's element drawn by its model and the same element compiled, read and drawn
+// live by the runtime agree within 48 per channel on all but 1 % of the pixels. Texts come
+// by id from the language table, which this compile has none of: the runtime's copy gets the
+// editor's text. Named differences: an image without a picture is a placeholder in the
+// editor (outline and cross in its pen), which the runtime does not draw, so the editor's
+// pen pixels are left out; a button's caption is centred by its measured extent in the
+// runtime and by the text box in the editor (a pixel at most).
+struct ContractCase {
+    const char* name;
+    std::function<::CNdControl*()> make;
+    nd::UString text;              // given to the runtime's copy
+    ColorRef editorOnly = 0xFFFFFFFF;  // pixels of this colour in the editor's drawing are not compared
+};
+
+template <class T>
+T* Placed(T* e, int l, int t, int r, int b) {
+    e->SetRect(l, t, r, b);
+    e->Pen.Set(0x202080, 0, 1);
+    e->Brush.Set(0x40C0A0, 0, 0);
+    return e;
+}
+
+FontDesc ArialDesc(int height) {
+    FontDesc d;
+    d.Height = height;
+    d.SetFace(u"Arial");
+    return d;
+}
+
+::CNdText* EditorText(int32_t align, int32_t valign, int32_t wrap) {
+    auto* t = Placed(new ::CNdText, 30, 20, 270, 180);
+    t->Text = u"Tank level high";
+    t->TextAlign = align, t->VAlign = valign, t->WordWrap = wrap;
+    t->Font.SetDesc(ArialDesc(20), 0x802000);
+    return t;
+}
+
+::CNdButton* EditorButton() {
+    auto* b = Placed(new ::CNdButton, 40, 40, 240, 120);
+    b->Brush.Set(0xC0A080, 0, 0);
+    b->Pen.Color = 0x000080;
+    b->Text = u"Start";
+    b->Font.SetDesc(ArialDesc(18), 0);
+    return b;
+}
+
+const ContractCase kContract[] = {
+    {"text left top", [] { return EditorText(::CNdText::kAlignLeft, ::CNdText::kVAlignTop, 0); }, u"Tank level high"},
+    {"text centred in the middle", [] { return EditorText(::CNdText::kAlignCentre, ::CNdText::kVAlignCentre, 0); },
+     u"Tank level high"},
+    {"text right bottom wrapped", [] { return EditorText(::CNdText::kAlignRight, ::CNdText::kVAlignBottom, 1); },
+     u"Tank level high"},
+    {"button", [] { return EditorButton(); }, u"Start"},
+    {"image without a picture",
+     [] {
+         auto* g = Placed(new ::CNdGraphic, 50, 40, 250, 160);
+         g->Pen.Set(0x000000, 0, 1);
+         return g;
+     },
+     u"", 0x000000},
+    {"ellipse", [] { return Placed(new ::CNdEllipse, 30, 20, 270, 180); }, u""},
+    {"ellipse with a gradient",
+     [] {
+         auto* e = Placed(new ::CNdEllipse, 30, 20, 270, 180);
+         e->Brush.SetGradient(1, 0x0000FF, 0xFF8000);
+         return e;
+     },
+     u""},
+};
+
+class DrawingContract : public ::testing::TestWithParam<ContractCase> {};
+
+TEST_P(DrawingContract, TheRuntimeDrawsWhatTheEditorDraws) {
+    const ContractCase& c = GetParam();
+    constexpr int kW = 300, kH = 200;
+    ::CNdControl* element = c.make();
+    Bitmap editor(kW, kH, kWhite), runtime(kW, kH, kWhite);
+    {
+        auto dc = nd::draw::OpenDC(editor);
+        element->Draw(*dc);
+    }
+    auto doc = rt::test::RoundTrip(element);
+    ASSERT_EQ(doc->picture.Count(), 1u);
+    rt::CNdControl& e = *doc->picture.GetAt(0);
+    if (auto* t = dynamic_cast<rt::CNdText*>(&e)) t->text = c.text;
+    if (auto* b = dynamic_cast<rt::CNdButton*>(&e)) b->caption = c.text;
+    {
+        auto dc = nd::draw::OpenDC(runtime);
+        e.DrawLive(*dc);
+    }
+    int compared = 0, differing = 0, drawn = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const ColorRef a = editor.Pixel(x, y) & 0xFFFFFF, b = runtime.Pixel(x, y) & 0xFFFFFF;
+            if (a == c.editorOnly) continue;
+            ++compared;
+            drawn += a != kWhite;
+            differing += ChannelDiff(a, b) > 48;
+        }
+    EXPECT_GT(drawn, 100) << c.name;
+    EXPECT_LE(differing, compared / 100) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, DrawingContract, ::testing::ValuesIn(kContract), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (ch == ' ') ch = '_';
+    return n;
+});
 
 }  // namespace
 

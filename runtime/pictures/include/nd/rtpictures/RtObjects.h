@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -672,15 +671,19 @@ class CNdEllipse : public CNdControl {
 // The brush's gradient clipped to the ellipse in `r`: outside it `dc` keeps its pixels.
 void FillGradientEllipse(draw::DC& dc, const NdRect& r, int style, int32_t from, int32_t to);
 
+// The shift links' offsets, now or at the evaluation before (0 for an absent link).
+NdPoint LiveShift(const CNdControl& e, bool before);
+// Moves the areas now and before by the shift links and notes a move in `changed`;
+// false when there is nothing to repaint: no move, nothing else changed and `alone`
+// (no other link that could ask for it).
+bool LiveShiftAreas(const CNdControl& e, NdRect& now, NdRect& old, bool& changed, bool alone);
+// A hide link changed: an element that takes input is (un)registered with the frame.
+void LiveInputVisibility(ILiveWindow& wnd, CNdControl& e, bool visible);
+
 class CBitmapMgr;
 // The picture library that images and picture buttons draw from (none: nothing drawn).
 void SetLiveBitmaps(CBitmapMgr* mgr);
 CBitmapMgr* LiveBitmaps();
-// Where the running pictures take texts by id from after reading (the current
-// language; a language switch refetches through it). While reading, the read context's
-// table answers; id 0 or no source gives none.
-void SetLiveLanguage(std::function<UString(int32_t id)> texts);
-UString LiveText(int32_t id);
 
 class CNdLine : public CNdControl {
     ND_RT_ELEMENT(CNdLine, CNdControl)
@@ -819,6 +822,7 @@ public:
     CNdFont font;
     int32_t hAlign = kLeft, vAlign = kTop, wordWrap = 0, textId = 0;
     UString text;
+    UString idText;  // the text of the text id in the current language
 
 protected:
     void CopyOwn(const CNdControl& o) override;
