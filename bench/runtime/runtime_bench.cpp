@@ -1,6 +1,8 @@
 // Start-up to the frame, a language switch, the shell's tick and info-log sending.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <QApplication>
 
 #include <bit>
@@ -161,15 +163,21 @@ struct Window final : IPictureWindow {
     bool HasCyclicScript() const override { return true; }
 };
 
-void BM_ShellTickWith20Windows(benchmark::State& state) {
-    Env e;
-    std::vector<Window> ws(20);
-    Pictures pics;
+struct NoTimers final : ITimerHost {
+    void StartTimer(int, int64_t) override {}
+    void StopTimer(int) override {}
+    bool TimerRunning(int) const override { return false; }
+};
+
+// 20 overlapping windows of `elements` elements each, a third taking input, half animated.
+void MakeWindows(std::vector<Window>& ws, Pictures& pics, int elements) {
+    ws.resize(20);
     for (int i = 0; i < 20; ++i) {
         ws[size_t(i)].rect = {i * 30, i * 20, i * 30 + 400, i * 20 + 300};
-        for (int k = 0; k < 100; ++k) {
+        for (int k = 0; k < elements; ++k) {
             RtElement el;
-            el.rect = {(k % 10) * 40, (k / 10) * 30, (k % 10) * 40 + 35, (k / 10) * 30 + 25};
+            const int x = (k % 10) * 40, y = (k / 10 % 10) * 30;
+            el.rect = {x, y, x + 35, y + 25};
             el.input = k % 3 == 0;
             el.animated = k % 2 == 0;
             el.vars = {100 + k, 200 + i};
@@ -177,24 +185,44 @@ void BM_ShellTickWith20Windows(benchmark::State& state) {
         }
         pics.windows.push_back(&ws[size_t(i)]);
     }
-    RtOptions o;
-    o.TimeBase = 100;
-    struct NoTimers final : ITimerHost {
-        void StartTimer(int, int64_t) override {}
-        void StopTimer(int) override {}
-        bool TimerRunning(int) const override { return false; }
-    } timers;
+}
+
+// A core over those windows, without a project.
+struct WindowsRig {
+    Env e;
+    std::vector<Window> ws;
+    Pictures pics;
+    NoTimers timers;
     RtFolders f;
-    f.project = "/nonexistent/";
-    RuntimeCore core({e.res, e.ui, timers, e.clock, e.stores, e.db, pics, e.power, {}, {}}, f, o);
-    core.LoadProject();
-    for (auto _ : state) {
-        core.RebuildRegistrations({0, 0, 1024, 768});
-        core.Tick();
+    RtOptions o;
+    std::unique_ptr<RuntimeCore> core;
+    WindowsRig(int elements, int timeBase) {
+        MakeWindows(ws, pics, elements);
+        o.TimeBase = timeBase;
+        f.project = "/nonexistent/";
+        core = std::make_unique<RuntimeCore>(
+            RuntimeEnv{e.res, e.ui, timers, e.clock, e.stores, e.db, pics, e.power, {}, {}}, f, o);
     }
-    state.counters["inputs"] = double(core.Regs().inputs.size());
+};
+
+void BM_ShellTickWith20Windows(benchmark::State& state) {
+    WindowsRig r(100, 100);
+    r.core->LoadProject();
+    for (auto _ : state) {
+        r.core->RebuildRegistrations({0, 0, 1024, 768});
+        r.core->Tick();
+    }
+    state.counters["inputs"] = double(r.core->Regs().inputs.size());
 }
 BENCHMARK(BM_ShellTickWith20Windows)->Unit(benchmark::kMicrosecond);
+
+// The registrations rebuilt over 20 picture windows of 1,000 elements (goal < 20 ms).
+void BM_RegistrationRebuild20x1000(benchmark::State& state) {
+    WindowsRig r(1000, 500);
+    for (auto _ : state) r.core->RebuildRegistrations({0, 0, 1024, 768});
+    state.counters["inputs"] = double(r.core->Regs().inputs.size());
+}
+BENCHMARK(BM_RegistrationRebuild20x1000)->Unit(benchmark::kMillisecond);
 
 void BM_InfoLogDatagrams(benchmark::State& state) {
     nd::infolog::InfoLogReceiver rx;

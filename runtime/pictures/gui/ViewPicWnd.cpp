@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 #include "nd/draw/qt_draw.h"
 #include "nd/ui/qtext.h"
@@ -20,6 +21,7 @@ CViewPicWnd::CViewPicWnd(QWidget* parent, PicTables tables, UString title)
     setGeometry(tables_.rect.left, tables_.rect.top, std::max(w, 1) + 2 * o.x(), std::max(h, 1) + o.y() + o.x());
     BuildBackground();
     BuildRegistrationView();
+    remembered_ = WindowRect();
     for (size_t i = 0; i < tables_.elements.size(); ++i) {
         const CNdControl& e = *tables_.elements[i];
         if (dynamic_[i] && e.FindLink(LMB_Blink)) blinking_.push_back(i);
@@ -122,6 +124,33 @@ void CViewPicWnd::paintEvent(QPaintEvent* e) {
         }
     }
     p.drawImage(o, buffer);
+}
+
+void CViewPicWnd::moveEvent(QMoveEvent*) {
+    const RtRect now = WindowRect();
+    // Qt also reports the position given before the first show, and sizing with a move:
+    // only a change of position counts.
+    if (now.left == remembered_.left && now.top == remembered_.top) return;
+    const RtRect former = remembered_;
+    remembered_ = now;
+    if (shown_ && isVisible() && moved_) moved_(former);
+}
+
+void CViewPicWnd::resizeEvent(QResizeEvent*) { remembered_ = WindowRect(); }
+
+void CViewPicWnd::AddDialog(QDialog* d) {
+    if (std::find(dialogs_.begin(), dialogs_.end(), d) == dialogs_.end()) dialogs_.emplace_back(d);
+}
+
+void CViewPicWnd::RemoveDialog(QDialog* d) {
+    std::erase_if(dialogs_, [d](const QPointer<QDialog>& p) { return p == d || !p; });
+}
+
+void CViewPicWnd::CancelDialogs() {
+    // Taken first: a dialog ending removes itself from the list.
+    const auto open = std::exchange(dialogs_, {});
+    for (const QPointer<QDialog>& d : open)
+        if (d) d->reject();
 }
 
 void CViewPicWnd::InvalidateRect(const NdRect& r) {
@@ -232,6 +261,10 @@ bool CPictureWindows::ShowPictureNo(int number) {
         const UString title = t.hasTitle && titleText_ ? titleText_(t.titleId) : UString();
         w = new CViewPicWnd(frame_, std::move(t), title);
         w->SetScriptRunner(run_);
+        w->SetMovedHook([this](const RtRect& former) {
+            Changed();
+            Uncovered(former);
+        });
         w->SetLanguage(lang_);
         z_.insert(z_.begin(), w);
     }
@@ -287,12 +320,16 @@ void CPictureWindows::ReleasePopup(CViewPicWnd* w) {
 void CPictureWindows::HidePictureNo(int number) {
     CViewPicWnd* w = Find(number);
     if (!w || !w->Shown()) return;
-    w->RunPictureScript(4, 0);
-    w->hide();
+    // Not shown from here: a close script closing this picture runs no second close script.
     w->SetShown(false);
+    w->RunPictureScript(4, 0);
+    if (Find(number) != w) return;  // the close script closed it
+    const RtRect former = w->WindowRect();
+    w->hide();
     // A hidden popup no longer holds the others: they come back as on close.
     ReleasePopup(w);
     Changed();
+    Uncovered(former);
 }
 
 void CPictureWindows::ClosePictureNo(int number) {
@@ -301,11 +338,15 @@ void CPictureWindows::ClosePictureNo(int number) {
     if (w->Shown()) {
         w->SetShown(false);
         w->RunPictureScript(4, 0);
+        if (Find(number) != w) return;  // the close script closed it
     }
     ReleasePopup(w);
+    w->CancelDialogs();
+    const RtRect former = w->WindowRect();
     z_.erase(std::find(z_.begin(), z_.end(), w));
     delete w;
     Changed();
+    Uncovered(former);
 }
 
 void CPictureWindows::CloseAll() {

@@ -3,6 +3,8 @@
 // elements; the set places them by kind (replace, overlay, popup, always on top).
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +48,16 @@ public:
     // Picture scripts: 2 open, 3 cyclic (with the elapsed ms), 4 close.
     void RunPictureScript(int kind, int elapsedMs);
     void SetScriptRunner(std::function<void(const ScriptToken*, int)> run) { run_ = std::move(run); }
+    void RunCyclicScript(int elapsedMs) override { RunPictureScript(3, elapsedMs); }
+
+    // The rectangle remembered at the last move or size change (frame client coordinates).
+    const RtRect& RememberedRect() const { return remembered_; }
+    // Called when the window moved while shown, with the rectangle it left.
+    void SetMovedHook(std::function<void(const RtRect& former)> f) { moved_ = std::move(f); }
+    // The input dialogs open over this window's elements; closing the window cancels them.
+    void AddDialog(QDialog* d);
+    void RemoveDialog(QDialog* d);
+    void CancelDialogs();
 
     // Live drawing. Invalidated areas gather in the dirty area until the next paint.
     void InvalidateRect(const NdRect& r) override;
@@ -67,6 +79,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildBackground();
@@ -81,6 +95,9 @@ private:
     std::vector<int> scriptVars_;
     int cyclicElapsed_ = 0;
     std::function<void(const ScriptToken*, int)> run_;
+    RtRect remembered_;
+    std::function<void(const RtRect&)> moved_;
+    std::vector<QPointer<QDialog>> dialogs_;
     QRegion dirty_;
     bool redraw_ = false;
     std::vector<size_t> blinking_;
@@ -119,6 +136,8 @@ public:
     // Registrations rebuilt after every show, hide and close.
     void SetChanged(std::function<void()> f) { changed_ = std::move(f); }
     void SetCloseEnabledHook(std::function<void(bool)> f) { closeHook_ = std::move(f); }
+    // The windows below redraw what a window hidden, closed or moved away from `former` uncovered.
+    void SetUncoveredHook(std::function<void(const RtRect& former)> f) { uncovered_ = std::move(f); }
 
 private:
     void ApplyZOrder();
@@ -127,6 +146,9 @@ private:
     void ReleasePopup(CViewPicWnd* w);
     void Changed() {
         if (changed_) changed_();
+    }
+    void Uncovered(const RtRect& former) {
+        if (uncovered_) uncovered_(former);
     }
 
     QWidget* frame_;
@@ -137,6 +159,7 @@ private:
     std::function<void(const ScriptToken*, int)> run_;
     std::function<void()> changed_;
     std::function<void(bool)> closeHook_;
+    std::function<void(const RtRect&)> uncovered_;
     const CLanguageMgr* lang_ = nullptr;
 };
 

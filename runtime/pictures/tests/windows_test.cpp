@@ -2,7 +2,11 @@
 // the open script, the list's names.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include "ViewPicWnd.h"
 #include "nd/ScrambledDataFile.h"
@@ -43,8 +47,12 @@ protected:
         }
         mgr.Load(dir.Path() + "/");
         mgr.SetList(names);
-        windows.SetScriptRunner([this](const rt::ScriptToken*, int trigger) { runs.push_back(trigger); });
+        windows.SetScriptRunner([this](const rt::ScriptToken*, int trigger) {
+            runs.push_back(trigger);
+            if (onRun) onRun(trigger);
+        });
         windows.SetChanged([this] { ++rebuilds; });
+        windows.SetUncoveredHook([this](const rt::RtRect& r) { uncovered.push_back(r); });
     }
 
     bool Open(int n) const {
@@ -58,7 +66,9 @@ protected:
     rt::CPicManager mgr;
     rt::CPictureWindows windows{&frame, mgr};
     std::vector<int> runs;
+    std::function<void(int trigger)> onRun;  // what a script does when it runs
     int rebuilds = 0;
+    std::vector<rt::RtRect> uncovered;
 };
 
 TEST_F(PictureWindows, AReplacePictureClosesOverlappingReplaceAndOverlayPicturesOnly) {
@@ -114,6 +124,83 @@ TEST_F(PictureWindows, AListNameWithTrailingBlanksIsShownByItsName) {
     EXPECT_TRUE(windows.ShowPicture(u"Pop"));
     EXPECT_TRUE(Open(4));
     EXPECT_FALSE(windows.ShowPicture(u"Nope"));
+}
+
+// A close script may close its own picture (a ClosePicture call): the hide or close that
+// ran it ends there instead of working on the deleted window.
+TEST_F(PictureWindows, ACloseScriptClosingItsOwnPictureEndsTheStepThatRanIt) {
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hide" : "close");
+        ASSERT_TRUE(windows.ShowPictureNo(3));
+        runs.clear();
+        onRun = [this](int trigger) {
+            if (trigger == 11) windows.ClosePictureNo(3);
+        };
+        if (hide) windows.HidePictureNo(3);
+        else windows.ClosePictureNo(3);
+        onRun = nullptr;
+        EXPECT_EQ(windows.Find(3), nullptr);
+        EXPECT_EQ(runs, std::vector<int>{11});
+    }
+}
+
+// Moving a shown window rebuilds the registrations and redraws the part it left; a size
+// change only remembers the rectangle, and a move while hidden does neither.
+TEST_F(PictureWindows, MovingAShownWindowRebuildsAndRedrawsWhatItLeft) {
+    frame.show();
+    struct Case {
+        const char* name;
+        bool hidden;
+        QRect to;  // widget geometry
+        bool rebuilt;
+    };
+    const Case cases[] = {{"moved", false, {300, 250, 150, 150}, true},
+                          {"sized", false, {50, 50, 120, 90}, false},
+                          {"moved_hidden", true, {300, 250, 150, 150}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(windows.ShowPictureNo(3));
+        rt::CViewPicWnd* w = windows.Find(3);
+        const rt::RtRect before = w->WindowRect();
+        if (c.hidden) windows.HidePictureNo(3);
+        const int rebuildsBefore = rebuilds;
+        uncovered.clear();
+        w->setGeometry(c.to);
+        const rt::RtRect now{c.to.left(), c.to.top(), c.to.left() + c.to.width(), c.to.top() + c.to.height()};
+        if (!c.hidden) {  // a hidden widget hears of its move when it is shown again
+            EXPECT_EQ(w->RememberedRect(), now);
+        }
+        EXPECT_EQ(rebuilds - rebuildsBefore, c.rebuilt ? 1 : 0);
+        EXPECT_EQ(uncovered, c.rebuilt ? std::vector<rt::RtRect>{before} : std::vector<rt::RtRect>{});
+        windows.ClosePictureNo(3);
+    }
+}
+
+// Closing a window ends the input dialogs still open over its elements as Cancel does; a
+// dialog already gone is skipped.
+TEST_F(PictureWindows, ClosingAWindowCancelsItsOpenDialogs) {
+    frame.show();
+    ASSERT_TRUE(windows.ShowPictureNo(3));
+    rt::CViewPicWnd* w = windows.Find(3);
+    QPointer<QDialog> open = new QDialog(&frame), ended = new QDialog(&frame), gone = new QDialog(&frame);
+    std::vector<std::pair<QDialog*, int>> finished;
+    for (QDialog* d : {open.data(), ended.data()}) {
+        QObject::connect(d, &QDialog::finished, [&finished, d, w](int r) {
+            finished.emplace_back(d, r);
+            w->RemoveDialog(d);
+        });
+        w->AddDialog(d);
+        d->open();
+    }
+    w->AddDialog(gone);
+    delete gone.data();
+    ended->accept();
+    windows.ClosePictureNo(3);
+    using P = std::pair<QDialog*, int>;
+    EXPECT_EQ(finished, (std::vector<P>{{ended.data(), QDialog::Accepted}, {open.data(), QDialog::Rejected}}));
+    EXPECT_FALSE(open->isVisible());
+    delete open.data();
+    delete ended.data();
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
     pictures.SetLanguage(&core.Languages());
     pictures.SetTitleText([&core](int32_t id) { return id ? core.Languages().GetText(uint32_t(id)) : nd::UString(); });
     pictures.SetChanged([&core, f] { core.RebuildRegistrations({0, 0, f->width(), f->height()}); });
+    pictures.SetUncoveredHook([&core](const RtRect& former) { core.RedrawUncovered(former); });
     FrameDBHooks hooks;
     hooks.pictures = &pictures;
     hooks.script = &scripts;

@@ -154,6 +154,7 @@ void RuntimeCore::Tick() {
     s.TickAnimations(tb);
     s.RunTimerScripts();
     s.RunCyclicScripts(tb);
+    RunPictureCyclicScripts(tb);
     const SYSTEMTIME now = env_.clock.LocalTime();
     if (!havePrev_) {
         prev_ = now;
@@ -185,6 +186,13 @@ void RuntimeCore::Tick() {
     s.RecordDataGroups(tb);
     s.CommitStores();
     s.RedrawPictures();
+}
+
+void RuntimeCore::RunPictureCyclicScripts(int elapsedMs) {
+    // A script may hide or close windows, which rebuilds the list: only windows still in it run.
+    const std::vector<IPictureWindow*> due = regs_.cyclic;
+    for (IPictureWindow* w : due)
+        if (std::find(regs_.cyclic.begin(), regs_.cyclic.end(), w) != regs_.cyclic.end()) w->RunCyclicScript(elapsedMs);
 }
 
 void RuntimeCore::OnUserCommand(int id) {

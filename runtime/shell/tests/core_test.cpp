@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "nd/numtext.h"
 #include "nd/test/tempdir.h"
@@ -407,6 +408,54 @@ TEST(Registrations, UncoveredPartsAreRedrawnInEachWindowsOwnCoordinates) {
         EXPECT_EQ(regions(top), c.topRegion);
         EXPECT_EQ(regions(low), c.lowRegion);
         for (const auto& [region, inner] : low.redrawn) EXPECT_EQ(inner, (RtRect{0, 0, 200, 200}));
+    }
+}
+
+// Timer 20 runs the cyclic scripts of the shown windows that have one, with TimeBase as
+// the elapsed time; a window a script hides or closes in the same tick does not run.
+TEST(Tick, RunsTheCyclicScriptsOfShownWindows) {
+    struct Cyclic final : IPictureWindow {
+        bool shown = true, hasScript = true;
+        std::vector<int> runs;
+        std::function<void()> script;
+        bool Shown() const override { return shown; }
+        RtRect WindowRect() const override { return {0, 0, 100, 100}; }
+        const std::vector<RtElement>& Elements() const override { return none; }
+        bool HasCyclicScript() const override { return hasScript; }
+        void RunCyclicScript(int ms) override {
+            runs.push_back(ms);
+            if (script) script();
+        }
+        std::vector<RtElement> none;
+    };
+    enum Change { Nothing, FirstHidesSecond, FirstClosesSecond, SecondHidden, SecondWithoutScript };
+    const std::pair<Change, std::vector<int>> cases[] = {
+        {Nothing, {250}}, {FirstHidesSecond, {}}, {FirstClosesSecond, {}}, {SecondHidden, {}}, {SecondWithoutScript, {}}};
+    for (const auto& [change, secondRuns] : cases) {
+        SCOPED_TRACE(int(change));
+        RtOptions o;
+        o.TimeBase = 250;
+        Rig r("/nonexistent/", o);
+        Cyclic first;
+        auto second = std::make_unique<Cyclic>();
+        r.pictures.windows = {&first, second.get()};
+        second->shown = change != SecondHidden;
+        second->hasScript = change != SecondWithoutScript;
+        first.script = [&, change = change] {
+            if (change == FirstHidesSecond) second->shown = false;
+            if (change != FirstHidesSecond && change != FirstClosesSecond) return;
+            if (change == FirstClosesSecond) {
+                r.pictures.windows = {&first};
+                second.reset();  // a run of the closed window is a use after free
+            }
+            r.core->RebuildRegistrations({0, 0, 800, 600});
+        };
+        ASSERT_TRUE(r.core->RebuildRegistrations({0, 0, 800, 600}));
+        r.core->Tick();
+        EXPECT_EQ(first.runs, std::vector<int>{250});
+        if (second) {
+            EXPECT_EQ(second->runs, secondRuns);
+        }
     }
 }
 

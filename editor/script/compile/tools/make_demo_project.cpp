@@ -8,16 +8,28 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "nd/DeviceMgr.h"
 #include "nd/DictMgr.h"
 #include "nd/DictVar.h"
 #include "nd/IOCfgMgr.h"
 #include "nd/Protocol.h"
+#include "nd/CAniBlink.h"
+#include "nd/CAniBrush.h"
+#include "nd/CAniEnable.h"
+#include "nd/CAniFill.h"
+#include "nd/CAniNumOut.h"
+#include "nd/CAniPen.h"
+#include "nd/CAniRotate.h"
+#include "nd/CAniTextOut.h"
+#include "nd/CAniVShift.h"
+#include "nd/CNdButton.h"
 #include "nd/CNdEllipse.h"
 #include "nd/CNdLine.h"
 #include "nd/CNdPoly.h"
 #include "nd/CNdRndRect.h"
+#include "nd/CNdText.h"
 #include "nd/alarms/NltMgr.h"
 #include "nd/compile/ProjectCompile.h"
 #include "nd/compile/ProjectManagers.h"
@@ -143,35 +155,113 @@ void Tables(alarms::TNltMgr& nlt, const xml::Element& demo) {
 
 }  // namespace
 
-// The start picture: a tank, a lamp, a pipe and a valve, opened when the runtime starts.
+namespace {
+
+template <class L>
+L* Link(CNdControl* e, const char16_t* expression) {
+    auto* l = new L;
+    l->SetDefaults();
+    l->SetExpression(expression);
+    e->SetLink(l);
+    return l;
+}
+
+CNdText* Label(int l, int t, int r, int b, const char16_t* text, int32_t colour = 0x000000) {
+    auto* e = new CNdText;
+    e->SetRect(l, t, r, b);
+    e->SetText(UString(text));
+    FontDesc font;
+    font.Height = 16;
+    e->Font.SetDesc(font, colour);
+    e->SetColor(colour);
+    return e;
+}
+
+}  // namespace
+
+// The start picture: a tank filling and emptying with the PLC's level, a float beside it
+// following the level, a lamp changing colour and blinking when the tank is nearly full, a
+// valve turning with the script's counter, the values as numbers and text, and a button
+// that greys out over 90 % (every link over a value the PLC or a script changes).
 bool StartPicture(picedit::TPicUIMgr& list, const std::string& folder, const xml::Element& demo) {
     const int w = Int(demo, u"ScrWidth", 800), h = Int(demo, u"ScrHeight", 600);
     auto pic = std::make_unique<picedit::TPicUI>(list, UString(u"Start"));
-    pic->SetInfo(pic->PicName(), u"", NdRect{0, 0, double(std::min(w, 640)), double(std::min(h, 420))});
+    pic->SetInfo(pic->PicName(), u"", NdRect{0, 0, std::min(w, 640), std::min(h, 420)});
     pic->Prop.Style = 1;
     pic->Prop.BkColor = 0xF0E8E0;
     pic->Prop.hasTitle = 1;
     pic->Prop.BorderWidth = 4;
     pic->Prop.BdFromColor = 0xFFFFFF;
     pic->Prop.BdToColor = 0x604020;
+    std::vector<CNdControl*> all;
+
     auto* tank = new CNdRndRect(60, 60, 220, 300);
-    tank->Pen.Set(0x404040, 0, 2);
-    tank->Brush.Set(0xC08040, 0, 0);
+    tank->Pen.Set(0x404040, 0, 3);
+    tank->Brush.Set(0xFFF8F0, 0, 0);
     tank->SetName(UString(u"Tank"));
-    auto* lamp = new CNdEllipse(300, 80, 380, 160);
-    lamp->Pen.Set(0x000000, 0, 1);
-    lamp->Brush.Set(0x30C030, 0, 0);
-    lamp->SetName(UString(u"Lamp"));
+    auto* fill = Link<CAniFill>(tank, u"TankLevel");
+    fill->Brush.Set(0xC08040, 0, 0);
+    Link<CAniPen>(tank, u"TankLevel")->Entries = {
+        {CNdPen(PS_Solid, 3, 0x404040), 0}, {CNdPen(PS_Solid, 3, 0x00A0E0), 60}, {CNdPen(PS_Solid, 3, 0x0000E0), 85}};
+    all.push_back(tank);
+
+    // The float rides from the tank's bottom (level 0) to its top (level 100).
+    auto* marker = new CNdRndRect(226, 288, 250, 300);
+    marker->Pen.Set(0x000000, 0, 1);
+    marker->Brush.Set(0x00C0FF, 0, 0);
+    marker->SetName(UString(u"Float"));
+    auto* shift = Link<CAniVShift>(marker, u"TankLevel");
+    shift->SetValueRange(0, 100);
+    shift->SetPositions(0, -228);
+    all.push_back(marker);
+
     auto* pipe = new CNdLine;
     pipe->SetRect(220, 200, 420, 200);
     pipe->Pen.Set(0x808080, 0, 6);
     pipe->SetName(UString(u"Pipe"));
+    all.push_back(pipe);
+
+    // One turn every 12 counts of PumpStarts, which the timer script raises every second.
     auto* valve = new CNdPoly;
     for (auto [x, y] : {std::pair{420, 180}, {460, 220}, {460, 180}, {420, 220}}) valve->AppendPoint(x, y);
     valve->Pen.Set(0x202020, 0, 1);
     valve->Brush.Set(0x2020D0, 0, 0);
     valve->SetName(UString(u"Valve"));
-    for (CNdControl* e : std::initializer_list<CNdControl*>{tank, lamp, pipe, valve}) pic->Picture.AppendObject(e);
+    Link<CAniRotate>(valve, u"PumpStarts % 12")->SetValueRange(0, 12);
+    all.push_back(valve);
+
+    auto* lamp = new CNdEllipse(300, 80, 380, 160);
+    lamp->Pen.Set(0x000000, 0, 1);
+    lamp->Brush.Set(0x30C030, 0, 0);
+    lamp->SetName(UString(u"Lamp"));
+    Link<CAniBrush>(lamp, u"TankLevel")->Entries = {
+        {CNdBrush(0x30C030, BS_Solid, 0), 0}, {CNdBrush(0x00D0FF, BS_Solid, 0), 60}, {CNdBrush(0x0000FF, BS_Solid, 0), 85}};
+    Link<CAniBlink>(lamp, u"TankLevel > 85")->Interval = 500;
+    all.push_back(lamp);
+
+    all.push_back(Label(60, 28, 220, 50, u"水箱", 0x604020));
+    all.push_back(Label(440, 60, 520, 82, u"液位 %"));
+    auto* level = Label(530, 60, 620, 82, u"000.0", 0xA00000);
+    Link<CAniNumOut>(level, u"TankLevel")->SetFormat(3, 1, false);
+    all.push_back(level);
+    all.push_back(Label(440, 100, 520, 122, u"启动次数"));
+    auto* starts = Label(530, 100, 620, 122, u"00000", 0xA00000);
+    Link<CAniNumOut>(starts, u"PumpStarts")->SetFormat(5, 0, false);
+    all.push_back(starts);
+    all.push_back(Label(440, 140, 520, 162, u"操作员"));
+    auto* op = Label(530, 140, 620, 162, u"-", 0xA00000);
+    Link<CAniTextOut>(op, u"Operator");
+    all.push_back(op);
+
+    auto* button = new CNdButton;
+    button->SetRect(460, 300, 600, 340);
+    button->Text = UString(u"水泵");
+    button->Brush.Set(0xC8D0D4, 0, 0);
+    button->SetName(UString(u"PumpButton"));
+    Link<CAniEnable>(button, u"TankLevel < 90");
+    all.push_back(button);
+
+    for (CNdControl* e : all) pic->Picture.AppendObject(e);
     pic->RebuildNameList();
     if (!picedit::SavePicDocXml(folder + "Start.ndpic", *pic)) return false;
     list.Add(std::move(pic));

@@ -153,6 +153,8 @@ public:
     virtual const std::vector<RtElement>& Elements() const = 0;
     virtual std::vector<int> ScriptVars() const { return {}; }  // open, cyclic and close scripts
     virtual bool HasCyclicScript() const { return false; }
+    // The main tick's share of the cyclic script: runs it when its period is due.
+    virtual void RunCyclicScript(int /*elapsedMs*/) {}
     // Redraws the dynamic elements that meet `region` and do not lie wholly inside
     // `inner`; both in the window's client coordinates.
     virtual void RedrawRegion(const RtRect& /*region*/, const RtRect& /*inner*/) {}

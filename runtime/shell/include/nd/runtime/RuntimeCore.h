@@ -103,6 +103,8 @@ public:
     void GetOemPath(UStringView name, UString& out) const { rt::GetOemPath(oemPaths_, name, out); }
 
     bool RebuildRegistrations(const RtRect& client);
+    // The tick's step for the windows with a cyclic script.
+    void RunPictureCyclicScripts(int elapsedMs);
     const Registrations& Regs() const { return regs_; }
 
     // A picture window was hidden, closed or moved away from `former` (frame client
