@@ -53,6 +53,9 @@
 #include "nd/alarms/VarLogMgr.h"
 #include "nd/compile/ProjectCompile.h"
 #include "nd/compile/ProjectManagers.h"
+#include "nd/datetime.h"
+#include "nd/schedule/SchdMgr.h"
+#include "nd/script/run/schd_bridge.h"
 #include "nd/ndriver.h"
 #include "nd/numtext.h"
 #include "nd/picedit/PicUI.h"
@@ -316,6 +319,17 @@ void Elements(CNdPicture& pic) {
     pic.AddObject(group);
 }
 
+// Every day at 08:00 from 1 January 2026, the user script Fill.
+bool Schedule(const std::string& folder) {
+    TNdSchdMgr mgr;
+    TSchdItem* e = mgr.AddItem();
+    e->Type = 1;
+    e->tmStart = *EncodeDate(2026, 1, 1) + 8.0 / 24;
+    e->ParamX = 1;
+    e->SetScript(u"Fill");
+    return mgr.SaveToFile(FromUtf8(folder + "AppSchedule.schd"));
+}
+
 bool StartPicture(picedit::TPicUIMgr& list, const std::string& folder) {
     auto pic = std::make_unique<picedit::TPicUI>(list, UString(u"Start"));
     pic->SetInfo(pic->PicName(), u"", NdRect{0, 0, 640, 480});
@@ -360,6 +374,7 @@ bool WriteProject(const std::string& install, const std::string& folder, uint16_
     need(Recipes(*src.recipes), "a recipe could not be written");
     Users(*src.users);
     DataRecords(*src.varLogs);
+    need(Schedule(p.PrjDir), "the schedule could not be written");
     need(src.pictures && StartPicture(*src.pictures, p.PrjDir), "the start picture could not be written");
     need(p.SavePrjFile(), "the project file could not be written");
     need(src.dict->SaveToFile(p.PrjDir + "VarDB.xml"), "the dictionary could not be written");
@@ -379,6 +394,10 @@ bool CompileProject(const std::string& folder, compile::CompileHooks hooks, std:
     ctx.src = compile::SourcesOf(*shell::CurPrj);
     ctx.hooks = std::move(hooks);
     ctx.hooks.runtimeRunning = [] { return false; };
+    if (!ctx.hooks.compileSchedule)
+        ctx.hooks.compileSchedule = [&ctx](const std::string&) {
+            return compile::CompileScheduleByLibrary(compile::HeadlessSchdEnv(ctx.src, shell::AppDir()));
+        };
     script::TCompileMgr& mgr = shell::CurPrj->Compiler();
     const bool ok = compile::Compile(mgr, ctx);
     for (const auto& m : mgr.Messages())

@@ -8,7 +8,9 @@
 
 #include "e2e_project.h"
 #include "nd/files.h"
+#include "nd/datetime.h"
 #include "nd/process/AlarmEngine.h"
+#include "nd/process/AppSchedule.h"
 #include "nd/process/AlmGroup.h"
 #include "nd/process/LogGroup.h"
 #include "nd/process/ProcessStores.h"
@@ -125,6 +127,23 @@ TEST_F(EndToEnd, TheStartPictureAndItsTextsReadBack) {
     lang.SetProjectDir(Out());
     ASSERT_EQ(lang.SelectLanguage(0), 0);
     EXPECT_EQ(lang.GetText(uint32_t(text->textId)), u"液位");
+}
+
+// The compiled schedule, enumerated through the schedule library as the runtime does, on a
+// day of its own clock: Fill at 08:00.
+TEST_F(EndToEnd, TheScheduleRunsItsUserScript) {
+    struct Day final : rt::IClock {
+        double ole = *EncodeDate(2026, 3, 10) + 0.25;
+        SYSTEMTIME LocalTime() const override { return *DateTimeToSystemTime(ole); }
+        int64_t UnixSeconds() const override { return int64_t((ole - 25569.0) * 86400.0); }
+        uint64_t TickMs() const override { return 1000; }
+    } day;
+    ASSERT_TRUE(fs::exists(Out() + "AppSchedule.schd"));
+    rt::CAppSchedule schedule(Out(), std::string(ND_BIN_DIR) + "/libNdSchdEx.so", day, [](const UString&) {});
+    ASSERT_EQ(schedule.Load(), 0);
+    ASSERT_EQ(schedule.Items().size(), 1u);
+    EXPECT_EQ(schedule.Items()[0]->scripts, std::vector<UString>{u"Fill"});
+    EXPECT_NEAR(schedule.Items()[0]->time, *EncodeDate(2026, 3, 10) + 8.0 / 24, 1e-6);
 }
 
 // The library is told of the image at each size it is shown at.
