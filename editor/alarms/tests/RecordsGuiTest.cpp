@@ -15,6 +15,7 @@
 #include "UserForms.h"
 #include "VarLogForms.h"
 #include "nd/alarms/forms/RecpHook.h"
+#include "nd/alarms/NltMgr.h"
 #include "nd/alarms/UserGrpMgr.h"
 #include "nd/alarms/VarLogMgr.h"
 #include "nd/maker/EnvOption.h"
@@ -109,6 +110,23 @@ TEST(RecordsInEditor, UsersFromTheTreeWithHashedPasswords) {
     }
     EXPECT_EQ(user->TimeOut, 30);
     EXPECT_EQ(user->Password, stored);
+}
+
+// A non-linear table's name is taken for every other project item, in the tables' own
+// case-insensitive collation.
+TEST(RecordsInEditor, TableNamesAreTakenInTheProjectsNameCheck) {
+    EditorWithProject e;
+    // The table manager the alarm editor puts into each project.
+    nd::shell::CurPrj->ReplaceSlot(nd::shell::psNlt, std::make_unique<nd::alarms::TNltMgr>());
+    auto* tables = dynamic_cast<nd::alarms::TNltMgr*>(nd::shell::NltMgr);
+    ASSERT_NE(tables, nullptr);
+    auto t = std::make_unique<nd::alarms::TNonLinerTable>();
+    t->Name = u"Flow";
+    t->Points = {{0, 0}, {10, 100}};
+    ASSERT_TRUE(tables->Add(std::move(t)));
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"Flow", nd::shell::kItemNonLinearTable}, {u"fLOW", nd::shell::kItemNonLinearTable}, {u"Flow2", 0}};
+    for (auto [name, kind] : cases) EXPECT_EQ(nd::shell::GetPrjNameKind(name), kind) << nd::ToUtf8(name);
 }
 
 TEST(RecordsInEditor, DataRecordFromTheTreeNeedsAnIntervalOfOneSecond) {

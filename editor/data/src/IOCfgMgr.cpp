@@ -302,12 +302,15 @@ bool TIOCfgMgr::ReportCompile(int level, const DictIOCfg* item, int index, const
 
 bool TIOCfgMgr::CheckCompile() {
     bool ok = true;
-    // Every later item on an address already taken is reported, not only sorted neighbours.
+    // Every later item on a register already taken is reported, not only sorted neighbours.
+    // The register is what its area uses: an address left over from a named area, or a
+    // name left over from an addressed one, does not make it another.
     std::set<std::tuple<UString, UString, uint32_t, UString>> taken;
     for (size_t n = 0; n < items_.size(); ++n) {
         DictIOCfg& i = *items_[n];
         const int idx = int(n);
-        if (!taken.emplace(DevName(i), AreaName(i), i.Addr, i.RegName).second)
+        const bool byAddr = !i.Range || i.Range->UseRegAddr, byName = !i.Range || i.Range->UseRegName;
+        if (!taken.emplace(DevName(i), AreaName(i), byAddr ? i.Addr : 0, byName ? i.RegName : UString()).second)
             ok &= ReportCompile(3, &i, idx, u"IO地址重复");
         if (i.VarName.empty() || (ctx_.dict && ctx_.dict->IndexOfName(i.VarName) < 0))
             ok &= ReportCompile(3, &i, idx, u"没有正确关联变量");

@@ -8,6 +8,7 @@
 #include "RecpForms.h"
 #include "UserForms.h"
 #include "VarLogForms.h"
+#include "nd/alarms/NltMgr.h"
 #include "nd/alarms/RecpMgr.h"
 #include "nd/alarms/UserGrpMgr.h"
 #include "nd/alarms/VarLogMgr.h"
@@ -43,9 +44,11 @@ void AddNode(QTreeWidgetItem* parent, const UString& text, int image, const void
 TRecpMgr* Recipes() { return dynamic_cast<TRecpMgr*>(shell::RecpMgr); }
 TUserGrpUIMgr* Users() { return dynamic_cast<TUserGrpUIMgr*>(shell::UserGrpUIMgr); }
 TVarLogMgr* VarLogs() { return dynamic_cast<TVarLogMgr*>(shell::VarLogMgr); }
+TNltMgr* NltTables() { return dynamic_cast<TNltMgr*>(shell::NltMgr); }
 
-// The project's name check finds users, groups, data records and recipes here; the
-// non-linear tables keep whoever answered for them before.
+// The project's name check finds users, groups, data records, recipes and non-linear
+// tables here; tables match in their own case-insensitive collation, as their manager
+// refuses names.
 class RecordNames : public shell::IUserDataNames {
 public:
     explicit RecordNames(shell::IUserDataNames* prev) : prev_(prev) {}
@@ -53,7 +56,10 @@ public:
     int FindUserId(UStringView n) const override { return Users() ? Users()->FindUserId(n) : -1; }
     bool DataRecordExists(UStringView n) const override { return VarLogs() && VarLogs()->Find(n); }
     bool RecipeExists(UStringView n) const override { return Recipes() && Recipes()->Find(n); }
-    bool NonLinearTableExists(UStringView n) const override { return prev_ && prev_->NonLinearTableExists(n); }
+    bool NonLinearTableExists(UStringView n) const override {
+        if (const TNltMgr* t = NltTables()) return t->IndexOf(n) >= 0;
+        return prev_ && prev_->NonLinearTableExists(n);
+    }
     shell::IUserDataNames* prev_;
 };
 

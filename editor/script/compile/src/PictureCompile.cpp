@@ -5,6 +5,7 @@
 #include "nd/DictMgr.h"
 #include "nd/alarms/UserGrpMgr.h"
 #include "nd/compile/ProjectCompile.h"
+#include "nd/compile/ProjectLookups.h"
 #include "nd/files.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/script/graphic_compile.h"
@@ -138,6 +139,7 @@ bool CompilePictures(TCompileMgr& mgr, CompileContext& ctx) {
                                               : std::function<bool(int32_t, int32_t, int32_t)>(
                                                     [](int32_t, int32_t, int32_t) { return false; });
     script::ScopedGraphicServices scoped(svc);
+    ScopedCompileLookups lookups(ctx.src);
     std::unique_ptr<PicLanguage> lang;
     if (ctx.src.languages) lang = std::make_unique<PicLanguage>(*ctx.src.languages);
     Services().language = lang.get();

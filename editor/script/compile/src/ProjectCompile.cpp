@@ -37,6 +37,8 @@ using script::TCompileMgr;
 using script::TCompileMsg;
 
 constexpr const char* kRuntimeMutex = "_NORDALUNE_SINGLE_INSTANCE_";
+// Loops over every variable keep the output alive this often.
+constexpr int kItemsPerKeepAlive = 1000;
 
 void Post(TCompileMgr& mgr, int level, const UString& text, int category = script::ccCompiler,
           const UString& owner = {}, const UString& detail = {}) {
@@ -228,8 +230,12 @@ bool CompileIOVars(TCompileMgr& mgr, CompileContext& ctx) {
     io->SetCompileMsgs(&msgs);
     io->SetNltNames(ctx.src.nlt);
     io->SetDeviceFilter(u"");  // sorts on the first column
+    // Each part runs over every IO variable: the output is kept alive between them.
+    mgr.KeepAlive();
     bool ok = io->CheckCompile();
+    mgr.KeepAlive();
     for (int i = 0; i < io->Count(); ++i) {
+        if (i % kItemsPerKeepAlive == kItemsPerKeepAlive - 1) mgr.KeepAlive();
         const DictIOCfg& item = *io->Item(i);
         if (item.Conv != 2) continue;
         const alarms::TNonLinerTable* t = ctx.src.nlt ? ctx.src.nlt->Find(item.NltName) : nullptr;
@@ -240,6 +246,7 @@ bool CompileIOVars(TCompileMgr& mgr, CompileContext& ctx) {
         else continue;
         msgs.AddCompileMsg(m);
     }
+    mgr.KeepAlive();
     const std::string path = JoinPath(OutDir(mgr), "VarIO.dat");
     if (ok && io->WriteCompiled(FromUtf8(path))) {
         Post(mgr, script::clInfo, u"数据词典管理器编译完成", script::ccIoVars, u"(IO变量)");
@@ -247,6 +254,7 @@ bool CompileIOVars(TCompileMgr& mgr, CompileContext& ctx) {
         Post(mgr, script::clError, u"数据词典管理器编译失败", script::ccIoVars, u"(IO变量)");
         ok = false;
     }
+    mgr.KeepAlive();
     if (io->IsModified()) io->Save();
     io->SetCompileMsgs(nullptr);
     return ok;

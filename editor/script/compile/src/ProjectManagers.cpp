@@ -15,6 +15,7 @@
 #include "nd/compile/ProjectCompile.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/script/app_script.h"
+#include "nd/script/run/schd_bridge.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
 
@@ -172,10 +173,37 @@ CompileSources SourcesOf(shell::TNdPrjClass& prj) {
     return s;
 }
 
+ScheduleResult CompileScheduleByLibrary(script::SchdBridgeEnv env) {
+    ScheduleResult res;
+    const script::SchdCompileResult r = script::TSchdBridge(std::move(env)).CompileSchedule();
+    switch (r.state) {
+        case script::SchdCompileResult::Compiled: res.kind = ScheduleResult::Compiled; break;
+        case script::SchdCompileResult::Unreadable: res.kind = ScheduleResult::Unreadable; break;
+        case script::SchdCompileResult::NoLibrary: res.kind = ScheduleResult::NotAvailable; break;
+        case script::SchdCompileResult::Failed:
+            res.kind = ScheduleResult::Failed;
+            for (const UString& e : r.errors) res.errors += e + u"\n";
+            break;
+    }
+    return res;
+}
+
+script::SchdBridgeEnv HeadlessSchdEnv(const CompileSources& src, const std::string& appDir) {
+    script::SchdBridgeEnv env;
+    env.projectDir = src.prj ? src.prj->PrjDir : std::string();
+    env.appDir = appDir;
+    script::TAppScriptMgr* scripts = src.scripts;
+    env.writeScriptList = [scripts](const std::string& path) { return scripts && scripts->WriteScriptList(path); };
+    return env;
+}
+
 bool CompileOpenProject() {
     if (!shell::CurPrj) return false;
     CompileContext ctx;
     ctx.src = SourcesOf(*shell::CurPrj);
+    ctx.hooks.compileSchedule = [&ctx](const std::string&) {
+        return ctx.src.prj ? CompileScheduleByLibrary(HeadlessSchdEnv(ctx.src, shell::AppDir())) : ScheduleResult{};
+    };
     return Compile(shell::CurPrj->Compiler(), ctx);
 }
 

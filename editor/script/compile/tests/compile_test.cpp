@@ -263,6 +263,17 @@ protected:
     const TProtocol* prot_ = nullptr;
 };
 
+// Items a, b and c on one address of an addressed area, b with a register name left over
+// from a named area: all three share the register, though no two neighbours in the list's
+// order look alike to a check of every field.
+TEST_F(CompileIO, ARegisterIsTheFieldsItsAreaUses) {
+    Add(u"a", 1);
+    Add(u"b", 1).RegName = u"D100";
+    Add(u"c", 1);
+    compile::CompileIOVars(Mgr(), ctx_);
+    EXPECT_EQ(CountMsgs(Mgr(), u"IO地址重复", script::clError), 2);
+}
+
 TEST_F(CompileIO, EveryDuplicateAddressIsReportedNotOnlyNeighbours) {
     Add(u"a", 1);
     Add(u"b", 2);

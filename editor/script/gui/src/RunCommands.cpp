@@ -84,10 +84,10 @@ ProjectCompileFn& CompileFn() {
 // The managers' own jumps in the editor.
 class EditorJumps final : public VarRefJumps {
 public:
-    void JumpToPicture(const UString& picture, int32_t, uint16_t, uint16_t) override {
-        // The picture editor does not select by compiled id yet: the picture comes to the front.
-        picedit::OpenPicture(picture);
-        picedit::ActivatePicture(picture);
+    // The picture comes to the front with the element of that compiled id selected (its
+    // properties for 0); the link slot and the script number go along for its pages.
+    void JumpToPicture(const UString& picture, int32_t ref, uint16_t sub, uint16_t slot) override {
+        if (picedit::TPicUIMgr* pics = picedit::CurPicUIMgr()) pics->GotoElement(picture, ref, slot, sub);
     }
     void JumpToIOVar(int32_t index) override {
         if (TIOCfgMgr* io = forms::Context().io) io->GotoItem(index);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DataFormsWiring.h"
 #include "EditorDialogs.h"
@@ -21,7 +22,10 @@
 #include "TfrmMain.h"
 #include "TfrmPrjMgr.h"
 #include "nd/DictMgr.h"
+#include "nd/CNdRndRect.h"
 #include "nd/alarms/VarLogMgr.h"
+#include "nd/picedit/PicEd.h"
+#include "nd/picedit/PicUI.h"
 #include "nd/files.h"
 #include "nd/ini.h"
 #include "nd/maker/EnvOption.h"
@@ -170,6 +174,22 @@ void WaitUntilClosed(QDialog& d) {
     while (d.isVisible() && t.elapsed() < 10'000) QTest::qWait(20);
 }
 
+// The compile command over a compilation that only posts these messages.
+void CompilePosting(const std::function<void()>& trigger, const std::vector<nd::script::TCompileMsg>& msgs) {
+    auto old = nd::script::SetProjectCompile([&msgs](nd::shell::TNdPrjClass& prj, nd::script::CompileOutput& out) {
+        nd::script::TCompileMgr& c = prj.Compiler();
+        c.SetOutput(&out);
+        c.ClearMessages();
+        for (const auto& m : msgs) c.AddMsg(m);
+        c.SetOutput(nullptr);
+        return false;
+    });
+    DialogHook hook;
+    hook.Answer(WaitUntilClosed);
+    trigger();
+    nd::script::SetProjectCompile(old);
+}
+
 TEST_F(RunEditor, RunStartsTheRuntimeOnlyAfterASuccessfulCompile) {
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
@@ -213,29 +233,16 @@ TEST_F(RunEditor, RunStartsTheRuntimeOnlyAfterASuccessfulCompile) {
 
 // A compile message of the system scripts opens its script; a compiler message goes nowhere.
 TEST_F(RunEditor, OutputLineJumpsToTheScriptOfItsMessage) {
-    auto old = nd::script::SetProjectCompile([](nd::shell::TNdPrjClass& prj, nd::script::CompileOutput& out) {
-        nd::script::TCompileMgr& c = prj.Compiler();
-        c.SetOutput(&out);
-        c.ClearMessages();
-        nd::script::TCompileMsg m;
-        m.Level = nd::script::clError;
-        m.Category = nd::script::ccSystemScripts;
-        m.Ref = 0;
-        m.Sub = 1;  // the start script
-        m.Text = u"script";
-        c.AddMsg(m);
-        m.Category = nd::script::ccCompiler;
-        m.Text = u"compiler";
-        c.AddMsg(m);
-        c.SetOutput(nullptr);
-        return false;
-    });
-    {
-        DialogHook hook;
-        hook.Answer(WaitUntilClosed);
-        Trigger("actPrjCompile");
-    }
-    nd::script::SetProjectCompile(old);
+    nd::script::TCompileMsg script;
+    script.Level = nd::script::clError;
+    script.Category = nd::script::ccSystemScripts;
+    script.Ref = 0;
+    script.Sub = 1;  // the start script
+    script.Text = u"script";
+    nd::script::TCompileMsg compiler = script;
+    compiler.Category = nd::script::ccCompiler;
+    compiler.Text = u"compiler";
+    CompilePosting([this] { Trigger("actPrjCompile"); }, {script, compiler});
     ASSERT_EQ(w->CplOutMsgs.size(), 2u);
     auto caretTo = [this](int line) {
         QTextCursor c(w->lstCplOut->document()->findBlockByNumber(line));
@@ -253,6 +260,49 @@ TEST_F(RunEditor, OutputLineJumpsToTheScriptOfItsMessage) {
         ASSERT_EQ(hook.Shown().size(), c.dialogs) << c.line;
         if (c.dialogs) {
             EXPECT_FALSE(hook.Shown()[0].unexpected);
+        }
+    }
+}
+
+// A picture message brings its picture to the front with the element of the message's
+// compiled id selected.
+TEST_F(RunEditor, PictureMessageSelectsItsElement) {
+    // The project again, now with the picture list of the picture editor.
+    const nd::shell::PrjManagerHook before = nd::picedit::InstallPicUIMgr();
+    nd::shell::CurPrj->DiscardChanges = true;
+    nd::shell::CloseProjectNow();
+    delete std::exchange(nd::shell::CurPrj, nullptr);
+    ASSERT_TRUE(nd::shell::OpenProject(s.PrjFile()));
+    nd::shell::SetPrjManagerHook(before);
+    nd::picedit::TPicUIMgr* pics = nd::picedit::CurPicUIMgr();
+    ASSERT_NE(pics, nullptr);
+    auto pic = std::make_unique<nd::picedit::TPicUI>(*pics, UString(u"Jump"));
+    for (int i = 0; i < 3; ++i) pic->GetPicture().AddObject(new CNdRndRect(i * 20, 0, i * 20 + 10, 10));
+    for (int i = 0; i < 3; ++i) pic->GetPicture().Objects()[size_t(i)]->CID = 11 + i;
+    nd::picedit::TPicUI& p = *pic;
+    pics->Add(std::move(pic));
+    struct Case {
+        int32_t ref;
+        size_t selected;
+        int32_t cid;  // of the selected element
+    };
+    const Case cases[] = {{12, 1, 12}, {13, 1, 13}, {0, 0, 0}, {99, 0, 0}};
+    for (const Case& c : cases) {
+        nd::script::TCompileMsg msg;
+        msg.Level = nd::script::clError;
+        msg.Category = nd::script::ccPictures;
+        msg.Owner = u"Jump";
+        msg.Ref = c.ref;
+        msg.Text = u"picture";
+        CompilePosting([this] { Trigger("actPrjCompile"); }, {msg});
+        if (p.IsEditorOpen()) p.Editor()->Cancel();
+        w->lstCplOut->setTextCursor(QTextCursor(w->lstCplOut->document()->findBlockByNumber(0)));
+        DialogHook hook;
+        Trigger("actCplJumpByMsg");
+        ASSERT_TRUE(p.IsEditorOpen()) << c.ref;
+        ASSERT_EQ(p.Editor()->Selected().size(), c.selected) << c.ref;
+        if (c.selected) {
+            EXPECT_EQ(p.Editor()->Selected()[0]->CID, c.cid);
         }
     }
 }

@@ -12,28 +12,6 @@
 
 namespace nd::maker {
 
-namespace {
-
-// The schedule step through the schedule bridge of the open project.
-compile::ScheduleResult CompileProjectSchedule() {
-    compile::ScheduleResult res;
-    auto env = script::ProjectSchdEnv();
-    if (!env) return res;
-    const script::SchdCompileResult r = script::TSchdBridge(std::move(*env)).CompileSchedule();
-    switch (r.state) {
-        case script::SchdCompileResult::Compiled: res.kind = compile::ScheduleResult::Compiled; break;
-        case script::SchdCompileResult::Unreadable: res.kind = compile::ScheduleResult::Unreadable; break;
-        case script::SchdCompileResult::NoLibrary: res.kind = compile::ScheduleResult::NotAvailable; break;
-        case script::SchdCompileResult::Failed:
-            res.kind = compile::ScheduleResult::Failed;
-            for (const UString& e : r.errors) res.errors += e + u"\n";
-            break;
-    }
-    return res;
-}
-
-}  // namespace
-
 void ConnectProjectCompiler() {
     script::SetProjectCompile([](shell::TNdPrjClass& prj, script::CompileOutput& out) {
         script::TCompileMgr& c = prj.Compiler();
@@ -41,7 +19,10 @@ void ConnectProjectCompiler() {
         compile::CompileContext ctx;
         ctx.src = compile::SourcesOf(prj);
         ctx.hooks.showInfo = [](const UString& text) { ui::ShowInfo(text); };
-        ctx.hooks.compileSchedule = [](const std::string&) { return CompileProjectSchedule(); };
+        ctx.hooks.compileSchedule = [](const std::string&) {
+            auto env = script::ProjectSchdEnv();
+            return env ? compile::CompileScheduleByLibrary(std::move(*env)) : compile::ScheduleResult{};
+        };
         ctx.hooks.showScheduleErrors = [] {};  // the bridge has opened the schedule editor on them
         ctx.hooks.buildVarRefTree = [](script::TCompileMgr& m) { script::BuildVarRefTree(m); };
         const bool ok = compile::Compile(c, ctx);

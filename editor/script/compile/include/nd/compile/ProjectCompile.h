@@ -29,6 +29,7 @@ class TVarLogMgr;
 }  // namespace alarms
 namespace script {
 class TAppScriptMgr;
+struct SchdBridgeEnv;
 }
 namespace picedit {
 class TPicUIMgr;
@@ -97,6 +98,12 @@ UString FormatCompileTime(int64_t ms);
 bool CheckRuntimeClosed(CompileContext& ctx);
 // Recreates the output folder (three delete tries 200 ms apart) and the runtime-data folder.
 bool PrepareOutputFolders(script::TCompileMgr& mgr, CompileContext& ctx);
+
+// The schedule step's result through the schedule library over the bridge's project
+// (its AppSchedule.schd, made from the installation's template when missing).
+ScheduleResult CompileScheduleByLibrary(script::SchdBridgeEnv env);
+// The bridge of a project without windows: its script list, no schedule editor.
+script::SchdBridgeEnv HeadlessSchdEnv(const CompileSources& src, const std::string& appDir);
 
 // The whole compilation; true when it ended without errors. The output folder is deleted
 // when any error (levels 3 and 4) was posted, also when a step threw.
