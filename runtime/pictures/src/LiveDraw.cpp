@@ -187,10 +187,7 @@ void CNdControl::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) {
     auto* pens = LinkOf<CAniPen>(*this, LMB_Pen);
     auto* brushes = LinkOf<CAniBrush>(*this, LMB_Brush);
     if (auto* h = LinkOf<CAniHide>(*this, LMB_Hide); h && h->GetState() != h->GetStateBefore()) {
-        if (linkMask & LMB_Input) {
-            if (h->GetState()) wnd.RegisterInputObject(this);
-            else wnd.UnregisterInputObject(this);
-        }
+        LiveInputVisibility(wnd, dc, *this, h->GetState() != 0);
         if (changed) wnd.InvalidateRect(Grown(now, m));
         wnd.InvalidateRect(Grown(old, m));
     } else if (changed || (blink && (blink->blinking || blink->blinkingBefore)) ||
@@ -273,6 +270,48 @@ void CNdUnion::DrawLive(draw::DC& dc) {
     dc.SetBkMode(oldMode);
     AssignRectOf(savedRect);
     if (linkMask & kMoves) children = std::move(saved);
+}
+
+// One tracking frame for the whole program: only one element is pressed at a time, and
+// only on the user-interface thread.
+static NdRect g_trackRect;
+
+static void DrawFrameAt(draw::DC& dc, const NdRect& r) {
+    const int rop = dc.SetROP2(draw::R2_NOTXORPEN);
+    const draw::Pen pen = dc.SelectPen({draw::PS_DOT, 1, 0});
+    const draw::Brush brush = dc.SelectBrush(draw::NullBrush());
+    dc.Rectangle(r);
+    dc.SelectBrush(brush);
+    dc.SelectPen(pen);
+    dc.SetROP2(rop);
+}
+
+NdRect CNdControl::TrackRect() { return g_trackRect; }
+
+void CNdControl::Press(ILiveWindow&, draw::DC& dc, int) {
+    auto* input = (linkMask & LMB_Input) ? dynamic_cast<CNdEvent*>(GetLastLink()) : nullptr;
+    if (!input) return;
+    input->pressed = true;
+    DrawTrackRect(dc);
+}
+
+// The frame is taken away where it was drawn: the element may have moved, or been
+// hidden (no bounds at all), since it was pressed.
+void CNdControl::EndTrack(draw::DC* dc) {
+    auto* input = (linkMask & LMB_Input) ? dynamic_cast<CNdEvent*>(GetLastLink()) : nullptr;
+    if (!input || !input->pressed) return;
+    input->pressed = false;
+    if (dc && !g_trackRect.IsEmpty()) DrawFrameAt(*dc, g_trackRect);
+    g_trackRect = {};
+}
+
+void CNdControl::Release(draw::DC& dc, ILiveWindow*) { EndTrack(&dc); }
+
+void CNdControl::DrawTrackRect(draw::DC& dc) {
+    CBaseRect live;
+    GetLiveBounds(live);
+    g_trackRect = live.GetRect();
+    DrawFrameAt(dc, g_trackRect);
 }
 
 }  // namespace nd::rt

@@ -142,17 +142,20 @@ void CNdButton::DrawShape(draw::DC& dc, const draw::Brush&, const draw::Pen&) {
     dc.SetBkMode(oldMode);
 }
 
-void CNdButton::Press(ILiveWindow& wnd) {
+void CNdButton::Press(ILiveWindow& wnd, draw::DC& dc, int byKey) {
     armed = 1;
     wnd.InvalidateRect(GetRect());
+    CNdControl::Press(wnd, dc, byKey);
 }
 
-void CNdButton::Release(ILiveWindow* wnd) {
+void CNdButton::Release(draw::DC& dc, ILiveWindow* wnd) {
     armed = 0, down = 0;
-    if (!wnd) return;
-    CBaseRect live;
-    GetLiveBounds(live);
-    wnd->InvalidateRect(live.GetRect());
+    if (wnd) {
+        CBaseRect live;
+        GetLiveBounds(live);
+        wnd->InvalidateRect(live.GetRect());
+    }
+    CNdControl::Release(dc, wnd);
 }
 
 void CNdButton::DrawLive(draw::DC& dc) {
@@ -164,7 +167,7 @@ void CNdButton::DrawLive(draw::DC& dc) {
     Offset(-d.x, -d.y);
 }
 
-void CNdButton::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+void CNdButton::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) {
     const int m = pen.width + 2;
     bool changed = false;
     if (auto* en = dynamic_cast<const CAniEnable*>(FindLink(LMB_Enable)); en && en->GetState() != en->GetStateBefore()) {
@@ -179,7 +182,7 @@ void CNdButton::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
     if (!LiveShiftAreas(*this, nowRect, oldRect, changed, (linkMask & ~(LMB_HShift | LMB_VShift)) == 0)) return;
     auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
     if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
-        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        LiveInputVisibility(wnd, dc, *this, h->GetState() != 0);
         if (!h->GetState()) armed = 0, down = 0;  // a hidden button cannot stay held
         if (changed) wnd.InvalidateRect(Grown(nowRect, m));
         wnd.InvalidateRect(Grown(oldRect, m));
@@ -257,7 +260,7 @@ void CNdGraphic::DrawLive(draw::DC& dc) {
 }
 
 // An image's areas are not grown by its pen: it has none.
-void CNdGraphic::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+void CNdGraphic::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) {
     bool changed = false;
     if (auto* g = dynamic_cast<const CAniMultiGraphicOut*>(FindLink(LMB_Output)))
         changed = g->pictures.index != g->pictures.indexBefore;
@@ -274,7 +277,7 @@ void CNdGraphic::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
     }
     auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
     if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
-        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        LiveInputVisibility(wnd, dc, *this, h->GetState() != 0);
         if (changed) wnd.InvalidateRect(now);
         wnd.InvalidateRect(old);
     } else if (changed) {

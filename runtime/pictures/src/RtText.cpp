@@ -113,8 +113,9 @@ bool LiveShiftAreas(const CNdControl& e, NdRect& now, NdRect& old, bool& changed
     return true;
 }
 
-void LiveInputVisibility(ILiveWindow& wnd, CNdControl& e, bool visible) {
+void LiveInputVisibility(ILiveWindow& wnd, draw::DC* dc, CNdControl& e, bool visible) {
     if (!(e.linkMask & LMB_Input)) return;
+    if (!visible) e.EndTrack(dc);
     if (visible) wnd.RegisterInputObject(&e);
     else wnd.UnregisterInputObject(&e);
 }
@@ -162,7 +163,7 @@ void CNdText::DrawLive(draw::DC& dc) {
     font = savedFont;
 }
 
-void CNdText::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
+void CNdText::InvalidateLive(ILiveWindow& wnd, draw::DC* dc) {
     const int m = pen.width + 2;
     CBaseRect bounds;
     GetBounds(bounds);
@@ -177,7 +178,7 @@ void CNdText::InvalidateLive(ILiveWindow& wnd, draw::DC*) {
     auto* blink = dynamic_cast<const CAniBlink*>(FindLink(LMB_Blink));
     auto* pens = dynamic_cast<const CAniPen*>(FindLink(LMB_Pen));
     if (auto* h = dynamic_cast<const CAniHide*>(FindLink(LMB_Hide)); h && h->GetState() != h->GetStateBefore()) {
-        LiveInputVisibility(wnd, *this, h->GetState() != 0);
+        LiveInputVisibility(wnd, dc, *this, h->GetState() != 0);
         if (changed) wnd.InvalidateRect(Grown(now, m));
         wnd.InvalidateRect(Grown(old, m));
     } else if (blink && blink->blinkingBefore && !blink->blinking) {

@@ -670,7 +670,9 @@ TEST_F(LibraryPictures, AMultiGraphicOutputShowsItsEntryForTheDrawingAndRepaints
 TEST(ButtonInput, PressArmsAndRepaintsReleaseClearsAndRepaintsOnlyWithAWindow) {
     rt::CNdButton b(10, 20, 90, 50);
     FakeWindow wnd;
-    b.Press(wnd);
+    Bitmap bmp(100, 60, kWhite);
+    auto dc = nd::draw::OpenDC(bmp);
+    b.Press(wnd, *dc, 0);
     EXPECT_EQ(b.armed, 1);
     EXPECT_EQ(wnd.invalidated, (std::vector<NdRect>{{10, 20, 90, 50}}));
     b.down = 1;
@@ -680,7 +682,7 @@ TEST(ButtonInput, PressArmsAndRepaintsReleaseClearsAndRepaintsOnlyWithAWindow) {
     } const cases[] = {{true, 2}, {false, 2}};
     for (const auto& c : cases) {
         b.armed = 1, b.down = 1;
-        b.Release(c.withWindow ? &wnd : nullptr);
+        b.Release(*dc, c.withWindow ? &wnd : nullptr);
         EXPECT_EQ(b.armed, 0);
         EXPECT_EQ(b.down, 0);
         EXPECT_EQ(wnd.invalidated.size(), c.repaints);

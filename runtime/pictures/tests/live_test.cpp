@@ -244,3 +244,60 @@ TEST(LiveDraw, AGroupMovesAndPaintsItsChildrenAndPutsThemBack) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePixels(const nd::draw::Bitmap& a, const nd::draw::Bitmap& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+}
+
+}  // namespace
+
+// The tracking frame is drawn around the pressed element in NOT-XOR: the release, or the
+// element hidden while pressed, takes it away and leaves every pixel as it was.
+TEST(TrackingFrame, PressDrawsItAndReleaseOrHidingTakesItAway) {
+    const struct {
+        const char* name;
+        bool input;
+        bool hideWhilePressed;  // else released
+    } cases[] = {{"released", true, false}, {"hidden while pressed", true, true}, {"no input link", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::CNdRndRect e(10, 10, 50, 30);
+        std::vector<std::pair<uint16_t, rt::CNdLink*>> links{{rt::LMB_Hide, Hide(1, 1)}};
+        if (c.input) links.emplace_back(rt::LMB_Input, new rt::CEvtDisc);
+        GiveLinks(e, links, c.input ? rt::RTI_Disc : 0);
+        nd::draw::Bitmap screen(80, 50, 0x00C0C0C0);
+        auto dc = nd::draw::OpenDC(screen);
+        e.DrawLive(*dc);
+        const nd::draw::Bitmap before = screen;
+        FakeWindow wnd;
+        e.Press(wnd, *dc, 0);
+        auto* input = dynamic_cast<rt::CNdEvent*>(e.GetLastLink());
+        if (!c.input) {
+            EXPECT_TRUE(SamePixels(screen, before));
+            EXPECT_EQ(rt::CNdControl::TrackRect(), NdRect{});
+            continue;
+        }
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->pressed);
+        rt::CBaseRect live;
+        e.GetLiveBounds(live);
+        EXPECT_EQ(rt::CNdControl::TrackRect(), live.GetRect());
+        EXPECT_FALSE(SamePixels(screen, before));
+        if (c.hideWhilePressed) {
+            auto* hide = static_cast<rt::CAniHide*>(e.FindLink(rt::LMB_Hide));
+            hide->visibleBefore = 1, hide->visible = 0;
+            e.InvalidateLive(wnd, dc.get());
+            EXPECT_EQ(wnd.unregistered, 1);
+        } else {
+            e.Release(*dc, &wnd);
+            EXPECT_EQ(rt::CNdControl::TrackRect(), NdRect{});
+        }
+        EXPECT_FALSE(input->pressed);
+        EXPECT_TRUE(SamePixels(screen, before));
+    }
+}

@@ -22,8 +22,6 @@ public:
     // The frame's list of elements that take operator input in this window.
     virtual void RegisterInputObject(CNdControl* /*e*/) {}
     virtual void UnregisterInputObject(CNdControl* /*e*/) {}
-    // Takes away the tracking frame drawn around a pressed element.
-    virtual void DrawTrackRect(draw::DC* /*dc*/, CNdControl* /*e*/) {}
     // Whether the user logged on now passes the check for a user group.
     virtual bool CheckAccess(int /*group*/) const { return true; }
     // The texts of the current language (none: the texts stay as they are).

@@ -501,6 +501,7 @@ public:
     int32_t textId = 0;
     int16_t hotKey = 0;
     UString message;
+    bool pressed = false;  // the element is pressed by the operator (not stored, not copied)
 };
 
 class CEvtNum : public CNdEvent {
@@ -640,6 +641,15 @@ public:
     virtual void InvalidateLive(ILiveWindow& wnd, draw::DC* dc);
     virtual void BlinkStep(ILiveWindow& wnd, int elapsedMs);
     virtual void ApplyLanguage(ILiveWindow& wnd);
+    // Operator input (the input engine calls them): the input link's pressed flag and the
+    // dotted frame around the pressed element, one for the whole program, drawn in NOT-XOR
+    // so that drawing it twice leaves the screen as it was. `byKey` is not used here.
+    virtual void Press(ILiveWindow& wnd, draw::DC& dc, int byKey);
+    virtual void Release(draw::DC& dc, ILiveWindow* wnd);
+    void DrawTrackRect(draw::DC& dc);
+    // Ends a press: the flag cleared and the frame taken away where it was drawn.
+    void EndTrack(draw::DC* dc);
+    static NdRect TrackRect();  // empty while nothing is pressed
 
     CNdBrush brush;
     CNdPen pen;
@@ -678,7 +688,9 @@ NdPoint LiveShift(const CNdControl& e, bool before);
 // (no other link that could ask for it).
 bool LiveShiftAreas(const CNdControl& e, NdRect& now, NdRect& old, bool& changed, bool alone);
 // A hide link changed: an element that takes input is (un)registered with the frame.
-void LiveInputVisibility(ILiveWindow& wnd, CNdControl& e, bool visible);
+// An input element shown or hidden by its link: registered or unregistered with the
+// frame; hidden while pressed, its tracking frame is taken away and the press ends.
+void LiveInputVisibility(ILiveWindow& wnd, draw::DC* dc, CNdControl& e, bool visible);
 
 class CBitmapMgr;
 // The picture library that images and picture buttons draw from (none: nothing drawn).
@@ -846,8 +858,8 @@ public:
     int32_t StatePicture() const;
     // Armed by the input engine: repainted; released: armed and down cleared and the
     // live bounds repainted in the window of the armed element, when there is one.
-    void Press(ILiveWindow& wnd);
-    void Release(ILiveWindow* wnd);
+    void Press(ILiveWindow& wnd, draw::DC& dc, int byKey) override;
+    void Release(draw::DC& dc, ILiveWindow* wnd) override;
     void CopyButtonFrom(const CNdButton& o);
     int32_t GetSpareA() const { return spare[0]; }
     int32_t GetSpareB() const { return spare[1]; }
