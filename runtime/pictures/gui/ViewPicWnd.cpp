@@ -71,7 +71,20 @@ void CViewPicWnd::BuildRegistrationView() {
     }
 }
 
-void CViewPicWnd::RedrawRegion(const RtRect& region, const RtRect&) {
+// A part uncovered by a window that went away or moved: the elements there were left
+// out of the updates while covered, so they catch up before the part is painted.
+void CViewPicWnd::RedrawRegion(const RtRect& region, const RtRect& inner) {
+    for (size_t i = 0; i < tables_.elements.size(); ++i) {
+        CNdControl& e = *tables_.elements[i];
+        if (!dynamic_[i] || e.GetLinkCount() == 0) continue;
+        const NdRect r = e.GetNormRectOf();
+        const RtRect er{r.left, r.top, r.right, r.bottom};
+        if (er.Intersect(region).Empty()) continue;
+        if (!inner.Empty() && er.Intersect(inner) == er) continue;
+        e.EvaluateLinks();
+        e.changed = false;
+        e.InvalidateLive(*this, nullptr);
+    }
     update(QRect(region.left, region.top, region.right - region.left, region.bottom - region.top));
 }
 

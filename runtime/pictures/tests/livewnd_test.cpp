@@ -83,4 +83,29 @@ TEST(LiveWindow, TheTickStepsBlinkingElements) {
     EXPECT_EQ(shot.pixel(210, 20), kBackground) << "the off phase draws nothing";
 }
 
+// Elements in a part another window uncovered catch up with their links; those wholly
+// inside the part that stayed covered, or outside the uncovered part, do not.
+TEST(LiveWindow, AnUncoveredPartReEvaluatesTheElementsInIt) {
+    const struct {
+        const char* name;
+        rt::RtRect region, inner;
+        bool first, second, third;  // re-evaluated
+    } cases[] = {
+        {"first only", {0, 0, 60, 60}, {}, true, false, false},
+        {"across all three", {0, 0, 300, 60}, {}, true, true, true},
+        {"the second still covered", {0, 0, 300, 60}, {60, 0, 120, 60}, true, false, true},
+        {"beside them", {250, 0, 300, 60}, {}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::CViewPicWnd w(nullptr, Tables(), {});
+        w.UpdateDynamicObjects();
+        for (size_t i = 0; i < 3; ++i) HideOf(w, i).visible = HideOf(w, i).visibleBefore = 1;
+        w.RedrawRegion(c.region, c.inner);
+        const bool expected[] = {c.first, c.second, c.third};
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(HideOf(w, i).GetState(), expected[i] ? 0 : 1) << i;
+        EXPECT_EQ(w.DirtyArea().contains(QPoint(30, 20)), c.first);
+    }
+}
+
 }  // namespace
