@@ -116,7 +116,7 @@ TEST_F(EndToEnd, TheStartPictureAndItsTextsReadBack) {
         for (const auto& l : e.links) links.insert(l->GetRuntimeClass()->m_lpszClassName);
         if (auto* t = dynamic_cast<const rt::CNdText*>(&e)) text = t;
     }
-    for (const char* c : {"CNdEllipse", "CNdLine", "CNdRndRect", "CNdGraphic", "CNdPie", "CNdPoly", "CNdPipe", "CNdText",
+    for (const char* c : {"CNdEllipse", "CNdLine", "CNdRndRect", "CNdGraphic", "CNdPie", "CNdPoly", "CNdCurve", "CNdPipe", "CNdText",
                           "CNdButton", "CNdAlarmWin", "CNdEventWin", "CNdRealTrend", "CNdHisTrend", "CNdUnion"})
         EXPECT_EQ(elements.count(c), 1u) << c;
     EXPECT_EQ(links.size(), 21u);
