@@ -472,6 +472,16 @@ void TfraDictTable::SortBy(int col) {
     model->Relayout();
 }
 
+void TfraDictTable::ShowAllSortedBy(int col) {
+    if (!IsDictSortColumn(col)) return;
+    filter_.clear();
+    sortCol_ = col, sortDesc_ = false;
+    FillGrid(filter_);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    grid->horizontalHeader()->setSortIndicator(sortCol_, Qt::AscendingOrder);
+    UpdateStatusLine();
+}
+
 DictVar* TfraDictTable::GetRowItem(int row) const {
     return row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].Var : nullptr;
 }

@@ -27,6 +27,7 @@
 #include "nd/picedit/PicEd.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/files.h"
+#include "nd/grids/TfraDictTable.h"
 #include "nd/ini.h"
 #include "nd/maker/EnvOption.h"
 #include "nd/maker/Startup.h"
@@ -399,6 +400,29 @@ TEST_F(RunEditor, ReferenceTreeIsTheViewsModelAndClearsWithItsCommand) {
     }
     w->Action("actCplClearVar")->trigger();
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+// The tree's first step shows every variable on the dictionary page, sorted by name, so
+// that the table and the tree list the same variables; off, the page is left as it was.
+TEST_F(RunEditor, ReferenceTreeShowsTheWholeDictionarySortedByName) {
+    nd::grids::TfraDictTable* table = nd::grids::fraDictTable;
+    ASSERT_NE(table, nullptr);
+    nd::script::TCompileMgr& c = nd::shell::CurPrj->Compiler();
+    ASSERT_GT(nd::shell::DictMgr->GetCount(), 1);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        c.Options().GenVarRefInfo = on;
+        table->SetGroupFilter(u"*");
+        table->SortBy(3);
+        table->SortBy(3);  // descending
+        ASSERT_EQ(table->SortColumn(), 3);
+        nd::script::BuildVarRefTree(c);
+        EXPECT_EQ(table->SortColumn(), on ? 2 : 3);
+        EXPECT_EQ(table->SortDescending(), !on);
+        table->SetGroupFilter(u"Tanks");
+        nd::script::BuildVarRefTree(c);
+        EXPECT_EQ(table->GroupFilter(), on ? nd::UString() : nd::UString(u"Tanks"));
+    }
 }
 
 // A child that holds the runtime's lock until it is stopped.

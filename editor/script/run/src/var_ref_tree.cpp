@@ -100,8 +100,17 @@ VarRefTreeBuilder SetVarRefTreeBuilder(VarRefTreeBuilder builder) {
     return old;
 }
 
+static std::function<void()>& Prepare() {
+    static std::function<void()> f;
+    return f;
+}
+
+void SetVarRefTreePrepare(std::function<void()> prepare) { Prepare() = std::move(prepare); }
+
 void BuildVarRefTree(TCompileMgr& mgr) {
-    if (mgr.Options().GenVarRefInfo && Builder()) Builder()(mgr);
+    if (!mgr.Options().GenVarRefInfo) return;
+    if (Prepare()) Prepare()();
+    if (Builder()) Builder()(mgr);
 }
 
 void JumpToMsgSource(const TCompileMsg* m, VarRefJumps& to) {

@@ -12,6 +12,7 @@
 #include "nd/forms/DataForms.h"
 #include "nd/forms/TfrmDictExport.h"
 #include "nd/alarms/AlarmEditorActions.h"
+#include "nd/script/run/var_ref_tree.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/ui/dialoghook.h"
 #include "nd/ui/qtext.h"
@@ -78,6 +79,8 @@ DataPages::DataPages(maker::TfrmMain& main)
       io_(PlaceOn<grids::TfraIOVarTable>(main.pgMain->widget(1))) {
     grids::fraDictTable = dict_;
     gPages = this;
+    // The reference tree's first step: the table unfiltered and sorted by name (column 2).
+    script::SetVarRefTreePrepare([t = dict_] { t->ShowAllSortedBy(2); });
     dict_->Hooks.setPageCaption = [this](const UString& c) { main_.SetDictPageCaption(ui::ToQ(c)); };
     dict_->Hooks.pageActive = [this] { return main_.pgMain->currentIndex() == 0; };
     io_->Hooks.setPageCaption = [this](const UString& c) { main_.SetIOVarPageCaption(ui::ToQ(c)); };
@@ -123,6 +126,7 @@ DataPages::~DataPages() {
     Detach();
     if (gPages == this) {
         gPages = nullptr;
+        script::SetVarRefTreePrepare(nullptr);
         forms::DictExportCtx().groupFilter = nullptr;
         forms::DictExportCtx().deviceFilter = nullptr;
     }

@@ -120,6 +120,8 @@ public:
     void UpdateStatusLine();
     // A header click.
     void SortBy(int col);
+    // No group filter, every row sorted ascending on `col`.
+    void ShowAllSortedBy(int col);
     int SortColumn() const { return sortCol_; }
     bool SortDescending() const { return sortDesc_; }
     DictVar* GetRowItem(int row) const;   // grid rows from 0

@@ -85,6 +85,9 @@ public:
 // window's tree), nothing while GenVarRefInfo is off or none is installed.
 using VarRefTreeBuilder = std::function<void(TCompileMgr&)>;
 VarRefTreeBuilder SetVarRefTreeBuilder(VarRefTreeBuilder builder);
+// Runs before the builder: the dictionary page shows every variable, sorted by name, so
+// that the table and the tree list the same variables in the same order.
+void SetVarRefTreePrepare(std::function<void()> prepare);
 void BuildVarRefTree(TCompileMgr& mgr);
 
 // Nothing for a line without a message or of another category.
