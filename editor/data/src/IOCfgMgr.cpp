@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 
 #include "nd/DictMgr.h"
 #include "nd/ObjArFactory.h"
@@ -77,6 +78,26 @@ int32_t FlagsForAccess(int32_t flags, uint16_t rw) {
 }
 
 namespace {
+
+// The dictionary's variables by name, the first of a name winning as in IndexOfName. One
+// table per pass over the IO items keeps the pass linear in the dictionary's size; the
+// names are not changed while it lives.
+class VarPositions {
+public:
+    explicit VarPositions(const TDictMgr* dict) {
+        if (!dict) return;
+        map_.reserve(size_t(dict->GetCount()));
+        for (int k = 0; k < dict->GetCount(); ++k) map_.try_emplace(dict->GetItem(k)->Name, k);
+    }
+    int Of(const UString& name) const {
+        const auto it = map_.find(std::u16string_view(name));
+        return it == map_.end() ? -1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, int> map_;
+};
+
 
 const UString& DevName(const DictIOCfg& i) {
     static const UString none;
@@ -240,6 +261,7 @@ bool TIOCfgMgr::LoadFromFile(const UString& path) {
             ar->EnterNode(u"VarIO");
             const int count = std::max(0, ar->ReadInt(u"Count", 0));
             items_.reserve(items_.size() + size_t(std::min(count, 1 << 22)));
+            const VarPositions positions(ctx_.dict);
             for (int i = 0; i < count; ++i) {
                 const UString node = u"Item" + IntToText(i);
                 if (!ar->HasNode(node)) continue;
@@ -250,7 +272,7 @@ bool TIOCfgMgr::LoadFromFile(const UString& path) {
                 if (!ctx_.devices) continue;
                 item->Device = ctx_.devices->FindDevice(io.DevName);
                 if (!item->Device) continue;
-                if (!item->VarName.empty() && ctx_.dict && ctx_.dict->IndexOfName(item->VarName) < 0) {
+                if (!item->VarName.empty() && ctx_.dict && positions.Of(item->VarName) < 0) {
                     item->VarName.clear();
                     SetModified(true);
                 }
@@ -306,13 +328,14 @@ bool TIOCfgMgr::CheckCompile() {
     // The register is what its area uses: an address left over from a named area, or a
     // name left over from an addressed one, does not make it another.
     std::set<std::tuple<UString, UString, uint32_t, UString>> taken;
+    const VarPositions positions(ctx_.dict);
     for (size_t n = 0; n < items_.size(); ++n) {
         DictIOCfg& i = *items_[n];
         const int idx = int(n);
         const bool byAddr = !i.Range || i.Range->UseRegAddr, byName = !i.Range || i.Range->UseRegName;
         if (!taken.emplace(DevName(i), AreaName(i), byAddr ? i.Addr : 0, byName ? i.RegName : UString()).second)
             ok &= ReportCompile(3, &i, idx, u"IO地址重复");
-        if (i.VarName.empty() || (ctx_.dict && ctx_.dict->IndexOfName(i.VarName) < 0))
+        if (i.VarName.empty() || (ctx_.dict && positions.Of(i.VarName) < 0))
             ok &= ReportCompile(3, &i, idx, u"没有正确关联变量");
         if (!i.Device || !i.Device->Port || !i.Device->Port->Usable())
             ok &= ReportCompile(3, &i, idx, CrtFormat(Str_DrvNotFound, DevName(i).c_str()));
@@ -336,6 +359,7 @@ bool TIOCfgMgr::WriteCompiled(const UString& path) {
     std::vector<IOCfgRecord> recs(n);
     std::vector<const DictIOCfg*> named;
     const uint32_t firstBlock = uint32_t(64 + 64 * n);
+    const VarPositions positions(ctx_.dict);
     bool ok = true;
     for (size_t k = 0; k < n; ++k) {
         const DictIOCfg& i = *items_[k];
@@ -346,7 +370,7 @@ bool TIOCfgMgr::WriteCompiled(const UString& path) {
             continue;
         }
         r.devNo = i.Device->DevID;
-        r.varIndex = ctx_.dict ? ctx_.dict->IndexOfName(i.VarName) : -1;
+        r.varIndex = ctx_.dict ? positions.Of(i.VarName) : -1;
         if (i.VarName.empty()) r.varIndex = -1;
         r.rType = int16_t(i.Range->DriverID);
         r.dType = i.DType;

@@ -79,18 +79,22 @@ private:
     TCompileMgr& mgr_;
 };
 
-// The dictionary registers its comments and texts with the project's language table.
+// The dictionary registers its comments and texts with the project's language table; a
+// large dictionary registers thousands in one step, so the output is kept alive meanwhile.
 class DictLanguage final : public ILanguageTable {
 public:
-    explicit DictLanguage(shell::TLanguageMgr& lang) : lang_(lang) {}
+    DictLanguage(shell::TLanguageMgr& lang, TCompileMgr& mgr) : lang_(lang), mgr_(mgr) {}
     int32_t RegisterString(const UString& text, const UString& owner) override {
         int32_t id = 0;
         lang_.RegisterString(id, text, owner);
+        if (++count_ % kItemsPerKeepAlive == 0) mgr_.KeepAlive();
         return id;
     }
 
 private:
     shell::TLanguageMgr& lang_;
+    TCompileMgr& mgr_;
+    int count_ = 0;
 };
 
 // A copy into the output folder: a missing source is the caller's business; a source that
@@ -255,7 +259,10 @@ bool CompileIOVars(TCompileMgr& mgr, CompileContext& ctx) {
         ok = false;
     }
     mgr.KeepAlive();
-    if (io->IsModified()) io->Save();
+    if (io->IsModified()) {
+        io->Save();  // the whole IO table written as XML
+        mgr.KeepAlive();
+    }
     io->SetCompileMsgs(nullptr);
     return ok;
 }
@@ -357,7 +364,7 @@ bool Compile(TCompileMgr& mgr, CompileContext& ctx) {
     std::unique_ptr<DictLanguage> dictLang;
     if (ctx.src.dict) {
         ctx.src.dict->SetCompileMsgs(&dataMsgs);
-        if (ctx.src.languages) dictLang = std::make_unique<DictLanguage>(*ctx.src.languages);
+        if (ctx.src.languages) dictLang = std::make_unique<DictLanguage>(*ctx.src.languages, mgr);
         ctx.src.dict->SetLanguageTable(dictLang.get());
     }
     // A step that throws is reported by name; the others still run, and the error count
