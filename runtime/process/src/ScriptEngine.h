@@ -46,6 +46,7 @@ struct FastExpr {
     std::vector<uint16_t> locals;  // slots that must hold numeric scalars when it runs
     size_t end = 0;                // the cursor after the expression
     int parens = 0;                // deepest nesting of parentheses
+    uint32_t checked = 0;          // the run's declaration count when the locals last passed
 };
 
 struct ScriptLocalRec {
@@ -120,7 +121,7 @@ private:
     Num ReadNumber(const ScriptToken& tk) const;
     int32_t BuildFast(size_t at);
     bool TryFast(Num& out);  // the expression at the cursor in its fast form, when it has one
-    bool RunFast(const FastExpr& f, Num& out);
+    bool RunFast(FastExpr& f, Num& out);
     void StoreVar(const ScriptToken& tk, const Val& v);
     void StoreVarNumber(const ScriptToken& tk, double d);
     void StoreLocal(ScriptLocalRec& l, int64_t index, const Val& v);
@@ -140,6 +141,7 @@ private:
     // Inside loops every expression is met again: per start position 0 not yet read, -1 not
     // readable into the fast form, k > 0 fast_[k - 1]. Built per run, so it cannot go stale.
     int loops_ = 0;
+    uint32_t declared_ = 1;  // declarations run so far (from 1: 0 is "not checked")
     std::vector<int32_t> fastAt_;
     std::vector<FastExpr> fast_;
 };

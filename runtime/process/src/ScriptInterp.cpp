@@ -79,7 +79,7 @@ bool Truth(const Val& v) { return v.type != svString && TruncToInt32(v.d) != 0; 
 // ---- values of variables and locals ----
 
 // A variable or attribute token of any type but text.
-Num Interp::ReadNumber(const ScriptToken& tk) const {
+inline Num Interp::ReadNumber(const ScriptToken& tk) const {
     CRealDB* db = db_;
     const int n = tk.Word(0), code = tk.Word(1);
     if (!db || !db->Valid(n)) return {tk.type ? int32_t(tk.type) : int32_t(svReal), 0};
@@ -427,12 +427,15 @@ int32_t Interp::BuildFast(size_t at) {
 
 // False when the run would differ from the token walk: a local that is not a numeric scalar
 // (or not there yet, which the walk reports), or parentheses reaching the nesting limit.
-bool Interp::RunFast(const FastExpr& f, Num& out) {
+bool Interp::RunFast(FastExpr& f, Num& out) {
     if (depth_ + f.parens > kMaxDepth) return false;
-    for (const uint16_t slot : f.locals) {
-        if (slot >= locals_.size()) return false;
-        const ScriptLocalRec* l = locals_[slot].get();
-        if (!l || l->array || l->type == svString) return false;
+    if (f.checked != declared_) {  // only a declaration changes a local's shape
+        for (const uint16_t slot : f.locals) {
+            if (slot >= locals_.size()) return false;
+            const ScriptLocalRec* l = locals_[slot].get();
+            if (!l || l->array || l->type == svString) return false;
+        }
+        f.checked = declared_;
     }
     // Types and numbers apart: copying whole records through the stack stalls on loads that
     // span two stores.
@@ -623,6 +626,7 @@ void Interp::Declare() {
     const ScriptToken& name = Cur();
     if (name.kind != tokLocal) throw ScriptAbort("declaration without a name");
     const uint16_t slot = name.Word(0);
+    ++declared_;
     if (slot >= locals_.size()) locals_.resize(size_t(slot) + 1);
     auto l = std::make_unique<ScriptLocalRec>();
     l->type = name.type;
@@ -651,6 +655,7 @@ void Interp::Declare() {
         while (Cur().kind != tokEnd && !IsOp(u']')) Step();
         StepOp(u']');
         rec.array = true;
+        ++declared_;
         size(size_t(n));
         if (IsOp(u'=')) {
             Step();

@@ -399,9 +399,18 @@ TEST_F(ScriptDb, ExpressionsInLoopsGiveWhatTheyGiveOutsideThem) {
 // What the faster form cannot know when it is read: a slot redeclared as another shape,
 // a run nested inside another at the same token positions, parentheses near the depth limit.
 TEST_F(ScriptDb, LoopExpressionsFollowWhatChangesBetweenRounds) {
-    // Round one reads a[1] of an array; the scalar declared after it ends the expression at "[".
-    EXPECT_EQ(Run(u"R = 0; long a[2] = {5, 6}; while (R < 9) { R = R + a[1]; long a = 3; }"), 0);
-    EXPECT_EQ(db().GetRealAttr(R, 3), 9);
+    // A scalar ends the expression at "[" (and the block at the 1); an array reads its element.
+    const struct {
+        const char16_t* text;
+        double r;
+    } shapes[] = {
+        {u"R = 0; long a[2] = {5, 6}; while (R < 9) { R = R + a[1]; long a = 3; }", 9},
+        {u"R = 0; long a = 3; while (R < 20) { if (R > 0) { long a[2] = {5, 6}; } R = R + a[1]; }", 21},
+    };
+    for (const auto& c : shapes) {
+        EXPECT_EQ(Run(c.text), 0) << nd::ToUtf8(c.text);
+        EXPECT_EQ(db().GetRealAttr(R, 3), c.r) << nd::ToUtf8(c.text);
+    }
 
     // The same shape in both scripts puts their expressions at the same positions.
     struct Nested : rtp::RecordingHost {
