@@ -139,11 +139,14 @@ private:
     std::vector<std::unique_ptr<ScriptLocalRec>> locals_;
     std::vector<int8_t> closes_;  // per "}" position: 0 not yet known, 1 ends such a body, -1 not
     // Inside loops every expression is met again: per start position 0 not yet read, -1 not
-    // readable into the fast form, k > 0 fast_[k - 1]. Built per run, so it cannot go stale.
+    // readable into the fast form, k > 0 forms[k - 1]. Built per run, so it cannot go stale.
     int loops_ = 0;
     uint32_t declared_ = 1;  // declarations run so far (from 1: 0 is "not checked")
-    std::vector<int32_t> fastAt_;
-    std::vector<FastExpr> fast_;
+    struct FastForms {
+        std::vector<int32_t> at;
+        std::vector<FastExpr> forms;
+    };
+    std::unique_ptr<FastForms> fast_;  // made by the first loop: single evaluations pay nothing
 };
 
 UString CutText(UString s);

@@ -213,7 +213,7 @@ namespace {
 
 inline bool IsPrefix(uint16_t op) { return op == u'!' || op == u'-' || op == u'~'; }
 
-double PrefixNum(uint16_t prefix, double d) {
+inline double PrefixNum(uint16_t prefix, double d) {
     switch (prefix) {
         case u'!': return TruncToInt32(d) == 0 ? 1 : 0;
         case u'-': return -d;
@@ -421,8 +421,8 @@ int32_t Interp::BuildFast(size_t at) {
     if (at > std::numeric_limits<uint32_t>::max()) return -1;
     FastExpr f;
     if (!FastBuilder(t_, at, f).Build()) return -1;
-    fast_.push_back(std::move(f));
-    return int32_t(fast_.size());
+    fast_->forms.push_back(std::move(f));
+    return int32_t(fast_->forms.size());
 }
 
 // False when the run would differ from the token walk: a local that is not a numeric scalar
@@ -487,9 +487,11 @@ bool Interp::RunFast(FastExpr& f, Num& out) {
 bool Interp::TryFast(Num& out) {
     if (loops_ == 0) return false;
     const size_t at = pos_;
-    if (at >= fastAt_.size()) fastAt_.resize(at + 1, 0);
-    if (fastAt_[at] == 0) fastAt_[at] = BuildFast(at);
-    return fastAt_[at] > 0 && RunFast(fast_[size_t(fastAt_[at] - 1)], out);
+    std::vector<int32_t>& known = fast_->at;
+    if (at >= known.size()) known.resize(at + 1, 0);
+    if (known[at] == 0) known[at] = BuildFast(at);  // BuildFast leaves `at` alone
+    const int32_t k = known[at];
+    return k > 0 && RunFast(fast_->forms[size_t(k - 1)], out);
 }
 
 Val Interp::Expr() {
@@ -603,6 +605,7 @@ void Interp::RunIf() {
 void Interp::RunWhile() {
     const size_t cond = pos_ + 1;
     Deeper();
+    if (!fast_) fast_ = std::make_unique<FastForms>();
     ++loops_;
     while (!ret) {
         pos_ = cond;
@@ -758,7 +761,7 @@ namespace {
 Val Evaluate(const ScriptToken* tokens) {
     try {
         Interp in(tokens);
-        return in.Expr();
+        return in.Binary(1);  // no loop: the fast form never applies
     } catch (const ScriptAbort& e) {
         ScriptHostOf()->Log(u"表达式计算中止: " + FromUtf8(e.what()), 5);
         return Val::Num(svReal, 0);
