@@ -256,6 +256,11 @@ bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
     state[0] = 2;
     std::vector<uint32_t> walk;
     for (uint32_t k = 1; k < n; ++k) {
+        // A parent made before its child, as every writer makes them, was reached already.
+        if (parents[k] - 1 < k) {
+            state[k] = 2;
+            continue;
+        }
         walk.clear();
         uint32_t cur = k;
         while (state[cur] == 0) {
