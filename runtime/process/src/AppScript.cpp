@@ -9,6 +9,7 @@
 #include "nd/mfc_archive.h"
 #include "nd/numtext.h"
 #include "nd/process/RealDB.h"
+#include "nd/script/builtin_functions.h"
 
 namespace nd::rt {
 
@@ -237,6 +238,12 @@ int RuntimeScriptHost::SetLocalTime(int y, int mo, int d, int h, int mi, int s) 
 bool RuntimeScriptHost::StartApp(const UString& file) {
     // One argument to the opener: the text never passes through a shell.
     return StartDetachedProgram({"xdg-open", ToUtf8(file)}).has_value();
+}
+
+void RuntimeScriptHost::Forward(int row, const std::vector<UString>& texts, const std::vector<double>&) {
+    static const int show = script::FindBuiltinFunction(u"ShowPicture", 11);
+    if (!picture || texts.empty() || row < show || row > show + 2) return;
+    picture(row - show, texts[0]);
 }
 
 }  // namespace nd::rt

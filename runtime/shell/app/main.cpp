@@ -185,6 +185,11 @@ int main(int argc, char** argv) {
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
     exitCore = &core;
+    scriptHost.picture = [&pictures](int op, const nd::UString& name) {
+        if (op == 0) pictures.ShowPicture(name);
+        else if (op == 1) pictures.HidePicture(name);
+        else pictures.ClosePicture(name);
+    };
     pictures.SetPressedWindow([&core] { return core.Press().state ? core.Press().window : nullptr; });
     CFrameOperator frameOperator(core);
     histories->SetOperatorState(&frameOperator);
