@@ -1,5 +1,6 @@
 #include "nd/process/AppScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -240,10 +241,16 @@ bool RuntimeScriptHost::StartApp(const UString& file) {
     return StartDetachedProgram({"xdg-open", ToUtf8(file)}).has_value();
 }
 
-void RuntimeScriptHost::Forward(int row, const std::vector<UString>& texts, const std::vector<double>&) {
+void RuntimeScriptHost::Forward(int row, const std::vector<UString>& texts, const std::vector<double>& numbers) {
     static const int show = script::FindBuiltinFunction(u"ShowPicture", 11);
-    if (!picture || texts.empty() || row < show || row > show + 2) return;
-    picture(row - show, texts[0]);
+    static const int clearAlarms = script::FindBuiltinFunction(u"AlarmRecClear", 13);
+    if (row >= show && row <= show + 2) {
+        if (picture && !texts.empty()) picture(row - show, texts[0]);
+    } else if (row >= clearAlarms && row <= clearAlarms + 2) {
+        // A count of days beyond any store's age deletes everything anyway.
+        if (histories && !numbers.empty() && numbers[0] >= 0)
+            histories->ClearRecords(row - clearAlarms, int(std::min(numbers[0], 1e6)));
+    }
 }
 
 }  // namespace nd::rt

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
                           [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); }};
     const auto histories = MakeHistoryStores(db, [&db] { return db.GetAlarmCount(); }, historyEnv);
     stores.SetHistories(histories.get());
+    scriptHost.histories = histories.get();
     // The history filters groups through the run's group tree.
     struct GroupContains final : IAlarmGroupContains {
         const CAlarmGroupTree& tree;

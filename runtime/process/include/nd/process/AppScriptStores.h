@@ -54,6 +54,7 @@ public:
     CRecipe* recipes = nullptr;
     CAlarmEngine* alarms = nullptr;
     CRealCom* com = nullptr;
+    IHistorySteps* histories = nullptr;
     std::function<void(const UString&, int)> log;
     std::function<void(const UString&)> message;
     std::function<void(int)> exit;
