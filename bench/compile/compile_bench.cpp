@@ -1,12 +1,15 @@
 // The project compiler on a generated project: variables with IO bindings on one port,
-// pictures of rectangles with a fill link each, and the longest pause between two
-// keep-alive calls; the output line cost at 10,000 lines.
+// pictures of rectangles with animation links, application scripts of every kind, and
+// the longest pause between two keep-alive calls; the output line cost at 10,000 lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
+#include "nd/CAniFill.h"
+#include "nd/CAniHShift.h"
+#include "nd/CEvtBtn.h"
 #include "nd/CNdLink.h"
 #include "nd/CNdRndRect.h"
 #include "nd/DeviceMgr.h"
@@ -18,6 +21,7 @@
 #include "nd/compile/ProjectManagers.h"
 #include "nd/ndriver.h"
 #include "nd/numtext.h"
+#include "nd/script/app_script.h"
 #include "nd/picedit/PicUI.h"
 #include "nd/shell/NdPrjClass.h"
 #include "nd/shell/appglobals.h"
@@ -47,7 +51,7 @@ public:
     int64_t lines = 0;
 };
 
-bool MakeProject(const fs::path& dir, int vars, int pictures, int elements) {
+bool MakeProject(const fs::path& dir, int vars, int pictures, int elements, int scripts) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (!shell::CopyPrjTemplates(ND_BIN_DIR, dir.string())) return false;
@@ -78,13 +82,43 @@ bool MakeProject(const fs::path& dir, int vars, int pictures, int elements) {
         io->VarName = u"V" + IntToText(i);
         src.io->Append(std::move(io));
     }
+    // Every element has a link over a variable: mostly fills, every fifth a shift and
+    // every tenth a button whose down script writes back.
+    const auto var = [vars](int n) {
+        UString name = u"V";
+        return name += IntToText(n % vars);
+    };
     for (int p = 0; p < pictures; ++p) {
         auto pic = std::make_unique<picedit::TPicUI>(*src.pictures, u"P" + IntToText(p));
         for (int e = 0; e < elements; ++e) {
             auto* r = new CNdRndRect(e, e, e + 10, e + 10);
+            const int n = p * elements + e;
+            CNdLink* link;
+            if (e % 10 == 0)
+                link = new CEvtBtn, link->SetExpression(var(n) + u" = " + var(n + 1) + u" + 1;");
+            else if (e % 5 == 0)
+                link = new CAniHShift, link->SetExpression(var(n) + u" * 2");
+            else
+                link = new CAniFill, link->SetExpression(var(n));
+            r->SetLink(link);
             pic->GetPicture().AddObject(r);
         }
         src.pictures->Add(std::move(pic));
+    }
+    // Application scripts in turn timer, data change, event and user scripts.
+    const int kinds[] = {script::SCR_TIMER, script::SCR_VARCHANGE, script::SCR_EVENT, script::SCR_USER};
+    for (int i = 0; i < scripts; ++i) {
+        auto item = std::make_unique<script::CNdAppScrptItem>();
+        item->ScrType = kinds[i % 4];
+        item->Exp = u"if (" + var(i) + u" > 10) {\r\n  " + var(i + 1) + u" = " + var(i + 2) +
+                    u" * 2 + 1;\r\n} else {\r\n  " + var(i + 1) + u" = 0;\r\n}";
+        switch (item->ScrType) {
+        case script::SCR_TIMER: item->PropTime = 1000; break;
+        case script::SCR_VARCHANGE: item->PropStr = var(i + 3); break;
+        case script::SCR_EVENT: item->PropStr = var(i + 3) + u" > 5", item->PropTime = 1000, item->PropInt = script::strTrue; break;
+        default: item->PropStr = u"S" + IntToText(i); break;
+        }
+        src.scripts->List(item->ScrType)->push_back(std::move(item));
     }
     return true;
 }
@@ -94,7 +128,7 @@ void BM_CompileProject(benchmark::State& state) {
     static bool installed = false;
     if (!installed) compile::InstallProjectManagers(), installed = true;
     const fs::path dir = fs::temp_directory_path() / "nd_compile_bench";
-    if (!MakeProject(dir, int(state.range(0)), int(state.range(1)), int(state.range(2)))) {
+    if (!MakeProject(dir, int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)))) {
         state.SkipWithError("cannot make the project");
         return;
     }
@@ -116,7 +150,7 @@ void BM_CompileProject(benchmark::State& state) {
     delete std::exchange(shell::CurPrj, nullptr);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_CompileProject)->Args({1000, 20, 50})->Args({10000, 200, 500})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CompileProject)->Args({1000, 20, 50, 50})->Args({10000, 200, 500, 500})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Posting and showing compile messages: 10,000 lines.
 void BM_OutputLines(benchmark::State& state) {

@@ -214,28 +214,24 @@ DictVar* TDictMgr::GetItem(int index) const {
     return (index >= 0 && index < GetCount()) ? vars_[size_t(index)].get() : nullptr;
 }
 
-void TDictMgr::RebuildNameIndex() {
+void TDictMgr::RebuildNameIndex() const {
     index_.clear();
     index_.reserve(vars_.size());
-    for (const auto& v : vars_) index_.try_emplace(v->Name, v.get());  // the first of a name wins
+    for (size_t i = 0; i < vars_.size(); ++i) index_.try_emplace(vars_[i]->Name, int(i));  // the first of a name wins
 }
 
-DictVar* TDictMgr::FindItem(const UString& name) {
-    if (name.empty()) return nullptr;
+DictVar* TDictMgr::FindItem(const UString& name) { return name.empty() ? nullptr : GetItem(IndexOfName(name)); }
+
+int TDictMgr::IndexOfName(const UString& name) const {
     if (bulkMode_) {
-        for (const auto& v : vars_)
-            if (v->Name == name) return v.get();
-        return nullptr;
+        // Bulk edits change names without telling the manager.
+        for (size_t i = 0; i < vars_.size(); ++i)
+            if (vars_[i]->Name == name) return int(i);
+        return -1;
     }
     if (index_.empty()) RebuildNameIndex();
     const auto it = index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
-}
-
-int TDictMgr::IndexOfName(const UString& name) const {
-    for (size_t i = 0; i < vars_.size(); ++i)
-        if (vars_[i]->Name == name) return int(i);
-    return -1;
+    return it == index_.end() ? -1 : it->second;
 }
 
 bool TDictMgr::IsSystemVar(const DictVar* v) const {

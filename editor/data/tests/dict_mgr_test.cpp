@@ -51,11 +51,24 @@ TEST_F(DictTest, NameIndexFollowsChanges) {
     ASSERT_TRUE(dict->RenameItem(*v, u"Level"));
     EXPECT_EQ(dict->FindItem(u"ABC"), nullptr);
     EXPECT_EQ(dict->FindItem(u"Level"), v);
+    EXPECT_EQ(dict->IndexOfName(u"ABC"), -1);
+    EXPECT_EQ(dict->IndexOfName(u"Level"), 18);
     Add(u"Late", VarKind::Int);
     EXPECT_NE(dict->FindItem(u"Late"), nullptr);
+    EXPECT_EQ(dict->IndexOfName(u"Late"), 21);
     dict->DeleteByName(u"Level");
     EXPECT_EQ(dict->FindItem(u"Level"), nullptr);
+    // The variables after a deleted one move up.
+    EXPECT_EQ(dict->IndexOfName(u"Late"), 20);
+    EXPECT_EQ(dict->IndexOfName(u"Msg"), 19);
+    // A repeated name answers its first variable.
+    Add(u"Late", VarKind::Real);
+    EXPECT_EQ(dict->IndexOfName(u"Late"), 20);
+    dict->DeleteItem(20);
+    EXPECT_EQ(dict->IndexOfName(u"Late"), 20);
+    EXPECT_EQ(dict->FindItem(u"Late")->Type, VarKind::Real);
     dict->Clear();
+    EXPECT_EQ(dict->IndexOfName(u"Temp"), -1);
     EXPECT_EQ(dict->FindItem(u"Temp"), nullptr);
     EXPECT_FALSE(dict->GetBulkMode());
 }

@@ -1,5 +1,7 @@
 #include "ViewPicWnd.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -10,6 +12,17 @@
 #include "nd/ui/qtext.h"
 
 namespace nd::rt {
+
+// ---- the message being handled ---------------------------------------------------------
+
+InputMessage& InputMessageScope::Current() {
+    static InputMessage current;  // user-interface thread only
+    return current;
+}
+
+InputMessageScope::InputMessageScope(const InputMessage& m) : saved_(Current()) { Current() = m; }
+
+InputMessageScope::~InputMessageScope() { Current() = saved_; }
 
 // ---- one window ------------------------------------------------------------------------
 
@@ -26,6 +39,41 @@ CViewPicWnd::CViewPicWnd(QWidget* parent, PicTables tables, UString title)
         const CNdControl& e = *tables_.elements[i];
         if (dynamic_[i] && e.FindLink(LMB_Blink)) blinking_.push_back(i);
         if (e.linkMask & LMB_Input) inputs_.push_back(tables_.elements[i].get());
+    }
+}
+
+void CViewPicWnd::mousePressEvent(QMouseEvent* e) { Pressed(e); }
+
+void CViewPicWnd::mouseDoubleClickEvent(QMouseEvent* e) { Pressed(e); }
+
+void CViewPicWnd::Pressed(QMouseEvent* e) {
+    InputMessage m;
+    if (e->button() == Qt::LeftButton) {
+        m.kind = InputMessage::LeftPress;
+        m.target = this;
+        m.pos = e->position();
+        m.globalPos = e->globalPosition();
+        m.buttons = e->buttons();
+        m.modifiers = e->modifiers();
+    }
+    const InputMessageScope scope(m);
+    if (pointer_) pointer_(*this, *e);
+}
+
+void CViewPicWnd::ReleasePress() {
+    InputMessage& m = InputMessageScope::Current();
+    if (m.kind == InputMessage::LeftPress && m.target) {
+        QMouseEvent up(QEvent::MouseButtonRelease, m.pos, m.globalPos, Qt::LeftButton, m.buttons & ~Qt::LeftButton,
+                       m.modifiers);
+        QWidget* to = m.target;
+        m.kind = InputMessage::None;  // one release per press, however many steps ask
+        QCoreApplication::sendEvent(to, &up);
+    } else if (m.kind == InputMessage::Repeat) {
+        const QPointF at = mapFromGlobal(QPointF(m.cursor));
+        QMouseEvent up(QEvent::MouseButtonRelease, at, QPointF(m.cursor), Qt::LeftButton, Qt::NoButton,
+                       QGuiApplication::keyboardModifiers());
+        m.kind = InputMessage::None;
+        QCoreApplication::sendEvent(this, &up);
     }
 }
 
@@ -240,6 +288,8 @@ std::vector<IPictureWindow*> CPictureWindows::TopFirst() {
 }
 
 bool CPictureWindows::ShowPicture(const UString& name) {
+    if (pressed_)
+        if (IPictureWindow* w = pressed_()) w->ReleasePress();
     const int n = mgr_.FindPicture(name);
     if (n == 0) return false;
     ShowPictureNo(n);
@@ -274,6 +324,7 @@ bool CPictureWindows::ShowPictureNo(int number) {
         const UString title = t.hasTitle && titleText_ ? titleText_(t.titleId) : UString();
         w = new CViewPicWnd(frame_, std::move(t), title);
         w->SetScriptRunner(run_);
+        w->SetPointerHook(pointer_);
         w->SetMovedHook([this](const RtRect& former) {
             Changed();
             Uncovered(former);

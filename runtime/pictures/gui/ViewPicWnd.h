@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +23,31 @@
 namespace nd::rt {
 
 constexpr int kCaptionHeight = 20;
+
+// The pointer message the user-interface thread is handling, one for the whole program:
+// a left-button press on a picture window, or a tick of the frame's repeat timer with the
+// cursor where it was at the tick.
+struct InputMessage {
+    enum Kind { None, LeftPress, Repeat } kind = None;
+    QWidget* target = nullptr;  // the window that got the press
+    QPointF pos, globalPos;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    QPoint cursor;  // screen coordinates
+};
+
+// Makes a message the one being handled for its lifetime; nested scopes restore the outer one.
+class InputMessageScope {
+public:
+    explicit InputMessageScope(const InputMessage& m);
+    ~InputMessageScope();
+    InputMessageScope(const InputMessageScope&) = delete;
+    InputMessageScope& operator=(const InputMessageScope&) = delete;
+    static InputMessage& Current();
+
+private:
+    InputMessage saved_;
+};
 constexpr int kFrameWidth = 3;  // the dialog frame around a window with a caption
 
 class CViewPicWnd : public QWidget, public IPictureWindow, public ILiveWindow {
@@ -34,6 +60,10 @@ public:
     std::vector<int> ScriptVars() const override { return scriptVars_; }
     bool HasCyclicScript() const override { return tables_.cyclic && tables_.cyclic->Tokens(); }
     void RedrawRegion(const RtRect& region, const RtRect& inner) override;
+    // Sends the release that matches the press or repeat being handled, once.
+    void ReleasePress() override;
+    // The frame's operator input: pointer presses (also double clicks) on this window.
+    void SetPointerHook(std::function<void(CViewPicWnd&, QMouseEvent&)> f) { pointer_ = std::move(f); }
 
     void SetShown(bool on) { shown_ = on; }
     int Number() const { return tables_.number; }
@@ -81,10 +111,13 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void BuildBackground();
     void BuildRegistrationView();
+    void Pressed(QMouseEvent* e);
 
     PicTables tables_;
     UString title_;
@@ -97,6 +130,7 @@ private:
     std::function<void(const ScriptToken*, int)> run_;
     RtRect remembered_;
     std::function<void(const RtRect&)> moved_;
+    std::function<void(CViewPicWnd&, QMouseEvent&)> pointer_;
     std::vector<QPointer<QDialog>> dialogs_;
     QRegion dirty_;
     bool redraw_ = false;
@@ -136,6 +170,9 @@ public:
     // Registrations rebuilt after every show, hide and close.
     void SetChanged(std::function<void()> f) { changed_ = std::move(f); }
     void SetCloseEnabledHook(std::function<void(bool)> f) { closeHook_ = std::move(f); }
+    // The window of the element being pressed, if any: showing a picture ends its press.
+    void SetPressedWindow(std::function<IPictureWindow*()> f) { pressed_ = std::move(f); }
+    void SetPointerHook(std::function<void(CViewPicWnd&, QMouseEvent&)> f) { pointer_ = std::move(f); }
     // The windows below redraw what a window hidden, closed or moved away from `former` uncovered.
     void SetUncoveredHook(std::function<void(const RtRect& former)> f) { uncovered_ = std::move(f); }
 
@@ -160,6 +197,8 @@ private:
     std::function<void()> changed_;
     std::function<void(bool)> closeHook_;
     std::function<void(const RtRect&)> uncovered_;
+    std::function<IPictureWindow*()> pressed_;
+    std::function<void(CViewPicWnd&, QMouseEvent&)> pointer_;
     const CLanguageMgr* lang_ = nullptr;
 };
 

@@ -2,7 +2,9 @@
 // the open script, the list's names.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -201,6 +203,73 @@ TEST_F(PictureWindows, ClosingAWindowCancelsItsOpenDialogs) {
     EXPECT_FALSE(open->isVisible());
     delete open.data();
     delete ended.data();
+}
+
+// Showing a picture during a press first sends the pressed window the release that ends
+// it: the press's own release for a pointer press, one at the cursor for a repeat tick.
+TEST_F(PictureWindows, ShowingAPictureDuringAPressSendsThePressedWindowItsRelease) {
+    struct Release {
+        QPointF pos;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool operator==(const Release&) const = default;
+    };
+    struct Recorder : QObject {
+        std::vector<Release> got;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonRelease) {
+                const auto* m = static_cast<QMouseEvent*>(e);
+                got.push_back({m->position(), m->button(), m->modifiers()});
+            }
+            return false;
+        }
+    };
+    enum Via { LeftPress, DoubleClick, RightPress, RepeatTick, Nothing };
+    struct Case {
+        const char* name;
+        Via via;
+        int shows;  // pictures shown while the message is handled
+        bool released;
+    };
+    const Case cases[] = {
+        {"left_press", LeftPress, 1, true},          {"double_click", DoubleClick, 1, true},
+        {"two_shows_one_release", LeftPress, 2, true}, {"right_press", RightPress, 1, false},
+        {"repeat_tick", RepeatTick, 1, true},        {"no_message", Nothing, 1, false},
+    };
+    frame.show();
+    ASSERT_TRUE(windows.ShowPictureNo(1));
+    rt::CViewPicWnd* w = windows.Find(1);
+    windows.SetPressedWindow([w] { return w; });
+    const QPointF at(30, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        w->installEventFilter(&rec);
+        w->SetPointerHook([&](rt::CViewPicWnd&, QMouseEvent&) {
+            for (int i = 0; i < c.shows; ++i) windows.ShowPicture(u"Top");
+        });
+        const Qt::MouseButton button = c.via == RightPress ? Qt::RightButton : Qt::LeftButton;
+        const QEvent::Type type = c.via == DoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
+        if (c.via == LeftPress || c.via == DoubleClick || c.via == RightPress) {
+            QMouseEvent press(type, at, w->mapToGlobal(at), button, button, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(w, &press);
+        } else if (c.via == RepeatTick) {
+            rt::InputMessage m;
+            m.kind = rt::InputMessage::Repeat;
+            m.cursor = w->mapToGlobal(QPoint(12, 34));
+            const rt::InputMessageScope scope(m);
+            windows.ShowPicture(u"Top");
+        } else {
+            windows.ShowPicture(u"Top");
+        }
+        w->removeEventFilter(&rec);
+        std::vector<Release> want;
+        if (c.released && c.via == RepeatTick) want.push_back({QPointF(12, 34), Qt::LeftButton, Qt::NoModifier});
+        else if (c.released) want.push_back({at, Qt::LeftButton, Qt::ShiftModifier});
+        EXPECT_EQ(rec.got, want);
+        EXPECT_EQ(rt::InputMessageScope::Current().kind, rt::InputMessage::None);  // nothing left behind
+        windows.HidePictureNo(5);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ViewPicWnd.h"
 #include "nd/ui/qtext.h"
 
 namespace nd::rt {
@@ -99,7 +101,18 @@ void MainFrame::Elapsed(int id) {
     }
     t.left = t.period;
     Arm(t);
-    if (core_) core_->OnTimer(id);
+    if (!core_) return;
+    if (id == kTimerRepeat) {
+        // A repeat tick is a pointer message of its own: a modal step inside it ends the
+        // press at the cursor's position.
+        InputMessage m;
+        m.kind = InputMessage::Repeat;
+        m.cursor = QCursor::pos();
+        const InputMessageScope scope(m);
+        core_->OnTimer(id);
+        return;
+    }
+    core_->OnTimer(id);
 }
 
 void MainFrame::StopTimer(int id) {

@@ -142,7 +142,11 @@ int main(int argc, char** argv) {
     stores.SetSchedule(&schedule);
     scriptHost.log = [&send](const nd::UString& t, int level) { send(t, level); };
     scriptHost.message = [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); };
-    scriptHost.exit = [f](int) { f->close(); };
+    RuntimeCore* exitCore = nullptr;  // the core is made below, after the stores it uses
+    scriptHost.exit = [f, &exitCore](int mode) {
+        if (exitCore) exitCore->ExitRuntime(mode);
+        QMetaObject::invokeMethod(f, [f] { f->close(); }, Qt::QueuedConnection);
+    };
     SetScriptEnv(&db, &scriptHost);
     SetScriptLimits(ReadScriptLimits(nd::IniFile(nd::SettingsFilePath(nd::ProgramPath()))));
     f->SetHotKeyHandler([&scripts](uint16_t key, bool shift, bool ctrl, bool alt) {
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
                           [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); }};
     const auto histories = MakeHistoryStores(db, [&db] { return db.GetAlarmCount(); }, historyEnv);
     stores.SetHistories(histories.get());
+    scriptHost.histories = histories.get();
     // The history filters groups through the run's group tree.
     struct GroupContains final : IAlarmGroupContains {
         const CAlarmGroupTree& tree;
@@ -180,6 +185,13 @@ int main(int argc, char** argv) {
     SystemPower power;
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
+    exitCore = &core;
+    scriptHost.picture = [&pictures](int op, const nd::UString& name) {
+        if (op == 0) pictures.ShowPicture(name);
+        else if (op == 1) pictures.HidePicture(name);
+        else pictures.ClosePicture(name);
+    };
+    pictures.SetPressedWindow([&core] { return core.Press().state ? core.Press().window : nullptr; });
     CFrameOperator frameOperator(core);
     histories->SetOperatorState(&frameOperator);
     picList.SetLanguage(&core.Languages());

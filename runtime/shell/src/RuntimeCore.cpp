@@ -353,6 +353,12 @@ void RuntimeCore::RedrawUncovered(const RtRect& former) {
     }
 }
 
+void RuntimeCore::ExitRuntime(int mode) {
+    if (press_.state != 0 && press_.window) press_.window->ReleasePress();
+    opt_.ForbidExitRuntime = false;
+    if (mode != -1) exitMode_ = mode;
+}
+
 bool RuntimeCore::Close(bool sessionEnding) {
     if (closing_ || (opt_.ForbidExitRuntime && !sessionEnding)) return false;
     closing_ = true;

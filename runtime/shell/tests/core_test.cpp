@@ -83,7 +83,9 @@ TEST(LoadSequence, AlarmDelaysRunTimer100FromTheLoadToTheClose) {
         r.stores.alarmDelays = delays;
         ASSERT_TRUE(r.core->LoadProject());
         EXPECT_EQ(r.timers.TimerRunning(kTimerAlarmDelay), delays);
-        if (delays) EXPECT_EQ(r.timers.running.at(kTimerAlarmDelay), 100);
+        if (delays) {
+            EXPECT_EQ(r.timers.running.at(kTimerAlarmDelay), 100);
+        }
         ASSERT_TRUE(r.core->Close(false));
         EXPECT_FALSE(r.timers.TimerRunning(kTimerAlarmDelay));
     }
@@ -312,6 +314,8 @@ struct Window final : IPictureWindow {
     const std::vector<RtElement>& Elements() const override { return elements; }
     void DrawPress(size_t e, int state) override { pressDrawn.emplace_back(e, state); }
     void RedrawRegion(const RtRect& r, const RtRect& inner) override { redrawn.emplace_back(r, inner); }
+    void ReleasePress() override { ++pressesReleased; }
+    int pressesReleased = 0;
 };
 
 struct CoverCase {
@@ -549,6 +553,38 @@ TEST(Close, RunsInOrderOnceAndOnlyWhenAllowed) {
         EXPECT_FALSE(r.core->Close(c.session));  // one-way
         r.core->Tick();
         EXPECT_EQ(r.db.Writes(17), 0);
+    }
+}
+
+// A script's exit ends a pending press, overrides ForbidExitRuntime and keeps the mode it
+// was given; without a mode the one set earlier stays.
+TEST(Close, AScriptsExitEndsThePressLiftsTheBanAndKeepsItsMode) {
+    struct Case {
+        const char* name;
+        int pressState;
+        int mode;
+        std::vector<std::string> power;
+    };
+    const Case cases[] = {
+        {"no_press_only_exit", 0, 0, {}},
+        {"pressed_power_off", 2, 1, {"off"}},
+        {"focus_restart", 1, 2, {"restart"}},
+        {"no_mode_keeps_the_earlier_one", 4, -1, {"off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtOptions o;
+        o.ForbidExitRuntime = true;
+        Rig r("/nonexistent/", o);
+        ASSERT_TRUE(r.core->LoadProject());
+        Window pic;
+        r.pictures.windows = {&pic};
+        r.core->SetExitMode(1);
+        r.core->SetPress(c.pressState, c.pressState ? &pic : nullptr, 0);
+        r.core->ExitRuntime(c.mode);
+        EXPECT_EQ(pic.pressesReleased, c.pressState ? 1 : 0);
+        EXPECT_TRUE(r.core->Close());
+        EXPECT_EQ(r.power.asked, c.power);
     }
 }
 

@@ -132,7 +132,7 @@ public:
     void InvalidateGrid() { ctx_.view->InvalidateGrid(); }
 
 private:
-    void RebuildNameIndex();
+    void RebuildNameIndex() const;
     void PostMsg(int level, const UString& text, const DictVar* v = nullptr, int index = -1);
 
     DictContext ctx_;
@@ -141,7 +141,8 @@ private:
     bool modified_ = false;
     bool batchMode_ = false;
     std::vector<std::unique_ptr<DictVar>> vars_;
-    std::unordered_map<UString, DictVar*> index_;
+    // Position of each name's first variable; emptied by every change, rebuilt on demand.
+    mutable std::unordered_map<UString, int> index_;
     int maxSysVar_ = kDefaultMaxSysVar;
     TDictScriptView scriptView_{*this};
 };

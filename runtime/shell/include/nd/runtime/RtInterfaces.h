@@ -160,6 +160,9 @@ public:
     virtual void RedrawRegion(const RtRect& /*region*/, const RtRect& /*inner*/) {}
     // Draws an element in the look of a press state (1 focus, 2 and 4 pressed, 3 dragged).
     virtual void DrawPress(size_t /*element*/, int /*pressState*/) {}
+    // Ends a press before a modal step: the window gets the pointer release of the press
+    // or repeat being handled.
+    virtual void ReleasePress() {}
 };
 
 // The open pictures (the picture list builds them).

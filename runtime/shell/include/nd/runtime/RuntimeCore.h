@@ -129,6 +129,9 @@ public:
     bool Close(bool sessionEnding = false);
     bool Closed() const { return closing_; }
     void SetExitMode(int mode) { exitMode_ = mode; }
+    // A script's exit: ends a pending press, lifts ForbidExitRuntime and keeps the mode
+    // when one was given (-1: none); the frame then posts its close.
+    void ExitRuntime(int mode);
     void SetForbidExit(bool on) { opt_.ForbidExitRuntime = on; }
 
 private:
