@@ -55,21 +55,35 @@ size_t UnitsToNul(const uint8_t* p, const uint8_t* end) {
     return SIZE_MAX;
 }
 
-// The NUL-terminated key at p (checked at load to end before end) equals key.
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The NUL-terminated key at p (checked at load to end before end) equals key. The
+// terminator is looked at first: it turns away most keys of another length at once.
 bool KeyEquals(const uint8_t* p, const uint8_t* end, UStringView key) {
     const size_t bytes = 2 * key.size();
-    if (size_t(end - p) < bytes + 2) return false;
+    if (size_t(end - p) < bytes + 2 || LoadU16(p + bytes) != 0) return false;
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, k + i, 8);
-        if (a != b) return false;
+    if (bytes >= 8) {
+        // Words of eight bytes, the last one overlapping the one before.
+        for (size_t i = 0; i + 8 < bytes; i += 8)
+            if (Load64(p + i) != Load64(k + i)) return false;
+        return Load64(p + bytes - 8) == Load64(k + bytes - 8);
     }
-    for (; i < bytes; i += 2)
-        if (LoadU16(p + i) != LoadU16(k + i)) return false;
-    return LoadU16(p + bytes) == 0;
+    if (bytes >= 4) return LoadU32(p) == LoadU32(k) && LoadU32(p + bytes - 4) == LoadU32(k + bytes - 4);
+    return bytes == 0 || LoadU16(p) == LoadU16(k);
+}
+
+// Two NUL-terminated texts (both checked to end inside their block) are equal.
+bool SameText(const uint8_t* a, const uint8_t* b) {
+    for (;; a += 2, b += 2) {
+        const uint16_t u = LoadU16(a);
+        if (u != LoadU16(b)) return false;
+        if (u == 0) return true;
+    }
 }
 
 std::string_view Bytes(const uint8_t* p, size_t units) { return {reinterpret_cast<const char*>(p), 2 * units}; }
@@ -103,6 +117,7 @@ void CNdObjArBin::Reset() {
     nextChild_ = 0;
     phantom_ = 0;
     lastFound_ = -1;
+    sameKeysAdjacent_ = false;
     open_ = false;
 }
 
@@ -166,6 +181,7 @@ bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
     std::vector<uint32_t> listedBy(static_cast<size_t>(n), 0);
     bool misListed = false;
     std::vector<uint32_t> nameHash(static_cast<size_t>(n));
+    bool sameKeysAdjacent = false;
     for (uint64_t k = 1; k <= n; ++k) {
         const uint64_t off = LoadU32(f + kHeader + 4 * k);
         if (off < 4 * (n + 1) || off + kBlockHeader > payload) return fail("node offset out of range");
@@ -193,13 +209,29 @@ bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
             by = uint32_t(k);
         }
         parents[size_t(k - 1)] = parent;
-        // A text inside the block, NUL-terminated.
-        auto textAt = [&](uint64_t at) { return at < blen && UnitsToNul(b + at, b + blen) != SIZE_MAX; };
+        // A text inside the block, NUL-terminated: a text at `at` ends inside the block
+        // exactly when a NUL unit at the same alignment lies at or after it, so one scan
+        // back from the block's end per alignment replaces a scan of every text.
+        int64_t lastNul[2] = {-2, -2};  // -2 not looked for yet, -1 none
+        auto textAt = [&](uint64_t at) {
+            if (at >= blen) return false;
+            int64_t& last = lastNul[at & 1];
+            if (last == -2) {
+                last = -1;
+                for (int64_t p = int64_t(blen - 2) - int64_t((blen - at) & 1); p >= 0; p -= 2)
+                    if (LoadU16(b + p) == 0) {
+                        last = p;
+                        break;
+                    }
+            }
+            return last >= int64_t(at);
+        };
         for (uint64_t i = 0; i < v; ++i) {
             const uint8_t* e = b + kBlockHeader + 4 * c + 12 * i;
             const uint32_t keyRel = LoadU32(e);
             const uint32_t valRel = LoadU32(e + 4);
             if (!textAt(keyRel)) return fail("value key out of range or not terminated");
+            if (i > 0 && !sameKeysAdjacent) sameKeysAdjacent = SameText(b + LoadU32(e - 12), b + keyRel);
             switch (int32_t(LoadU32(e + 8))) {
             case kText:
                 if (!textAt(valRel)) return fail("text value out of range or not terminated");
@@ -224,6 +256,11 @@ bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
     state[0] = 2;
     std::vector<uint32_t> walk;
     for (uint32_t k = 1; k < n; ++k) {
+        // A parent made before its child, as every writer makes them, was reached already.
+        if (parents[k] - 1 < k) {
+            state[k] = 2;
+            continue;
+        }
         walk.clear();
         uint32_t cur = k;
         while (state[cur] == 0) {
@@ -236,6 +273,7 @@ bool CNdObjArBin::Load(const uint8_t* f, size_t size) {
     }
     file_ = f;
     nameHash_ = std::move(nameHash);
+    sameKeysAdjacent_ = sameKeysAdjacent;
     SetCurrent(1);
     open_ = true;
     return true;
@@ -427,10 +465,15 @@ int CNdObjArBin::FindKey(UStringView key) {
     const uint8_t* entries = cur_.Entries();
     const uint32_t count = cur_.valueCount;
     auto matches = [&](uint32_t i) { return KeyEquals(cur_.at + LoadU32(entries + 12 * size_t(i)), cur_.end, key); };
-    // The same key again (a presence test before the read), then the next one.
-    if (lastFound_ >= 0 && uint32_t(lastFound_) < count && matches(uint32_t(lastFound_))) return lastFound_;
+    // The same key again (a presence test before the read), then the next one. Without
+    // two equal keys side by side at most one of the two matches, so the usual case,
+    // the next one, can be tried first.
+    const bool again = lastFound_ >= 0 && uint32_t(lastFound_) < count;
     const int probe = lastFound_ + 1;
-    if (probe > 0 && uint32_t(probe) < count && matches(uint32_t(probe))) return lastFound_ = probe;
+    const bool next = probe > 0 && uint32_t(probe) < count;
+    if (!sameKeysAdjacent_ && next && matches(uint32_t(probe))) return lastFound_ = probe;
+    if (again && matches(uint32_t(lastFound_))) return lastFound_;
+    if (sameKeysAdjacent_ && next && matches(uint32_t(probe))) return lastFound_ = probe;
     for (uint32_t i = 0; i < count; ++i)
         if (matches(i)) return lastFound_ = int(i);
     return lastFound_ = -1;

@@ -81,5 +81,6 @@ TEST(BinaryFormat, AValueWrittenTwiceGivesTwoEntriesAndTheFirstIsRead) {
     CNdObjArBin r;
     ASSERT_TRUE(r.OpenBuffer(file));
     EXPECT_EQ(r.ReadInt(u"K", 0), 1);
+    EXPECT_EQ(r.ReadInt(u"K", 0), 1) << "asked again, the same entry answers";
     EXPECT_EQ(LoadU32(file.data() + 16 + 8 + 16), 2u);  // the root's value count
 }

@@ -72,6 +72,19 @@ TEST(BinaryCorruption, EveryDamageIsRefused) {
              const uint32_t blen = LoadU32(f.data() + kPen);
              for (size_t p = kPen + LoadU32(f.data() + kPen + 24); p + 1 < kPen + blen; p += 2) { f[p] = 'x'; f[p + 1] = 0; }
          }},
+        {"last text not terminated, the texts before it are", [](auto& f) {
+             const uint32_t blen = LoadU32(f.data() + kPen);
+             for (size_t p = kPen + LoadU32(f.data() + kPen + 24 + 12 + 4); p + 1 < kPen + blen; p += 2) { f[p] = 'x'; f[p + 1] = 0; }
+         }},
+        {"second key at an odd offset, NUL units only at the even ones", [](auto& f) {
+             // 00 00 'x' 'x' repeated: every unit at an even offset from here on is NUL or
+             // "xx", every unit at an odd one is half of each and never NUL. The first key,
+             // at an even offset, is checked before it.
+             const uint32_t blen = LoadU32(f.data() + kPen);
+             const uint32_t key = LoadU32(f.data() + kPen + 24 + 12);
+             for (size_t p = kPen + key; p < kPen + blen; ++p) f[p] = (p - kPen - key) % 4 < 2 ? 0 : 'x';
+             Put32(f, kPen + 24 + 12, key + 1);
+         }},
     };
     for (const auto& c : cases) {
         auto f = ValidFile();

@@ -107,6 +107,8 @@ private:
     // after the child left last is tried first.
     uint32_t nextChild_ = 0;
     int lastFound_ = -1;
+    // Some node holds two equal keys one after the other (a key written twice).
+    bool sameKeysAdjacent_ = false;
 };
 
 }  // namespace nd

@@ -1,5 +1,6 @@
 #include "nd/process/AppScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "nd/mfc_archive.h"
 #include "nd/numtext.h"
 #include "nd/process/RealDB.h"
+#include "nd/script/builtin_functions.h"
 
 namespace nd::rt {
 
@@ -237,6 +239,18 @@ int RuntimeScriptHost::SetLocalTime(int y, int mo, int d, int h, int mi, int s) 
 bool RuntimeScriptHost::StartApp(const UString& file) {
     // One argument to the opener: the text never passes through a shell.
     return StartDetachedProgram({"xdg-open", ToUtf8(file)}).has_value();
+}
+
+void RuntimeScriptHost::Forward(int row, const std::vector<UString>& texts, const std::vector<double>& numbers) {
+    static const int show = script::FindBuiltinFunction(u"ShowPicture", 11);
+    static const int clearAlarms = script::FindBuiltinFunction(u"AlarmRecClear", 13);
+    if (row >= show && row <= show + 2) {
+        if (picture && !texts.empty()) picture(row - show, texts[0]);
+    } else if (row >= clearAlarms && row <= clearAlarms + 2) {
+        // A count of days beyond any store's age deletes everything anyway.
+        if (histories && !numbers.empty() && numbers[0] >= 0)
+            histories->ClearRecords(row - clearAlarms, int(std::min(numbers[0], 1e6)));
+    }
 }
 
 }  // namespace nd::rt

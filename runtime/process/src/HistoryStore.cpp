@@ -155,6 +155,7 @@ void CHistoryStore::PurgeExpired() {
 
 void CHistoryStore::DeleteOlderThan(int days) {
     if (!open_ || days < 0) return;
+    Commit();  // rows still queued are the store's too
     DeleteBefore(std::floor(NowOle()) - days + 86399.0 / 86400.0);
 }
 

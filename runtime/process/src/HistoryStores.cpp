@@ -40,6 +40,12 @@ void CHistoryStores::PurgeExpired() {
     dataRecs.PurgeExpired();
 }
 
+void CHistoryStores::ClearRecords(int store, int days) {
+    if (store == 0) alarms.DeleteOlderThan(days);
+    else if (store == 1) dataRecs.DeleteOlderThan(days);
+    else if (store == 2) events.DeleteOlderThan(days);
+}
+
 void CHistoryStores::CommitStores() {
     alarms.OnTimer();
     events.OnTimer();

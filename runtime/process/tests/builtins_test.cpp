@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "nd/process/AppScriptStores.h"
 #include "nd/script/builtin_functions.h"
 #include "script_fixture.h"
 
@@ -157,6 +158,17 @@ TEST_F(ScriptDb, ForwardingAndOutsideCallsReachTheHost) {
     }
     EXPECT_EQ(db().GetStringAttr(S, 3), u"Chosen");
     EXPECT_EQ(db().GetIntAttr(I, 3), 1);
+}
+
+// The picture rows reach the frame's picture windows through the runtime's host.
+TEST_F(ScriptDb, PictureRowsReachThePictureWindowsThroughTheRuntimeHost) {
+    RuntimeScriptHost rh;
+    std::vector<std::string> got;
+    rh.picture = [&got](int op, const UString& name) { got.push_back(std::to_string(op) + " " + nd::ToUtf8(name)); };
+    SetScriptEnv(&db(), &rh);
+    Run(u"S = \"Pump\"; ShowPicture(S); HidePicture(\"Main\"); ClosePicture(\"Pop\"); ShowPicture(5); "
+        u"AlarmWinPrint(\"W\", 1); PrintPicture(\"P\", 100, 0, 3, 4, 5);");
+    EXPECT_EQ(got, (std::vector<std::string>{"0 Pump", "1 Main", "2 Pop"}));
 }
 
 TEST_F(ScriptDb, OutputArgumentsStoreIntoTheirTargets) {

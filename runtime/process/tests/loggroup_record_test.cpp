@@ -2,11 +2,13 @@
 // against a loaded dictionary into the data-record store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "db_fixture.h"
 #include "histdb_fixture.h"
 #include "nd/alarms/VarLogMgr.h"
+#include "nd/process/AppScriptStores.h"
 #include "nd/process/DataRecDB.h"
 #include "nd/process/FrameOperator.h"
 #include "nd/process/HistorySteps.h"
@@ -240,6 +242,38 @@ TEST_F(LogGroups, TheFramesOperatorWritesBecomeValueEvents) {
     EXPECT_EQ(histdb::Cli(Data() + "ndevent.db",
                           "select EVENT_TYPE, VAR_ID, OPERATE_ID, VAR_VALUE, OLD_VALUE from TABEVENT order by AUTO_ID;"),
               "4|" + std::to_string(Logged) + "|5|7.5|1.0\n4|" + std::to_string(Logged) + "|5|9.5|8.5\n");
+}
+
+// The scripts' record clears reach their own store through the runtime's host, queued
+// rows included.
+TEST_F(LogGroups, ScriptsClearTheirStoresRecordsOlderThanTheirDays) {
+    const struct {
+        const char16_t* text;
+        int eventsLeft;
+    } cases[] = {
+        {u"EventRecClear(3);", 2},   // the events of 10 days ago go
+        {u"EventRecClear(0);", 0},   // up to today's end
+        {u"EventRecClear(-1);", 3},  // nothing
+        {u"EventRecClear();", 3},
+        {u"AlarmRecClear(0); DataRecClear(0);", 3},  // other stores
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(Data() + "ndevent.db");
+        auto s = MakeHistoryStores(db(), [] { return 0; }, Env());
+        ASSERT_TRUE(s->OpenEventDB());
+        s->AddEvent(16, 1, clock.ole - 10);
+        s->AddEvent(16, 1, clock.ole);
+        s->AddEvent(16, 1, clock.ole + 0.1);  // still queued: the clear reaches it too
+        RuntimeScriptHost host;
+        host.histories = s.get();
+        SetScriptEnv(&db(), &host);
+        ScriptToken* t = CompileScript(c.text);
+        RunScript(t, 1);
+        FreeScript(t);
+        SetScriptEnv(nullptr, nullptr);
+        s->CloseEventDB();
+        EXPECT_EQ(histdb::CliCount(Data() + "ndevent.db", "TABEVENT"), c.eventsLeft) << nd::ToUtf8(c.text);
+    }
 }
 
 }  // namespace

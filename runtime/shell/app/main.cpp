@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
                           [f](const nd::UString& t) { f->Message(kAppCaption, t, BoxIcon::None); }};
     const auto histories = MakeHistoryStores(db, [&db] { return db.GetAlarmCount(); }, historyEnv);
     stores.SetHistories(histories.get());
+    scriptHost.histories = histories.get();
     // The history filters groups through the run's group tree.
     struct GroupContains final : IAlarmGroupContains {
         const CAlarmGroupTree& tree;
@@ -185,6 +186,11 @@ int main(int argc, char** argv) {
     RuntimeCore core({res, *f, *f, clock, stores, db, pictures, power, send, [f] { f->hide(); }}, folders, options);
     corePtr = &core;
     exitCore = &core;
+    scriptHost.picture = [&pictures](int op, const nd::UString& name) {
+        if (op == 0) pictures.ShowPicture(name);
+        else if (op == 1) pictures.HidePicture(name);
+        else pictures.ClosePicture(name);
+    };
     pictures.SetPressedWindow([&core] { return core.Press().state ? core.Press().window : nullptr; });
     CFrameOperator frameOperator(core);
     histories->SetOperatorState(&frameOperator);

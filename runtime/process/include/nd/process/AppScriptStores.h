@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nd/process/AppSchedule.h"
 #include "nd/process/AppScript.h"
@@ -53,9 +54,12 @@ public:
     CRecipe* recipes = nullptr;
     CAlarmEngine* alarms = nullptr;
     CRealCom* com = nullptr;
+    IHistorySteps* histories = nullptr;
     std::function<void(const UString&, int)> log;
     std::function<void(const UString&)> message;
     std::function<void(int)> exit;
+    // ShowPicture, HidePicture and ClosePicture: 0 show, 1 hide, 2 close, and the name.
+    std::function<void(int, const UString&)> picture;
     void Log(const UString& t, int level) override {
         if (log) log(t, level);
     }
@@ -68,6 +72,7 @@ public:
     void Exit(int mode) override {
         if (exit) exit(mode);
     }
+    void Forward(int row, const std::vector<UString>& texts, const std::vector<double>& numbers) override;
     void AckVarAlarms(int var) override {
         if (alarms) alarms->AckVarAlarms(var);
     }

@@ -50,6 +50,9 @@ public:
     virtual void AddAlarm(const AlarmRecord& r) = 0;
     virtual std::vector<AlarmRecord> CurrentAlarms() const = 0;
     virtual void SetAlarmGroups(const IAlarmGroupContains* groups) = 0;
+    // The scripts' clears: the rows of store 0 alarms, 1 data records or 2 events older
+    // than that many days.
+    virtual void ClearRecords(int store, int days) = 0;
 };
 
 // `alarmCount` is the number of alarm definitions of the database.

@@ -20,6 +20,7 @@ public:
     bool OpenEventDB() override { return events.Open() == 0; }
     void AddEvent(int type, int user, double oleTime) override;
     void PurgeExpired() override;
+    void ClearRecords(int store, int days) override;
     void RecordDataGroups() override { groups.RecordDataGroups(dataRecs); }
     void CommitStores() override;
     void CloseDataRecDB() override { dataRecs.Close(); }
