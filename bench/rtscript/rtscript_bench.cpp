@@ -107,10 +107,12 @@ void BM_Loop_Script(benchmark::State& state) {
 }
 BENCHMARK(BM_Loop_Script)->Unit(benchmark::kMicrosecond);
 
-void BM_Loop_Lua(benchmark::State& state) {
+// One precompiled Lua chunk of kLoop rounds per iteration: the text with kLoop between its parts.
+void RunLuaLoop(benchmark::State& state, const char* head, const char* tail) {
+    std::string text = head;
+    text += std::to_string(kLoop);
+    text += tail;
     Lua lua;
-    const std::string text = "for i = 1, " + std::to_string(kLoop) +
-                             " do x = a*1.5 + b/2 - c; if x > 100 then y = y + 1 end end";
     const int chunk = lua.Load(text.c_str());
     if (chunk == LUA_NOREF) state.SkipWithError("Lua refused the chunk");
     for (auto _ : state) {
@@ -119,7 +121,17 @@ void BM_Loop_Lua(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
+
+void BM_Loop_Lua(benchmark::State& state) {
+    RunLuaLoop(state, "for i = 1, ", " do x = a*1.5 + b/2 - c; if x > 100 then y = y + 1 end end");
+}
 BENCHMARK(BM_Loop_Lua)->Unit(benchmark::kMicrosecond);
+
+// The script loop's own shape: a while over a global counter.
+void BM_Loop_LuaWhile(benchmark::State& state) {
+    RunLuaLoop(state, "i = 0 while i < ", " do x = a*1.5 + b/2 - c if x > 100 then y = y + 1 end i = i + 1 end");
+}
+BENCHMARK(BM_Loop_LuaWhile)->Unit(benchmark::kMicrosecond);
 
 void BM_Compile50kLinkExpressions(benchmark::State& state) {
     Engine e;

@@ -22,6 +22,33 @@ struct Val {
     static Val Str(UString s) { return {svString, 0, std::move(s)}; }
 };
 
+// A number on the fast path of expressions (no text).
+struct Num {
+    int32_t type;
+    double d;
+};
+
+// An expression read once into postfix steps over numbers: variables, numeric scalar
+// locals, literals and operators. Anything else (texts, built-ins) stays on the token walk.
+struct FastExpr {
+    enum Code : uint8_t { kNumber, kVar, kLocal, kPrefix, kBinary };
+    struct Step {
+        Code code;
+        Code rhs;        // kBinary: kBinary takes the right operand from the stack, else it is in this step
+        uint8_t level;   // kBinary: the operator's level
+        uint16_t op;     // kPrefix, kBinary: operator code
+        int32_t type;    // kNumber
+        uint32_t at;     // kVar: the token's position; kLocal: the slot
+        double num;      // kNumber
+    };
+    static constexpr int kMaxStack = 32;
+    std::vector<Step> steps;
+    std::vector<uint16_t> locals;  // slots that must hold numeric scalars when it runs
+    size_t end = 0;                // the cursor after the expression
+    int parens = 0;                // deepest nesting of parentheses
+    uint32_t checked = 0;          // the run's declaration count when the locals last passed
+};
+
 struct ScriptLocalRec {
     int32_t type = svReal;
     bool array = false;
@@ -37,10 +64,11 @@ struct ScriptAbort : std::runtime_error {
 
 class Interp {
 public:
-    explicit Interp(const ScriptToken* t) : t_(t) {}
+    explicit Interp(const ScriptToken* t) : t_(t), db_(ScriptDB()) {}
 
     // Expressions.
-    Val Expr() { return Binary(1); }
+    Val Expr();
+    bool Condition();  // an expression's truth
     Val Binary(int level);
     Val Primary();
     Val Operand();
@@ -90,19 +118,35 @@ private:
     ScriptLocalRec& LocalAt(uint16_t slot);
     ScriptLocalRec* TargetElement(size_t at, int64_t& index);  // none: not a local or out of bounds
     Val ReadVar(const ScriptToken& tk) const;
+    Num ReadNumber(const ScriptToken& tk) const;
+    int32_t BuildFast(size_t at);
+    bool TryFast(Num& out);  // the expression at the cursor in its fast form, when it has one
+    bool RunFast(FastExpr& f, Num& out);
     void StoreVar(const ScriptToken& tk, const Val& v);
+    void StoreVarNumber(const ScriptToken& tk, double d);
     void StoreLocal(ScriptLocalRec& l, int64_t index, const Val& v);
+    void StoreLocalNumber(ScriptLocalRec& l, int64_t index, double v);
     int64_t ElementIndex(ScriptLocalRec& l, bool& ok);
     size_t MatchingOpen(size_t close) const;
     bool ClosesCondBody(size_t close);
 
     const ScriptToken* t_;
+    CRealDB* db_;  // the environment's, fixed for the run
     size_t pos_ = 0;
     int depth_ = 0;
     int64_t rounds_ = 0;
     std::chrono::steady_clock::time_point start_{};
     std::vector<std::unique_ptr<ScriptLocalRec>> locals_;
     std::vector<int8_t> closes_;  // per "}" position: 0 not yet known, 1 ends such a body, -1 not
+    // Inside loops every expression is met again: per start position 0 not yet read, -1 not
+    // readable into the fast form, k > 0 forms[k - 1]. Built per run, so it cannot go stale.
+    int loops_ = 0;
+    uint32_t declared_ = 1;  // declarations run so far (from 1: 0 is "not checked")
+    struct FastForms {
+        std::vector<int32_t> at;
+        std::vector<FastExpr> forms;
+    };
+    std::unique_ptr<FastForms> fast_;  // made by the first loop: single evaluations pay nothing
 };
 
 UString CutText(UString s);

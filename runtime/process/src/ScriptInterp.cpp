@@ -37,8 +37,11 @@ Val FromScriptValue(const ScriptValue& v) {
     return Val::Num(v.type, v.Number());
 }
 
-// Whole numbers come back unchanged; only fractions take the full rounding.
-inline double SixDecimals(double v) { return v == std::trunc(v) ? v : RoundSixDecimals(v); }
+// Whole numbers (and every double from 2^52 up, infinities and NaN) come back unchanged;
+// only fractions take the full rounding.
+inline double SixDecimals(double v) {
+    return !(std::fabs(v) < 4503599627370496.0) || double(int64_t(v)) == v ? v : RoundSixDecimals(v);
+}
 
 bool IsInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
 
@@ -75,37 +78,49 @@ bool Truth(const Val& v) { return v.type != svString && TruncToInt32(v.d) != 0; 
 
 // ---- values of variables and locals ----
 
-Val Interp::ReadVar(const ScriptToken& tk) const {
-    CRealDB* db = DB();
+// A variable or attribute token of any type but text.
+inline Num Interp::ReadNumber(const ScriptToken& tk) const {
+    CRealDB* db = db_;
     const int n = tk.Word(0), code = tk.Word(1);
-    if (!db || !db->Valid(n)) return tk.type == svString ? Val::Str({}) : Val::Num(tk.type ? int32_t(tk.type) : int32_t(svReal), 0);
+    if (!db || !db->Valid(n)) return {tk.type ? int32_t(tk.type) : int32_t(svReal), 0};
     if (code == 3) {  // the value itself: straight from the record when the kinds agree
         const uint16_t kind = db->Kind(n);
-        if (tk.type == svInteger && kind == kInt) return Val::Num(svInteger, db->Int(n).value);
-        if (tk.type == svReal && kind == kReal) return Val::Num(svReal, db->Real(n).value);
-        if (tk.type == svDiscrete && kind == kDisc) return Val::Num(svDiscrete, db->Disc(n).value);
+        if (tk.type == svInteger && kind == kInt) return {svInteger, double(db->Int(n).value)};
+        if (tk.type == svReal && kind == kReal) return {svReal, db->Real(n).value};
+        if (tk.type == svDiscrete && kind == kDisc) return {svDiscrete, double(db->Disc(n).value)};
     }
     switch (tk.type) {
-        case svString: return Val::Str(db->GetStringAttr(n, code));
-        case svDiscrete: return Val::Num(svDiscrete, db->GetBoolAttr(n, code));
-        case svInteger: return Val::Num(svInteger, db->GetIntAttr(n, code));
-        default: return Val::Num(svReal, db->GetRealAttr(n, code));
+        case svDiscrete: return {svDiscrete, double(db->GetBoolAttr(n, code))};
+        case svInteger: return {svInteger, double(db->GetIntAttr(n, code))};
+        default: return {svReal, db->GetRealAttr(n, code)};
     }
 }
 
+Val Interp::ReadVar(const ScriptToken& tk) const {
+    if (tk.type != svString) {
+        const Num v = ReadNumber(tk);
+        return Val::Num(v.type, v.d);
+    }
+    CRealDB* db = db_;
+    if (!db || !db->Valid(tk.Word(0))) return Val::Str({});
+    return Val::Str(db->GetStringAttr(tk.Word(0), tk.Word(1)));
+}
+
 void Interp::StoreVar(const ScriptToken& tk, const Val& v) {
-    CRealDB* db = DB();
+    if (!v.HasText()) return StoreVarNumber(tk, v.d);
+    CRealDB* db = db_;
+    if (tk.type == svString && db && db->Valid(tk.Word(0))) db->SetStringValue(tk.Word(0), tk.Word(1), v.s.c_str(), 0);
+}
+
+// A number into a text variable stores nothing.
+void Interp::StoreVarNumber(const ScriptToken& tk, double d) {
+    CRealDB* db = db_;
     const int n = tk.Word(0), code = tk.Word(1);
     if (!db || !db->Valid(n)) return;
-    if (tk.type == svString) {
-        if (v.HasText()) db->SetStringValue(n, code, v.s.c_str(), 0);
-        return;
-    }
-    if (v.HasText()) return;
     switch (tk.type) {
-        case svReal: db->SetRealValue(n, code, v.d, 0); break;
-        case svDiscrete: db->SetDiscreteValue(n, code, v.d != 0 ? 1 : 0, 0); break;
-        case svInteger: db->SetIntValue(n, code, TruncToInt32(v.d), 0); break;
+        case svReal: db->SetRealValue(n, code, d, 0); break;
+        case svDiscrete: db->SetDiscreteValue(n, code, d != 0 ? 1 : 0, 0); break;
+        case svInteger: db->SetIntValue(n, code, TruncToInt32(d), 0); break;
         default: break;
     }
 }
@@ -116,20 +131,26 @@ ScriptLocalRec& Interp::LocalAt(uint16_t slot) {
 }
 
 void Interp::StoreLocal(ScriptLocalRec& l, int64_t i, const Val& v) {
+    if (!v.HasText()) return StoreLocalNumber(l, i, v.d);
     if (i < 0 || size_t(i) >= l.Count()) {
         ScriptHostOf()->Log(kBounds, 5);
         return;
     }
-    if (l.type == svString) {
-        if (v.HasText()) l.texts[size_t(i)] = CutText(v.s);
+    if (l.type == svString) l.texts[size_t(i)] = CutText(v.s);
+}
+
+// A number into a text local stores nothing.
+void Interp::StoreLocalNumber(ScriptLocalRec& l, int64_t i, double v) {
+    if (i < 0 || size_t(i) >= l.Count()) {
+        ScriptHostOf()->Log(kBounds, 5);
         return;
     }
-    if (v.HasText()) return;
+    if (l.type == svString) return;
     double& d = l.nums[size_t(i)];
     switch (l.type) {
-        case svDiscrete: d = v.d != 0 ? 1 : 0; break;
-        case svInteger: d = TruncToInt32(v.d); break;
-        default: d = v.d; break;
+        case svDiscrete: d = v != 0 ? 1 : 0; break;
+        case svInteger: d = TruncToInt32(v); break;
+        default: d = v; break;
     }
 }
 
@@ -188,19 +209,29 @@ Val Interp::Operand() {
     }
 }
 
+namespace {
+
+inline bool IsPrefix(uint16_t op) { return op == u'!' || op == u'-' || op == u'~'; }
+
+inline double PrefixNum(uint16_t prefix, double d) {
+    switch (prefix) {
+        case u'!': return TruncToInt32(d) == 0 ? 1 : 0;
+        case u'-': return -d;
+        case u'~': return ~TruncToInt32(d);
+        default: return d;
+    }
+}
+
+}  // namespace
+
 Val Interp::Primary() {
     const ScriptToken& tk = Cur();
     if (tk.kind != tokOperator) return Operand();
     const uint16_t prefix = tk.Word(0);
-    if (prefix != u'!' && prefix != u'-' && prefix != u'~') return Operand();
+    if (!IsPrefix(prefix)) return Operand();
     ++pos_;
     Val v = Operand();
-    switch (prefix) {
-        case u'!': v.d = TruncToInt32(v.d) == 0 ? 1 : 0; break;
-        case u'-': v.d = -v.d; break;
-        case u'~': v.d = ~TruncToInt32(v.d); break;
-        default: break;
-    }
+    v.d = PrefixNum(prefix, v.d);
     return v;
 }
 
@@ -220,15 +251,30 @@ inline int Level(uint16_t op) {
     }
 }
 
-void ApplyTerm(uint16_t op, Val& l, const Val& r) {
-    if (op == u'*') l.d *= r.d;
-    else if (op == u'/') {
-        if (r.d != 0) l.d /= r.d;
-    } else {
-        const int32_t ri = TruncToInt32(r.d);
-        if (ri == -1) l.d = 0;  // INT32_MIN % -1 traps
-        else if (ri != 0) l.d = TruncToInt32(l.d) % ri;
+double TermNum(uint16_t op, double l, double r) {
+    if (op == u'*') return l * r;
+    if (op == u'/') return r != 0 ? l / r : l;
+    const int32_t ri = TruncToInt32(r);
+    if (ri == -1) return 0;  // INT32_MIN % -1 traps
+    return ri != 0 ? TruncToInt32(l) % ri : l;
+}
+
+bool CompareNum(uint16_t op, double l, double r) {
+    const double a = SixDecimals(l), b = SixDecimals(r);
+    switch (op) {
+        case 1: return a < b;
+        case 2: return a <= b;
+        case 3: return a > b;
+        case 4: return a >= b;
+        case 5: return a == b;
+        default: return a != b;
     }
+}
+
+double BitsNum(uint16_t op, double l, double r) {
+    const int32_t a = TruncToInt32(l), b = TruncToInt32(r);
+    if (op >= 9) return op == 9 ? (a & b) : op == 10 ? (a | b) : (a ^ b);
+    return (op == 7 ? (a != 0 && b != 0) : (a != 0 || b != 0)) ? 1 : 0;  // both sides always ran
 }
 
 void ApplyAdditive(uint16_t op, Val& l, const Val& r) {
@@ -245,24 +291,12 @@ Val Comparison(uint16_t op, const Val& l, const Val& r) {
     if (r.HasText()) {
         if (op == 5 || op == 6) res = l.HasText() ? (l.s == r.s) == (op == 5) : op == 6;
         else res = op == 2 || op == 4;
+    } else if (l.HasText() && (op == 5 || op == 6)) {
+        res = op == 6;
     } else {
-        const double a = SixDecimals(l.HasText() ? 0 : l.d), b = SixDecimals(r.d);
-        switch (op) {
-            case 1: res = a < b; break;
-            case 2: res = a <= b; break;
-            case 3: res = a > b; break;
-            case 4: res = a >= b; break;
-            case 5: res = l.HasText() ? false : a == b; break;
-            default: res = l.HasText() ? true : a != b; break;
-        }
+        res = CompareNum(op, l.HasText() ? 0 : l.d, r.d);
     }
     return Val::Num(svDiscrete, res ? 1 : 0);
-}
-
-void ApplyBits(uint16_t op, Val& l, const Val& r) {
-    const int32_t a = TruncToInt32(l.d), b = TruncToInt32(r.d);
-    if (op >= 9) l.d = op == 9 ? (a & b) : op == 10 ? (a | b) : (a ^ b);
-    else l.d = (op == 7 ? (a != 0 && b != 0) : (a != 0 || b != 0)) ? 1 : 0;  // both sides always ran
 }
 
 }  // namespace
@@ -280,13 +314,196 @@ Val Interp::Binary(int level) {
         ++pos_;
         const Val r = Binary(at + 1);
         switch (at) {
-            case 5: ApplyTerm(op, l, r); break;
+            case 5: l.d = TermNum(op, l.d, r.d); break;
             case 4: ApplyAdditive(op, l, r); break;
             case kCompareLevel: l = Comparison(op, l, r); break;
-            default: ApplyBits(op, l, r); break;
+            default: l.d = BitsNum(op, l.d, r.d); break;
         }
     }
     return l;
+}
+
+namespace {
+
+// Reads an expression the way Binary, Primary and Operand walk it, into postfix steps; stops
+// (ok false) at anything that is not a number.
+class FastBuilder {
+public:
+    FastBuilder(const ScriptToken* t, size_t at, FastExpr& f) : t_(t), pos_(at), f_(f) {}
+    bool Build() {
+        Binary(1);
+        f_.end = pos_;
+        return ok_;
+    }
+
+private:
+    uint16_t OpAt() const { return t_[pos_].kind == tokOperator ? t_[pos_].Word(0) : 0; }
+    void Add(FastExpr::Step s, int push) {
+        f_.steps.push_back(s);
+        sp_ += push;
+        if (sp_ > FastExpr::kMaxStack) ok_ = false;
+    }
+    void Number(int32_t type, double v) { Add({FastExpr::kNumber, FastExpr::kNumber, 0, 0, type, 0, v}, 1); }
+    void Binary(int level) {
+        Primary();
+        int loosest = kCompareLevel + 1;
+        while (ok_) {
+            const uint16_t op = OpAt();
+            const int at = Level(op);
+            if (at == 0 || at < level || (at == kCompareLevel && loosest <= kCompareLevel)) break;
+            loosest = std::min(loosest, at);
+            ++pos_;
+            Binary(at + 1);
+            FastExpr::Step s{FastExpr::kBinary, FastExpr::kBinary, uint8_t(at), op, 0, 0, 0};
+            // A right side of one operand is the last step: it moves into the operator's.
+            const FastExpr::Step last = f_.steps.back();
+            if (last.code == FastExpr::kNumber || last.code == FastExpr::kVar || last.code == FastExpr::kLocal) {
+                f_.steps.pop_back();
+                s.rhs = last.code, s.type = last.type, s.at = last.at, s.num = last.num;
+                --sp_;
+                Add(s, 0);
+            } else {
+                Add(s, -1);
+            }
+        }
+    }
+    void Primary() {
+        const uint16_t prefix = OpAt();
+        if (!IsPrefix(prefix)) return Operand();
+        ++pos_;
+        Operand();
+        Add({FastExpr::kPrefix, FastExpr::kPrefix, 0, prefix, 0, 0, 0}, 0);
+    }
+    void Operand() {
+        const ScriptToken& tk = t_[pos_];
+        switch (tk.kind) {
+            case tokOperator:
+                if (tk.Word(0) != u'(') return Number(svReal, 0);
+                ++pos_;
+                if (++depth_ > FastExpr::kMaxStack) {
+                    ok_ = false;
+                    return;
+                }
+                f_.parens = std::max(f_.parens, depth_);
+                Binary(1);
+                --depth_;
+                if (OpAt() == u')') ++pos_;
+                return;
+            case tokNumber: ++pos_; return Number(tk.type, tk.Number());
+            case tokVariable: case tokAttribute:
+                if (tk.type == svString) break;
+                Add({FastExpr::kVar, FastExpr::kVar, 0, 0, 0, uint32_t(pos_), 0}, 1);
+                ++pos_;
+                return;
+            case tokLocal:
+                if (tk.type == svString) break;
+                Add({FastExpr::kLocal, FastExpr::kLocal, 0, 0, 0, tk.Word(0), 0}, 1);
+                f_.locals.push_back(tk.Word(0));
+                ++pos_;
+                return;
+            case tokVarRef: case tokText: ++pos_; return Number(svReal, 0);
+            case tokString: case tokFunction: break;
+            default: return Number(svReal, 0);
+        }
+        ok_ = false;
+    }
+
+    const ScriptToken* t_;
+    size_t pos_;
+    FastExpr& f_;
+    int sp_ = 0, depth_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+int32_t Interp::BuildFast(size_t at) {
+    if (at > std::numeric_limits<uint32_t>::max()) return -1;
+    FastExpr f;
+    if (!FastBuilder(t_, at, f).Build()) return -1;
+    fast_->forms.push_back(std::move(f));
+    return int32_t(fast_->forms.size());
+}
+
+// False when the run would differ from the token walk: a local that is not a numeric scalar
+// (or not there yet, which the walk reports), or parentheses reaching the nesting limit.
+bool Interp::RunFast(FastExpr& f, Num& out) {
+    if (depth_ + f.parens > kMaxDepth) return false;
+    if (f.checked != declared_) {  // only a declaration changes a local's shape
+        for (const uint16_t slot : f.locals) {
+            if (slot >= locals_.size()) return false;
+            const ScriptLocalRec* l = locals_[slot].get();
+            if (!l || l->array || l->type == svString) return false;
+        }
+        f.checked = declared_;
+    }
+    // Types and numbers apart: copying whole records through the stack stalls on loads that
+    // span two stores.
+    int32_t ty[FastExpr::kMaxStack];
+    double st[FastExpr::kMaxStack];
+    int sp = 0;
+    for (const FastExpr::Step& s : f.steps) {
+        switch (s.code) {
+            case FastExpr::kNumber: ty[sp] = s.type, st[sp++] = s.num; break;
+            case FastExpr::kVar: {
+                const Num v = ReadNumber(t_[s.at]);
+                ty[sp] = v.type, st[sp++] = v.d;
+                break;
+            }
+            case FastExpr::kLocal: {
+                const ScriptLocalRec& l = *locals_[s.at];
+                ty[sp] = l.type, st[sp++] = l.nums[0];
+                break;
+            }
+            case FastExpr::kPrefix: st[sp - 1] = PrefixNum(s.op, st[sp - 1]); break;
+            case FastExpr::kBinary: {
+                double r;
+                switch (s.rhs) {
+                    case FastExpr::kNumber: r = s.num; break;
+                    case FastExpr::kVar: r = ReadNumber(t_[s.at]).d; break;
+                    case FastExpr::kLocal: r = locals_[s.at]->nums[0]; break;
+                    default: r = st[--sp]; break;
+                }
+                double& l = st[sp - 1];
+                switch (s.level) {
+                    case 5: l = TermNum(s.op, l, r); break;
+                    case 4: l = s.op == u'+' ? l + r : l - r; break;
+                    case kCompareLevel:
+                        l = CompareNum(s.op, l, r) ? 1.0 : 0.0;
+                        ty[sp - 1] = svDiscrete;
+                        break;
+                    default: l = BitsNum(s.op, l, r); break;
+                }
+                break;
+            }
+        }
+    }
+    out.type = ty[0];
+    out.d = st[0];
+    pos_ = f.end;
+    return true;
+}
+
+bool Interp::TryFast(Num& out) {
+    if (loops_ == 0) return false;
+    const size_t at = pos_;
+    std::vector<int32_t>& known = fast_->at;
+    if (at >= known.size()) known.resize(at + 1, 0);
+    if (known[at] == 0) known[at] = BuildFast(at);  // BuildFast leaves `at` alone
+    const int32_t k = known[at];
+    return k > 0 && RunFast(fast_->forms[size_t(k - 1)], out);
+}
+
+Val Interp::Expr() {
+    Num v;
+    if (TryFast(v)) return Val::Num(v.type, v.d);
+    return Binary(1);
+}
+
+bool Interp::Condition() {
+    Num v;
+    if (TryFast(v)) return TruncToInt32(v.d) != 0;
+    return Truth(Binary(1));
 }
 
 Val Interp::Arg() {
@@ -368,7 +585,7 @@ void Interp::SkipElse() {
 void Interp::RunIf() {
     Step();
     StepOp(u'(');
-    const bool yes = Truth(Expr());
+    const bool yes = Condition();
     StepOp(u')');
     Deeper();
     if (yes) {
@@ -388,10 +605,12 @@ void Interp::RunIf() {
 void Interp::RunWhile() {
     const size_t cond = pos_ + 1;
     Deeper();
+    if (!fast_) fast_ = std::make_unique<FastForms>();
+    ++loops_;
     while (!ret) {
         pos_ = cond;
         StepOp(u'(');
-        const bool yes = Truth(Expr());
+        const bool yes = Condition();
         StepOp(u')');
         if (!yes) {
             SkipStatement();
@@ -401,6 +620,7 @@ void Interp::RunWhile() {
         StepOp(u'{');
         RunBlock();
     }
+    --loops_;
     Shallower();
 }
 
@@ -409,6 +629,7 @@ void Interp::Declare() {
     const ScriptToken& name = Cur();
     if (name.kind != tokLocal) throw ScriptAbort("declaration without a name");
     const uint16_t slot = name.Word(0);
+    ++declared_;
     if (slot >= locals_.size()) locals_.resize(size_t(slot) + 1);
     auto l = std::make_unique<ScriptLocalRec>();
     l->type = name.type;
@@ -437,6 +658,7 @@ void Interp::Declare() {
         while (Cur().kind != tokEnd && !IsOp(u']')) Step();
         StepOp(u']');
         rec.array = true;
+        ++declared_;
         size(size_t(n));
         if (IsOp(u'=')) {
             Step();
@@ -469,8 +691,8 @@ void Interp::RunBlock() {
                 const ScriptToken& target = tk;
                 Step();
                 Step();  // "=", not checked
-                const Val v = Expr();
-                StoreVar(target, v);
+                if (Num v; TryFast(v)) StoreVarNumber(target, v.d);
+                else StoreVar(target, Binary(1));
                 StepOp(u';');
                 break;
             }
@@ -479,8 +701,8 @@ void Interp::RunBlock() {
                 bool ok;
                 const int64_t i = ElementIndex(l, ok);
                 Step();
-                const Val v = Expr();
-                StoreLocal(l, i, v);
+                if (Num v; TryFast(v)) StoreLocalNumber(l, i, v.d);
+                else StoreLocal(l, i, Binary(1));
                 StepOp(u';');
                 break;
             }
@@ -539,7 +761,7 @@ namespace {
 Val Evaluate(const ScriptToken* tokens) {
     try {
         Interp in(tokens);
-        return in.Expr();
+        return in.Binary(1);  // no loop: the fast form never applies
     } catch (const ScriptAbort& e) {
         ScriptHostOf()->Log(u"表达式计算中止: " + FromUtf8(e.what()), 5);
         return Val::Num(svReal, 0);

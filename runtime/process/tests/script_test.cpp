@@ -353,3 +353,87 @@ TEST_F(ScriptDb, CollectScriptVarsListsEachVariableOnceInOrder) {
 }
 
 }  // namespace
+
+// Inside a loop expressions take a faster form read once per run; it must give what the
+// token walk gives, whatever the expression holds.
+TEST_F(ScriptDb, ExpressionsInLoopsGiveWhatTheyGiveOutsideThem) {
+    const struct {
+        const char16_t* expr;
+        double want;
+    } cases[] = {
+        {u"I * 1.5 + J / 2 - 3", 4 * 1.5 + 5 / 2.0 - 3},
+        {u"1 + 2 * 3 - 4 % 3", 6},
+        {u"(1 + 2) * (3 - (4 - 2))", 3},
+        {u"7 / 0 + 7 % 0 + 7 % 0.5 + -7 % 3", 20},
+        {u"0.1 + 0.2 == 0.3", 1},
+        {u"1 < 2 < 0", 1},                 // a comparison joins two sums only
+        {u"1 + 1 < 3 == 0", 1},
+        {u"3 & 1 < 2 < 0", 1},
+        {u"5 & 3 == 1", 0},
+        {u"1 | 2 ^ 3", 0},
+        {u"0.5 || 0", 0},
+        {u"1.5 && 2", 1},
+        {u"!0 + ~0 + -(2)", -2},
+        {u"- - 3", -3},                    // the second minus has no operand before it
+        {u"* 3", 0},
+        {u"(2 + 3", 5},                    // no closing parenthesis
+        {u"3000000000 | 0", -2147483648.0},
+        {u"k * 2 + q + b", 15.25},         // locals of each numeric type
+        {u"J + D + I.MaxValue", 5 + 1 + 2000000000},
+        {u"(((((((((((((((((((((((((((((((((((1)))))))))))))))))))))))))))))))))))", 1},
+        {u"1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))))))))))))))))))))))))))",
+         34},                              // more pending operands than the faster form holds
+    };
+    const UString decl = u"long k = 7; float q = 0.25; bool b = 2; ";
+    for (const auto& c : cases) {
+        for (const UString& shape : {decl + u"R = " + c.expr + u";",
+                                     decl + u"long n = 0; while (n < 3) { n = n + 1; R = " + c.expr + u"; }"}) {
+            db().SetIntValue(I, 3, 4, 0), db().SetIntValue(J, 3, 5, 0), db().SetRealValue(R, 3, 2.5, 0);
+            db().SetDiscreteValue(D, 3, 1, 0);
+            EXPECT_EQ(Run(shape.c_str()), 0) << nd::ToUtf8(shape);
+            EXPECT_DOUBLE_EQ(db().GetRealAttr(R, 3), c.want) << nd::ToUtf8(shape);
+        }
+    }
+}
+
+// What the faster form cannot know when it is read: a slot redeclared as another shape,
+// a run nested inside another at the same token positions, parentheses near the depth limit.
+TEST_F(ScriptDb, LoopExpressionsFollowWhatChangesBetweenRounds) {
+    // A scalar ends the expression at "[" (and the block at the 1); an array reads its element.
+    const struct {
+        const char16_t* text;
+        double r;
+    } shapes[] = {
+        {u"R = 0; long a[2] = {5, 6}; while (R < 9) { R = R + a[1]; long a = 3; }", 9},
+        {u"R = 0; long a = 3; while (R < 20) { if (R > 0) { long a[2] = {5, 6}; } R = R + a[1]; }", 21},
+    };
+    for (const auto& c : shapes) {
+        EXPECT_EQ(Run(c.text), 0) << nd::ToUtf8(c.text);
+        EXPECT_EQ(db().GetRealAttr(R, 3), c.r) << nd::ToUtf8(c.text);
+    }
+
+    // The same shape in both scripts puts their expressions at the same positions.
+    struct Nested : rtp::RecordingHost {
+        ScriptToken* inner = nullptr;
+        void RunNamedScript(const UString&) override { RunScript(inner, 14); }
+    } nested;
+    Tokens inner = Compile(u"long m = 0; while (m < 2) { J = J + 10; m = m + 1; }");
+    nested.inner = inner.t;
+    SetScriptEnv(&db(), &nested);
+    db().SetIntValue(I, 3, 0, 0), db().SetIntValue(J, 3, 0, 0);
+    EXPECT_EQ(Run(u"long n = 0; while (n < 3) { I = I + 1; CallScript(\"x\"); n = n + 1; }"), 0);
+    EXPECT_EQ(db().GetIntAttr(I, 3), 3);
+    EXPECT_EQ(db().GetIntAttr(J, 3), 60);
+    SetScriptEnv(&db(), &host);
+
+    // 250 levels of if and the loop's own leave room for five parentheses, not six.
+    for (const int parens : {5, 6}) {
+        UString text;
+        for (int i = 0; i < 250; ++i) text += u"if (1) { ";
+        text += u"long n = 0; R = 0; while (n < 2) { R = R + " + UString(size_t(parens), u'(') + u"1" +
+                UString(size_t(parens), u')') + u"; n = n + 1; }";
+        for (int i = 0; i < 250; ++i) text += u" }";
+        EXPECT_EQ(Run(text.c_str()), parens == 5 ? 0 : 1) << parens;
+        EXPECT_EQ(db().GetRealAttr(R, 3), parens == 5 ? 2 : 0) << parens;
+    }
+}
