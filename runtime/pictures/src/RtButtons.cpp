@@ -2,6 +2,7 @@
 // gradient clipped to the ellipse.
 #include <algorithm>
 
+#include "DcSelection.h"
 #include "nd/rtpictures/BitmapMgr.h"
 #include "nd/rtpictures/RtObjects.h"
 #include "nd/runtime/LanguageMgr.h"
@@ -14,24 +15,6 @@ ND_IMPLEMENT_DYNCREATE(CNdGraphic, CNdControl, 100)
 namespace {
 
 CBitmapMgr* gLiveBitmaps = nullptr;
-
-// Selects a pen and a brush for one drawing and puts the previous ones back.
-class PenAndBrush {
-public:
-    PenAndBrush(draw::DC& dc, const draw::Brush& b, const draw::Pen& p)
-        : dc_(dc), pen_(dc.SelectPen(p)), brush_(dc.SelectBrush(b)) {}
-    ~PenAndBrush() {
-        dc_.SelectPen(pen_);
-        dc_.SelectBrush(brush_);
-    }
-    PenAndBrush(const PenAndBrush&) = delete;
-    PenAndBrush& operator=(const PenAndBrush&) = delete;
-
-private:
-    draw::DC& dc_;
-    draw::Pen pen_;
-    draw::Brush brush_;
-};
 
 draw::ColorRef Rgb(int r, int g, int b) { return draw::ColorRef(r | (g << 8) | (b << 16)); }
 NdRect Grown(const NdRect& r, int m) { return {r.left - m, r.top - m, r.right + m, r.bottom + m}; }

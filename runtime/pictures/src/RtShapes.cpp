@@ -4,32 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "DcSelection.h"
 #include "nd/rtpictures/LiveDraw.h"
 #include "nd/rtpictures/RtObjects.h"
 
 namespace nd::rt {
 
 namespace {
-
-// The pen and brush a shape draws with, and a transparent background, for one drawing.
-class ShapeObjects {
-public:
-    ShapeObjects(draw::DC& dc, const draw::Brush& b, const draw::Pen& p)
-        : dc_(dc), pen_(dc.SelectPen(p)), brush_(dc.SelectBrush(b)), mode_(dc.SetBkMode(draw::TRANSPARENT)) {}
-    ~ShapeObjects() {
-        dc_.SetBkMode(mode_);
-        dc_.SelectBrush(brush_);
-        dc_.SelectPen(pen_);
-    }
-    ShapeObjects(const ShapeObjects&) = delete;
-    ShapeObjects& operator=(const ShapeObjects&) = delete;
-
-private:
-    draw::DC& dc_;
-    draw::Pen pen_;
-    draw::Brush brush_;
-    int mode_;
-};
 
 // A gradient is painted only under a solid brush: a hollow or hatched brush with a fill style
 // left over must not fill what its brush leaves empty (the editor draws it so as well). The
