@@ -72,6 +72,11 @@ public:
     Val Binary(int level);
     Val Primary();
     Val Operand();
+    // A single evaluation's first try: the same walk over plain numbers, with no text to
+    // carry. False (the cursor left anywhere) at what only the full walk can take: a text,
+    // a built-in, a local or the nesting limit. Reading variables changes nothing, so the
+    // full walk can then start over.
+    bool NumberWalk(Num& out);
 
     // Statements.
     void RunBlock();
@@ -119,6 +124,9 @@ private:
     ScriptLocalRec* TargetElement(size_t at, int64_t& index);  // none: not a local or out of bounds
     Val ReadVar(const ScriptToken& tk) const;
     Num ReadNumber(const ScriptToken& tk) const;
+    Num NumBinary(int level);
+    Num NumPrimary();
+    Num NumOperand();
     int32_t BuildFast(size_t at);
     bool TryFast(Num& out);  // the expression at the cursor in its fast form, when it has one
     bool RunFast(FastExpr& f, Num& out);
@@ -134,6 +142,7 @@ private:
     CRealDB* db_;  // the environment's, fixed for the run
     size_t pos_ = 0;
     int depth_ = 0;
+    bool notNumber_ = false;  // NumberWalk met what it cannot take
     int64_t rounds_ = 0;
     std::chrono::steady_clock::time_point start_{};
     std::vector<std::unique_ptr<ScriptLocalRec>> locals_;

@@ -4,6 +4,20 @@
 #include <limits>
 
 #include "ScriptEngine.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ND_SCRIPT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ND_SCRIPT_ASAN 1
+#endif
+#endif
+#ifndef ND_SCRIPT_ASAN
+#define ND_SCRIPT_ASAN 0
+#endif
+#if ND_SCRIPT_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 #include "nd/process/RealDB.h"
 
 namespace nd::rt {
@@ -321,6 +335,68 @@ Val Interp::Binary(int level) {
         }
     }
     return l;
+}
+
+// Binary, Primary and Operand again over numbers alone: a text never comes into being,
+// so neither does a value that could hold one.
+Num Interp::NumBinary(int level) {
+    Num l = NumPrimary();
+    int loosest = kCompareLevel + 1;
+    while (!notNumber_) {
+        const uint16_t op = OpHere();
+        const int at = Level(op);
+        if (at == 0 || at < level || (at == kCompareLevel && loosest <= kCompareLevel)) break;
+        loosest = std::min(loosest, at);
+        ++pos_;
+        const Num r = NumBinary(at + 1);
+        switch (at) {
+            case 5: l.d = TermNum(op, l.d, r.d); break;
+            case 4: l.d = op == u'+' ? l.d + r.d : l.d - r.d; break;
+            case kCompareLevel: l = {svDiscrete, CompareNum(op, l.d, r.d) ? 1.0 : 0.0}; break;
+            default: l.d = BitsNum(op, l.d, r.d); break;
+        }
+    }
+    return l;
+}
+
+Num Interp::NumPrimary() {
+    const uint16_t prefix = OpHere();
+    if (!IsPrefix(prefix)) return NumOperand();
+    ++pos_;
+    Num v = NumOperand();
+    v.d = PrefixNum(prefix, v.d);
+    return v;
+}
+
+Num Interp::NumOperand() {
+    const ScriptToken& tk = Cur();
+    switch (tk.kind) {
+        case tokOperator:
+            if (tk.Word(0) == u'(') {
+                ++pos_;
+                if (++depth_ > kMaxDepth) break;  // the full walk reports it
+                const Num v = NumBinary(1);
+                --depth_;
+                StepOp(u')');
+                return v;
+            }
+            return {svReal, 0};
+        case tokNumber: ++pos_; return {int32_t(tk.type), tk.Number()};
+        case tokVariable: case tokAttribute:
+            if (tk.type == svString) break;
+            ++pos_;
+            return ReadNumber(tk);
+        case tokVarRef: case tokText: ++pos_; return {svReal, 0};
+        case tokString: case tokFunction: case tokLocal: break;
+        default: return {svReal, 0};
+    }
+    notNumber_ = true;
+    return {svReal, 0};
+}
+
+bool Interp::NumberWalk(Num& out) {
+    out = NumBinary(1);
+    return !notNumber_;
 }
 
 namespace {
@@ -760,6 +836,11 @@ namespace {
 
 Val Evaluate(const ScriptToken* tokens) {
     try {
+        {
+            Interp in(tokens);
+            Num n;
+            if (in.NumberWalk(n)) return Val::Num(n.type, n.d);
+        }
         Interp in(tokens);
         return in.Binary(1);  // no loop: the fast form never applies
     } catch (const ScriptAbort& e) {
@@ -770,8 +851,58 @@ Val Evaluate(const ScriptToken* tokens) {
 
 }  // namespace
 
+namespace {
+
+// EvalExpr's result records. Links take one per evaluation, every scan, so freed records
+// wait here for the next call instead of going back to the allocator. A waiting record is
+// poisoned, so AddressSanitizer still reports its use after FreeScriptValue.
+class ValuePool {
+public:
+    ValuePool() = default;
+    ValuePool(const ValuePool&) = delete;
+    ValuePool& operator=(const ValuePool&) = delete;
+    ~ValuePool() {
+        while (count_ > 0) {
+            ScriptValue* v = kept_[--count_];
+            Unpoison(v);
+            delete v;
+        }
+    }
+    ScriptValue* Take() {
+        if (count_ == 0) return new ScriptValue{};
+        ScriptValue* v = kept_[--count_];
+        Unpoison(v);
+        *v = ScriptValue{};
+        return v;
+    }
+    void Give(ScriptValue* v) {
+        if (count_ == kKeep) {
+            delete v;
+            return;
+        }
+        Poison(v);
+        kept_[count_++] = v;
+    }
+
+private:
+    static constexpr int kKeep = 64;
+#if ND_SCRIPT_ASAN
+    static void Poison(ScriptValue* v) { ASAN_POISON_MEMORY_REGION(v, sizeof *v); }
+    static void Unpoison(ScriptValue* v) { ASAN_UNPOISON_MEMORY_REGION(v, sizeof *v); }
+#else
+    static void Poison(ScriptValue*) {}
+    static void Unpoison(ScriptValue*) {}
+#endif
+    ScriptValue* kept_[kKeep];
+    int count_ = 0;
+};
+
+thread_local ValuePool gValues;
+
+}  // namespace
+
 ScriptValue* EvalExpr(const ScriptToken* tokens) {
-    auto* out = new ScriptValue{};
+    ScriptValue* out = gValues.Take();
     if (!tokens) {
         out->type = svReal;
         out->SetNumber(0);
@@ -791,7 +922,7 @@ void EvalExprInto(const ScriptToken* tokens, ScriptValue* value) {
 void FreeScriptValue(ScriptValue* v) {
     if (!v) return;
     if (v->type == svString) delete[] v->Text();
-    delete v;
+    gValues.Give(v);
 }
 
 void AssignExprValue(const ScriptToken* tokens, const ScriptValue* value) {

@@ -106,6 +106,16 @@ struct ExprCase {
     std::string text_;
 };
 
+template <size_t N>
+void ExpectResults(const ExprCase (&cases)[N]) {
+    for (const ExprCase& c : cases) {
+        const ScriptDb::Result r = ScriptDb::Eval(c.text.c_str());
+        EXPECT_EQ(r.type, c.type) << nd::ToUtf8(c.text);
+        EXPECT_DOUBLE_EQ(r.number, c.number) << nd::ToUtf8(c.text);
+        EXPECT_EQ(r.text, c.text_) << nd::ToUtf8(c.text);
+    }
+}
+
 TEST_F(ScriptDb, ExpressionsFollowTheirPrecedenceTypesAndQuirks) {
     db().SetIntValue(I, 3, 4, 0);
     const ExprCase cases[] = {
@@ -157,16 +167,63 @@ TEST_F(ScriptDb, ExpressionsFollowTheirPrecedenceTypesAndQuirks) {
         {u"Unknown + 1", svReal, 0, ""},      // no tokens: real 0
         {u"", svReal, 0, ""},
     };
-    for (const ExprCase& c : cases) {
-        const Result r = Eval(c.text.c_str());
-        EXPECT_EQ(r.type, c.type) << nd::ToUtf8(c.text);
-        EXPECT_DOUBLE_EQ(r.number, c.number) << nd::ToUtf8(c.text);
-        EXPECT_EQ(r.text, c.text_) << nd::ToUtf8(c.text);
-    }
+    ExpectResults(cases);
     ScriptValue* none = EvalExpr(nullptr);
     EXPECT_EQ(none->type, svReal);
     FreeScriptValue(none);
 }
+
+// A single evaluation first walks the expression over numbers alone and starts over on the
+// full walk at the first text, built-in or local: whatever it read before, the result must
+// be the full walk's, and a refused expression still reports what the full walk reports.
+TEST_F(ScriptDb, ExpressionsThatLeaveNumbersMidwayGiveTheFullWalksResult) {
+    db().SetIntValue(I, 3, 4, 0);
+    db().SetStringValue(S, 3, u"xy", 0);
+    const ExprCase cases[] = {
+        {u"I * 2 + StrLen(\"abc\")", svInteger, 11, ""},
+        {u"(I + (2 + S)) * 2", svInteger, 12, ""},   // a text on the right of + adds nothing
+        {u"I + 1 == 5 && S == \"xy\"", svDiscrete, 1, ""},
+        {u"-(I) + \"a\" + 1", svInteger, -3, ""},
+        {u"S + \"z\"", svString, 0, "xyz"},
+        {u"1 + 2 < S", svDiscrete, 0, ""},            // a number against a text: only <= and >= hold
+        {u"(((((1 + S)))))", svInteger, 1, ""},
+    };
+    ExpectResults(cases);
+    // The nesting limit, reached by numbers alone and after a text.
+    const UString deepest = UString(256, u'(') + u"3" + UString(256, u')');
+    const UString tooDeep = UString(257, u'(') + u"3" + UString(257, u')');
+    EXPECT_EQ(Eval(deepest.c_str()).number, 3);
+    EXPECT_FALSE(Logged("nesting too deep"));
+    EXPECT_EQ(Eval((u"S + " + tooDeep).c_str()).number, 0);
+    EXPECT_TRUE(Logged("nesting too deep"));
+    host.logs.clear();
+    EXPECT_EQ(Eval(tooDeep.c_str()).number, 0);
+    EXPECT_TRUE(Logged("nesting too deep"));
+    // A local outside any script run is the full walk's error, not a number.
+    host.logs.clear();
+    ScriptToken t[] = {ScriptToken{tokLocal, svInteger, {}}, ScriptToken{tokEnd, 0, {}}};
+    ScriptValue* v = EvalExpr(t);
+    EXPECT_EQ(v->type, svReal);
+    EXPECT_TRUE(Logged("local used before its declaration"));
+    FreeScriptValue(v);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Result records are kept for reuse after FreeScriptValue; a use after the free must still
+// be caught where AddressSanitizer runs.
+TEST_F(ScriptDb, AResultRecordUsedAfterItsFreeIsStillReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Tokens t = Compile(u"1 + 2");
+            ScriptValue* v = EvalExpr(t.t);
+            FreeScriptValue(v);
+            volatile int32_t type = v->type;
+            (void)type;
+        },
+        "use-after-poison");
+}
+#endif
 
 TEST_F(ScriptDb, SixDecimalRoundingMatchesPrintingAndReadingBack) {
     const double values[] = {0.1 + 0.2, 1.0000004, 1.0000005, 2.5e-7, -2.5e-7, 123456.7890125, 0.0000015,
