@@ -29,9 +29,17 @@ bool NameIs(const char* utf8, UStringView key) {
     return utf8[i] == 0;
 }
 
-// A NUL-terminated name equals n, without measuring it first.
-bool SameName(const char* utf8, std::string_view n) {
-    return std::strncmp(utf8, n.data(), n.size()) == 0 && utf8[n.size()] == 0;
+// A NUL-terminated UTF-8 name equals the whole of name, as its UTF-8 form would: ASCII
+// unit by unit, without converting or measuring either, anything else through UTF-8. A
+// NUL inside name never matches (an element's name holds none).
+bool SameName(const char* utf8, UStringView name) {
+    size_t i = 0;
+    for (; i < name.size(); ++i) {
+        const char16_t k = name[i];
+        if (k >= 0x80) return std::string_view(utf8) == ToUtf8(name);
+        if (k == 0 || static_cast<unsigned char>(utf8[i]) != k) return false;
+    }
+    return utf8[i] == 0;
 }
 
 }  // namespace
@@ -106,13 +114,12 @@ bool CNdObjArXML::EnterNode(UStringView name) {
 }
 
 std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
-    const std::string n = ToUtf8(name);
     auto lookUp = [&](const ChildIndex& index) -> std::pair<xml::Element, uint32_t> {
         auto nameOf = [&](uint32_t i) { return std::string_view(index.children[i].NameUtf8()); };
         uint32_t pos = nextChild_;
-        if (pos >= index.children.size() || !SameName(index.children[pos].NameUtf8(), n) ||
+        if (pos >= index.children.size() || !SameName(index.children[pos].NameUtf8(), name) ||
             index.byName.Shadowed(pos))
-            pos = index.byName.Find(n, nameOf);
+            pos = index.byName.Find(ToUtf8(name), nameOf);
         if (pos == FirstOfName::kNone) return {xml::Element(), kNone};
         return {index.children[pos], pos};
     };
@@ -123,6 +130,7 @@ std::pair<xml::Element, uint32_t> CNdObjArXML::FindChild(UStringView name) {
         lastIndex_ = cached->second.get();
         return lookUp(*lastIndex_);
     }
+    const std::string n = ToUtf8(name);
     constexpr uint32_t kLinear = 16;
     uint32_t seen = 0;
     for (xml::Element c = cur_.FirstChild(); c; c = c.NextSibling()) {

@@ -1,26 +1,34 @@
 #include "nd/ustring.h"
 
+#include <cstring>
+
 namespace nd {
 
 UString FromUtf8(std::string_view s) {
-    UString out;
-    out.reserve(s.size());
+    // Never more units than bytes: the text is written in place, then cut to its length.
     const size_t n = s.size();
-    // The leading ASCII run, which is most texts, widened in one go.
+    UString out(n, u'\0');
+    char16_t* o = out.data();
+    // The leading ASCII run, which is most texts, eight bytes a step.
     size_t i = 0;
-    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-    out.resize(i);
-    for (size_t k = 0; k < i; ++k) out[k] = char16_t(static_cast<unsigned char>(s[k]));
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        for (size_t k = 0; k < 8; ++k) o[i + k] = char16_t(static_cast<unsigned char>(s[i + k]));
+    }
+    for (; i < n && static_cast<unsigned char>(s[i]) < 0x80; ++i) o[i] = char16_t(static_cast<unsigned char>(s[i]));
+    o += i;
     while (i < n) {
         const auto c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
+        if (c < 0x80) { *o++ = c; ++i; continue; }
         else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
         else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
         else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { out += u'\uFFFD'; ++i; continue; }
-        if (i + len > n) { out += u'\uFFFD'; ++i; continue; }
+        else { *o++ = u'\uFFFD'; ++i; continue; }
+        if (i + len > n) { *o++ = u'\uFFFD'; ++i; continue; }
         bool bad = false;
         for (size_t k = 1; k < len; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + k]);
@@ -30,17 +38,18 @@ UString FromUtf8(std::string_view s) {
         // Overlong forms, surrogates and values past U+10FFFF are invalid.
         static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (bad || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\uFFFD'; ++i; continue;
+            *o++ = u'\uFFFD'; ++i; continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
         } else {
-            out += char16_t(cp);
+            *o++ = char16_t(cp);
         }
         i += len;
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
 

@@ -8,6 +8,7 @@ using namespace nd;
 TEST(Utf, ConversionTable) {
     const std::pair<const char*, UString> cases[] = {
         {"", u""}, {"abc", u"abc"}, {"宋体", u"宋体"}, {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"锅炉温度测点 12°C \xF0\x9F\x98\x80x", u"锅炉温度测点 12°C \U0001F600x"},
     };
     for (const auto& [u8, u16] : cases) {
         EXPECT_EQ(FromUtf8(u8), u16);
@@ -17,6 +18,7 @@ TEST(Utf, ConversionTable) {
     EXPECT_EQ(FromUtf8("\xE5\xAE"), u"\uFFFD\uFFFD");
     EXPECT_EQ(FromUtf8("\xC0\x80"), u"\uFFFD\uFFFD");       // overlong NUL
     EXPECT_EQ(FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+    EXPECT_EQ(FromUtf8("a\xE5\xAE" "b\xF0\x9F\x98"), u"a\uFFFD\uFFFDb\uFFFD\uFFFD\uFFFD");  // cut sequences inside and at the end
     EXPECT_EQ(ToUtf8(UString(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
