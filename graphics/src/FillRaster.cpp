@@ -14,6 +14,7 @@
 #include "ShapeFrame.h"
 #include "nd/FillPaint.h"
 #include "nd/SectorRegion.h"
+#include "nd/draw/selection.h"
 
 namespace nd {
 namespace fillraster {
@@ -48,21 +49,9 @@ ColorRef BandColumn(ColorRef a, ColorRef b, int m, int i) {
 }
 
 // The primitives select a pen and a brush per step; the context gets its own back at the end.
-class KeepPenAndBrush {
+class KeepPenAndBrush : public draw::PenAndBrush {
 public:
-    explicit KeepPenAndBrush(DC& dc)
-        : dc_(dc), pen_(dc.SelectPen(draw::NullPen())), brush_(dc.SelectBrush(draw::NullBrush())) {}
-    ~KeepPenAndBrush() {
-        dc_.SelectPen(pen_);
-        dc_.SelectBrush(brush_);
-    }
-    KeepPenAndBrush(const KeepPenAndBrush&) = delete;
-    KeepPenAndBrush& operator=(const KeepPenAndBrush&) = delete;
-
-private:
-    DC& dc_;
-    Pen pen_;
-    Brush brush_;
+    explicit KeepPenAndBrush(DC& dc) : PenAndBrush(dc, draw::NullBrush(), draw::NullPen()) {}
 };
 
 Pen SolidPen(ColorRef c, int width = 1) { return Pen{draw::PS_SOLID, width, c}; }
