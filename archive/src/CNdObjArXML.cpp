@@ -18,12 +18,16 @@ namespace {
 
 // An attribute name equals a key; keys are nearly always ASCII and compared unit by
 // unit, others through UTF-8. A key stops at a NUL unit, as a C string does.
-bool NameIs(const char* utf8, UStringView key) {
+[[gnu::noinline]] bool NameIsBeyondAscii(const char* utf8, UStringView key) {
+    return std::strcmp(utf8, ToUtf8(key).c_str()) == 0;
+}
+
+inline bool NameIs(const char* utf8, UStringView key) {
     size_t i = 0;
     for (; i < key.size(); ++i) {
         const char16_t k = key[i];
         if (k == 0) break;
-        if (k >= 0x80) return std::strcmp(utf8, ToUtf8(key).c_str()) == 0;
+        if (k >= 0x80) return NameIsBeyondAscii(utf8, key);
         if (static_cast<unsigned char>(utf8[i]) != k) return false;
     }
     return utf8[i] == 0;

@@ -60,7 +60,8 @@ private:
     void SetCurrent(xml::Element e) {
         cur_ = e;
         lastAttr_ = {};
-        writtenKeys_.clear();
+        // Only a store fills the key table; clearing an empty one still costs a call.
+        if (writtenIndexed_) writtenKeys_.clear();
         writtenIndexed_ = false;
     }
 

@@ -97,10 +97,26 @@ private:
     bool ok_ = false;
 };
 
+// Plain decimal digits, at most 18 of them: they cannot overflow, so no general parse.
+bool ShortDigits(const char* b, const char* e, uint64_t& v) {
+    if (b == e || e - b > 18) return false;
+    uint64_t m = 0;
+    for (; b < e; ++b) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*b)) - '0';
+        if (d > 9) return false;
+        m = m * 10 + d;
+    }
+    v = m;
+    return true;
+}
+
 std::optional<int64_t> ParseInt64(std::string_view t) {
     if (t.empty()) return std::nullopt;
     const char* b = t.data();
     const char* e = b + t.size();
+    // Nearly every number stored is a short one.
+    uint64_t m;
+    if (*b == '-' ? ShortDigits(b + 1, e, m) : ShortDigits(b, e, m)) return *b == '-' ? -int64_t(m) : int64_t(m);
     if (*b == '+') {
         ++b;
         if (b == e || !std::isdigit(static_cast<unsigned char>(*b))) return std::nullopt;
@@ -125,8 +141,43 @@ bool EqualsNoCase(std::string_view t, std::string_view upper) {
     return true;
 }
 
+// Digits, a point and digits, with at most 15 significant digits in all: the digits as
+// an integer and the power of ten are both exact doubles, so their quotient is the
+// correctly rounded value, the same that the general parse gives. Anything else
+// (exponents, long mantissas, a point without digits on both sides) is left to it.
+std::optional<double> ShortDecimal(const char* b, const char* e) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = b < e && *b == '-';
+    if (negative) ++b;
+    uint64_t m = 0;
+    int significant = 0, fraction = 0;
+    bool point = false;
+    const char* digitsFrom = b;
+    for (; b < e; ++b) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*b)) - '0';
+        if (d <= 9) {
+            if (m != 0 || d != 0) ++significant;
+            if (significant > 15) return std::nullopt;
+            m = m * 10 + d;
+            if (point) ++fraction;
+        } else if (*b == '.' && !point) {
+            if (b == digitsFrom || b + 1 == e) return std::nullopt;
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (b == digitsFrom || fraction > 22) return std::nullopt;
+    const double v = double(m) / kPow10[fraction];
+    return negative ? -v : v;
+}
+
 std::optional<double> ParseFloat(std::string_view t) {
     if (t.empty()) return std::nullopt;
+    // Only digits, a sign and a point pass here: no other spelling is taken for them.
+    if (const auto fast = ShortDecimal(t.data(), t.data() + t.size())) return *fast;
     if (EqualsNoCase(t, "NAN")) return std::numeric_limits<double>::quiet_NaN();
     if (EqualsNoCase(t, "INF") || EqualsNoCase(t, "+INF")) return std::numeric_limits<double>::infinity();
     if (EqualsNoCase(t, "-INF")) return -std::numeric_limits<double>::infinity();

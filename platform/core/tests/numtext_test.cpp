@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "nd/numtext.h"
@@ -59,6 +64,47 @@ TEST(TextToNumber, Table) {
     for (const auto& c : reals) {
         EXPECT_EQ(nd::TextToFloat(c.s), c.v) << nd::ToUtf8(c.s);
         EXPECT_EQ(nd::TextToFloatUtf8(nd::ToUtf8(c.s)), c.v) << nd::ToUtf8(c.s);
+    }
+}
+
+// Short decimals take a shortcut past the general parse: it must give the very same
+// double, sign of zero and rejections included.
+TEST(TextToNumber, ShortDecimalsEqualTheGeneralParse) {
+    const char* shapes[] = {
+        "0", "-0", "0.0", "-0.0", "1234.25", "-100.5", "0.1", "0.3", "2.675", "9007199254740993",
+        "999999999999999", "999999999999999.5", "0.000000000000000000001", "0.0000000000000000000000001",
+        "123456789012345", "1234567890123456", "12345678901234567890", "000000000000000000000000001.5",
+        "4.35", "1.0000000000000002", "5.", ".5", "-.5", "1.2.3", "1e5", "12-3",
+    };
+    std::mt19937_64 rnd(7);
+    std::vector<std::string> texts(std::begin(shapes), std::end(shapes));
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = rnd() % 4 == 0 ? "-" : "";
+        const int whole = int(rnd() % 10), frac = int(rnd() % 12);
+        for (int k = 0; k < whole; ++k) t += char('0' + rnd() % 10);
+        if (whole == 0 || rnd() % 3) t += (whole == 0 ? "0." : ".");
+        for (int k = 0; k < frac; ++k) t += char('0' + rnd() % 10);
+        if (t.back() == '.' || t == "-") t += '7';
+        texts.push_back(t);
+    }
+    for (const auto& t : texts) {
+        const char* b = t.data();
+        double want = 0;
+        const auto r = std::from_chars(b, t.data() + t.size(), want);
+        const bool valid = r.ec == std::errc() && r.ptr == t.data() + t.size();
+        const auto got = nd::TextToFloatUtf8(t);
+        ASSERT_EQ(got.has_value(), valid) << t;
+        if (!valid) continue;
+        EXPECT_EQ(std::signbit(*got), std::signbit(want)) << t;
+        EXPECT_EQ(*got, want) << t;
+    }
+    // Integers the same way: the short ones take a shortcut too.
+    for (const char* t : {"0", "-0", "7", "-7", "000000000000000042", "999999999999999999", "-999999999999999999",
+                          "1000000000000000000", "2147483647", "-2147483648", "2147483648", "-2147483649", "1-2", "--3"}) {
+        int64_t want = 0;
+        const auto r = std::from_chars(t, t + std::strlen(t), want);
+        const bool valid = r.ec == std::errc() && *r.ptr == 0 && want >= INT32_MIN && want <= INT32_MAX;
+        EXPECT_EQ(nd::TextToIntUtf8(t), valid ? std::optional<int32_t>(int32_t(want)) : std::nullopt) << t;
     }
 }
 

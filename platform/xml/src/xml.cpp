@@ -50,16 +50,23 @@ bool WellFormedBeyondParser(const pugi::xml_document& doc, std::string* err) {
         stack.pop_back();
         names.clear();
         for (auto a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
-        // Few attributes: compared pairwise (most differ in their first byte), no
-        // allocation; many: sorted.
+        // Few attributes: a name is compared with the earlier ones only when one of them
+        // began with the same byte (most names differ there), no allocation; many: sorted.
         const char* twice = nullptr;
         if (names.size() <= 16) {
-            for (size_t i = 1; i < names.size() && !twice; ++i)
-                for (size_t j = 0; j < i; ++j)
-                    if (names[i][0] == names[j][0] && same(names[i], names[j])) {
-                        twice = names[i];
-                        break;
-                    }
+            uint64_t firstBytes[4] = {0, 0, 0, 0};
+            for (size_t i = 0; i < names.size() && !twice; ++i) {
+                const auto c = static_cast<unsigned char>(names[i][0]);
+                const uint64_t bit = uint64_t(1) << (c & 63);
+                if (firstBytes[c >> 6] & bit) {
+                    for (size_t j = 0; j < i; ++j)
+                        if (names[i][0] == names[j][0] && same(names[i], names[j])) {
+                            twice = names[i];
+                            break;
+                        }
+                }
+                firstBytes[c >> 6] |= bit;
+            }
         } else {
             std::sort(names.begin(), names.end(), less);
             const auto it = std::adjacent_find(names.begin(), names.end(), same);

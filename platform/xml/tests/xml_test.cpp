@@ -38,12 +38,20 @@ TEST(Xml, SavesUtf16WithDeclarationAndReadsBack) {
 }
 
 TEST(Xml, RefusesBrokenInputAndExpandsNoEntities) {
-    const char* bad[] = {"", "<a>", "<a></b>", "<a x='1' x='2'/>", "no xml", "<a/><b/>"};
+    const char* bad[] = {"", "<a>", "<a></b>", "<a x='1' x='2'/>", "no xml", "<a/><b/>",
+                         // An attribute twice among others of the same first letter, and in a child.
+                         "<a m='1' n='2' mm='3' m='4'/>", "<a><b c='1' d='2' cd='3' c='4'/></a>",
+                         "<a a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' b1='' b2='' b3='' b4='' "
+                         "b5='' b6='' b7='' b8='' a5=''/>"};
     for (const char* b : bad) {
         Document d;
         std::string err;
         EXPECT_FALSE(d.LoadBuffer(b, std::strlen(b), &err)) << b;
         EXPECT_FALSE(err.empty());
+    }
+    for (const char* good : {"<a m='1' mm='2' n='3' mn='4'/>", "<a><b c='1' cd='2'/><b c='1'/></a>"}) {
+        Document d;
+        EXPECT_TRUE(d.LoadBuffer(good, std::strlen(good))) << good;
     }
     // An internal entity is neither declared nor expanded.
     const std::string bomb = "<!DOCTYPE a [<!ENTITY x \"xxxxxxxx\"><!ENTITY y \"&x;&x;&x;&x;\">]><a v=\"&y;\"/>";
