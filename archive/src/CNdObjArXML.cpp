@@ -16,35 +16,29 @@ struct CNdObjArXML::ChildIndex {
 
 namespace {
 
-// An attribute name equals a key; keys are nearly always ASCII and compared unit by
-// unit, others through UTF-8. A key stops at a NUL unit, as a C string does.
-[[gnu::noinline]] bool NameIsBeyondAscii(const char* utf8, UStringView key) {
-    return std::strcmp(utf8, ToUtf8(key).c_str()) == 0;
+// A NUL-terminated UTF-8 name equals a name given in UTF-16, as its UTF-8 form would:
+// ASCII unit by unit, without converting or measuring either, anything else through
+// UTF-8. An attribute key stops at a NUL unit, as a C string does; an element's name
+// holds none, so a NUL inside the name asked for never matches one.
+enum class Nul { Ends, NeverMatches };
+
+[[gnu::noinline]] bool SameBeyondAscii(const char* utf8, UStringView name, Nul nul) {
+    return std::string_view(utf8) == ToUtf8(nul == Nul::Ends ? name.substr(0, name.find(u'\0')) : name);
 }
 
-inline bool NameIs(const char* utf8, UStringView key) {
-    size_t i = 0;
-    for (; i < key.size(); ++i) {
-        const char16_t k = key[i];
-        if (k == 0) break;
-        if (k >= 0x80) return NameIsBeyondAscii(utf8, key);
-        if (static_cast<unsigned char>(utf8[i]) != k) return false;
-    }
-    return utf8[i] == 0;
-}
-
-// A NUL-terminated UTF-8 name equals the whole of name, as its UTF-8 form would: ASCII
-// unit by unit, without converting or measuring either, anything else through UTF-8. A
-// NUL inside name never matches (an element's name holds none).
-bool SameName(const char* utf8, UStringView name) {
+inline bool SameUtf8(const char* utf8, UStringView name, Nul nul) {
     size_t i = 0;
     for (; i < name.size(); ++i) {
         const char16_t k = name[i];
-        if (k >= 0x80) return std::string_view(utf8) == ToUtf8(name);
+        if (k == 0 && nul == Nul::Ends) break;
+        if (k >= 0x80) return SameBeyondAscii(utf8, name, nul);
         if (k == 0 || static_cast<unsigned char>(utf8[i]) != k) return false;
     }
     return utf8[i] == 0;
 }
+
+bool NameIs(const char* utf8, UStringView key) { return SameUtf8(utf8, key, Nul::Ends); }
+bool SameName(const char* utf8, UStringView name) { return SameUtf8(utf8, name, Nul::NeverMatches); }
 
 }  // namespace
 

@@ -115,8 +115,9 @@ std::optional<int64_t> ParseInt64(std::string_view t) {
     const char* b = t.data();
     const char* e = b + t.size();
     // Nearly every number stored is a short one.
+    const bool negative = *b == '-';
     uint64_t m;
-    if (*b == '-' ? ShortDigits(b + 1, e, m) : ShortDigits(b, e, m)) return *b == '-' ? -int64_t(m) : int64_t(m);
+    if (ShortDigits(b + negative, e, m)) return negative ? -int64_t(m) : int64_t(m);
     if (*b == '+') {
         ++b;
         if (b == e || !std::isdigit(static_cast<unsigned char>(*b))) return std::nullopt;
